@@ -1,0 +1,91 @@
+// The preference store: everything the game keeps between launches.
+// Reads come from memory; writes are visible at once and reach the SQLite file when commit() runs at the
+// end of the frame, all of a frame's writes in one transaction. Single-threaded, like the frame loop.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace hs {
+
+using PrefValue = std::variant<int, float, std::string>;
+
+class Preferences {
+public:
+    // An empty path keeps everything in memory (tests, tools). A file that is not a readable store is
+    // moved aside and the store starts empty; if the file cannot be used at all, the store runs in memory.
+    explicit Preferences(std::string path = {});
+    ~Preferences();
+    Preferences(const Preferences&) = delete;
+    Preferences& operator=(const Preferences&) = delete;
+
+    // A key that is absent, or holds another type, reads as the default.
+    int get_int(std::string_view key, int def = 0) const;
+    float get_float(std::string_view key, float def = 0.0f) const;
+    std::string get_string(std::string_view key, std::string_view def = {}) const;
+
+    // A write of another type replaces the key's value and type.
+    void set_int(std::string_view key, int value);
+    void set_float(std::string_view key, float value);
+    void set_string(std::string_view key, std::string_view value);
+
+    void commit();  // end of frame: pending writes in one transaction; nothing when nothing changed
+    void flush();   // commit now
+    bool pending() const { return !dirty_.empty(); }
+
+    // Every key and its value, in key order so dumps are stable.
+    void for_each(const std::function<void(const std::string& key, const PrefValue&)>& visit) const;
+    std::size_t size() const { return values_.size(); }
+
+    const std::string& path() const { return path_; }
+    // Where a damaged file was moved to; empty if none was.
+    const std::string& moved_aside() const { return moved_aside_; }
+    // False when the store lives in memory only, by request or because the file could not be used.
+    bool persistent() const { return db_ != nullptr; }
+
+private:
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    struct Entry {
+        PrefValue value;
+        bool dirty = false;
+    };
+    using Map = std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>>;
+
+    enum class OpenResult { Ok, Damaged, Failed };
+
+    void open();
+    OpenResult open_file();
+    OpenResult load();
+    bool prepare_statements();
+    void move_aside();
+    void close();
+
+    const PrefValue* find(std::string_view key) const;
+    template <class T, class V>
+    void set(std::string_view key, V value);
+    void mark_dirty(Map::value_type& slot);
+
+    std::string path_;
+    std::string moved_aside_;
+    Map values_;
+    std::vector<Map::value_type*> dirty_;  // map nodes are stable, so pointers stay valid across inserts
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* upsert_ = nullptr;
+    sqlite3_stmt* commit_ = nullptr;
+    sqlite3_stmt* rollback_ = nullptr;
+    bool commit_failing_ = false;  // reported once per run of failures, not every frame
+};
+
+}  // namespace hs

@@ -1,0 +1,509 @@
+#include "platform/synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/log.h"
+#include "platform/random.h"
+
+namespace hs {
+
+namespace {
+
+using nlohmann::json;
+constexpr double kTwoPi = 6.283185307179586;
+constexpr int kControlStep = 16;  // pitch and filter cutoffs are updated every this many samples
+
+// A fault in a recipe: the field's path ("voices[2].env.attack") and what is wrong with it.
+struct RecipeError {
+    std::string field, message;
+};
+[[noreturn]] void fail(std::string field, std::string message) {
+    throw RecipeError{std::move(field), std::move(message)};
+}
+
+// Semitones above A4 (440 Hz) of a note name such as "C4", "F#3" or "Bb2".
+std::optional<double> note_semitones(std::string_view s) {
+    static const int kSteps[] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G from C
+    if (s.size() < 2 || s[0] < 'A' || s[0] > 'G') return std::nullopt;
+    int semis = kSteps[s[0] - 'A'];
+    size_t i = 1;
+    if (s[i] == '#') semis++, i++;
+    else if (s[i] == 'b') semis--, i++;
+    if (i + 1 != s.size() || s[i] < '0' || s[i] > '8') return std::nullopt;
+    return semis + 12 * (s[i] - '0' + 1) - 69.0;
+}
+double semis_to_hz(double semis) { return 440.0 * std::exp2(semis / 12.0); }
+
+// One JSON object of a recipe, read field by field with range checks and its path for errors.
+class Fields {
+public:
+    Fields(const json& j, std::string path) : j_(j), path_(std::move(path)) {
+        if (!j.is_object()) fail(path_.empty() ? "(recipe)" : path_, "must be an object");
+    }
+    std::string at(std::string_view key) const {
+        return path_.empty() ? std::string(key) : path_ + "." + std::string(key);
+    }
+    const json* get(const char* key) const {
+        auto it = j_.find(key);
+        return it == j_.end() ? nullptr : &*it;
+    }
+    void only(std::initializer_list<const char*> allowed) const {
+        for (auto& [key, value] : j_.items())
+            if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return key == a; }))
+                fail(at(key), "unknown field");
+    }
+    double num(const char* key, double def, double lo, double hi) const {
+        const json* v = get(key);
+        if (!v) return def;
+        if (!v->is_number()) fail(at(key), "must be a number");
+        double d = v->get<double>();
+        if (!(d >= lo && d <= hi)) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "%g is out of range [%g, %g]", d, lo, hi);
+            fail(at(key), buf);
+        }
+        return d;
+    }
+    double required(const char* key, double lo, double hi) const {
+        if (!get(key)) fail(at(key), "is missing");
+        return num(key, 0, lo, hi);
+    }
+    bool flag(const char* key, bool def) const {
+        const json* v = get(key);
+        if (v && !v->is_boolean()) fail(at(key), "must be true or false");
+        return v ? v->get<bool>() : def;
+    }
+    // A frequency in Hz, or a note name; 0 when absent.
+    double freq(const char* key) const {
+        const json* v = get(key);
+        if (v && v->is_string()) {
+            auto semis = note_semitones(v->get<std::string>());
+            if (!semis) fail(at(key), "unknown note '" + v->get<std::string>() + "'");
+            return semis_to_hz(*semis);
+        }
+        return num(key, 0, 1, 20000);
+    }
+    Fields sub(const char* key) const { return Fields(*get(key), at(key)); }
+
+private:
+    const json& j_;
+    std::string path_;
+};
+
+enum class Wave { Square, Saw, Triangle, Sine, Noise };
+
+// One oscillator with its envelope, pitch motion and filters: a free voice or one layer of an instrument.
+struct Layer {
+    Wave wave = Wave::Square;
+    double duty = 0.5;
+    double freq = 0;             // Hz; 0 = not set (white noise for a noise layer)
+    bool fixed = false;          // in an instrument: keep its own freq whatever note is played
+    double transpose = 0;        // semitones
+    double slide = 0;            // semitones reached after slide_time
+    double slide_time = 0;       // 0 = over the note's gate
+    double vib_rate = 0, vib_depth = 0, vib_delay = 0;
+    std::vector<double> arp;     // semitone offsets, cycled at arp_rate steps per second
+    double arp_rate = 0;
+    double attack = 0.002, decay = 0.05, sustain = 1, release = 0.05;
+    double gain = 1;
+    double lowpass = 0, lowpass_end = 0, highpass = 0;
+    double echo = 0;             // send to the recipe's echo
+};
+
+#define HS_LAYER_FIELDS                                                                                 \
+    "wave", "duty", "freq", "freq_end", "fixed", "transpose", "slide", "slide_time", "vibrato", "arp", \
+        "env", "gain", "lowpass", "lowpass_end", "highpass", "echo"
+
+Layer parse_layer(const Fields& f) {
+    Layer l;
+    const json* w = f.get("wave");
+    if (!w) fail(f.at("wave"), "is missing");
+    static const std::map<std::string, Wave> kWaves = {{"square", Wave::Square}, {"saw", Wave::Saw},
+        {"triangle", Wave::Triangle}, {"sine", Wave::Sine}, {"noise", Wave::Noise}};
+    auto it = w->is_string() ? kWaves.find(w->get<std::string>()) : kWaves.end();
+    if (it == kWaves.end()) fail(f.at("wave"), "unknown waveform " + w->dump());
+    l.wave = it->second;
+    l.duty = f.num("duty", 0.5, 0.01, 0.99);
+    l.freq = f.freq("freq");
+    l.fixed = f.flag("fixed", false);
+    l.transpose = f.num("transpose", 0, -48, 48);
+    l.slide = f.num("slide", 0, -96, 96);
+    if (f.get("freq_end")) {
+        if (f.get("slide")) fail(f.at("freq_end"), "give either freq_end or slide, not both");
+        if (l.freq <= 0) fail(f.at("freq_end"), "needs freq");
+        l.slide = 12.0 * std::log2(f.freq("freq_end") / l.freq);
+    }
+    l.slide_time = f.num("slide_time", 0, 0, 60);
+    if (f.get("vibrato")) {
+        Fields v = f.sub("vibrato");
+        v.only({"rate", "depth", "delay"});
+        l.vib_rate = v.required("rate", 0, 60);
+        l.vib_depth = v.required("depth", 0, 24);
+        l.vib_delay = v.num("delay", 0, 0, 60);
+    }
+    if (f.get("arp")) {
+        Fields a = f.sub("arp");
+        a.only({"steps", "rate"});
+        const json* steps = a.get("steps");
+        if (!steps || !steps->is_array() || steps->empty()) fail(a.at("steps"), "must be a list of semitones");
+        for (auto& s : *steps) {
+            if (!s.is_number() || std::abs(s.get<double>()) > 48) fail(a.at("steps"), "bad semitone " + s.dump());
+            l.arp.push_back(s.get<double>());
+        }
+        l.arp_rate = a.required("rate", 0.1, 200);
+    }
+    if (f.get("env")) {
+        Fields e = f.sub("env");
+        e.only({"attack", "decay", "sustain", "release"});
+        l.attack = e.num("attack", l.attack, 0, 30);
+        l.decay = e.num("decay", l.decay, 0, 30);
+        l.sustain = e.num("sustain", l.sustain, 0, 1);
+        l.release = e.num("release", l.release, 0, 30);
+    }
+    l.gain = f.num("gain", 1, 0, 4);
+    l.lowpass = f.num("lowpass", 0, 10, 20000);
+    l.lowpass_end = f.num("lowpass_end", l.lowpass, 10, 20000);
+    if (f.get("lowpass_end") && !f.get("lowpass")) fail(f.at("lowpass_end"), "needs lowpass");
+    l.highpass = f.num("highpass", 0, 10, 20000);
+    l.echo = f.num("echo", 0, 0, 1);
+    return l;
+}
+
+// One note to render: the layers of a voice or instrument, where it starts and how long it is held.
+struct Note {
+    const std::vector<Layer>* layers;
+    int64_t start;     // sample
+    double gate;       // seconds held before the release
+    double semis;      // pitch played, semitones above A4; NAN plays each layer at its own freq
+};
+
+struct Recipe {
+    std::string name;
+    double length = 0, gain = 0.8;
+    bool loop = false;
+    uint64_t seed = 1;
+    double echo_delay = 0.25, echo_feedback = 0.35;
+    std::vector<std::vector<Layer>> voices;  // storage the notes point into
+    std::map<std::string, std::vector<Layer>> instruments;
+    std::map<std::string, double> gates;    // instrument → fraction of its held steps that sounds
+    std::vector<Note> notes;
+};
+
+// Parses one line of a pattern ("C4 - . E4+G4 | x . . .") into notes, repeated to fill `steps`.
+void parse_line(Recipe& r, const std::string& path, const std::string& instrument, const std::string& line,
+                int steps, int64_t first_step, double step_s, int rate) {
+    std::vector<std::string> tokens;
+    std::istringstream in(line);
+    for (std::string t; in >> t;)
+        if (t != "|") tokens.push_back(t);
+    if (tokens.empty() || steps % tokens.size() != 0)
+        fail(path, std::to_string(tokens.size()) + " steps do not divide the pattern's " + std::to_string(steps));
+    const std::vector<Layer>& layers = r.instruments.at(instrument);
+    double gate = r.gates.at(instrument);  // fraction of the last held step that sounds
+    size_t open = 0;      // notes of the chord now sounding (the last `open` entries of r.notes)
+    for (int s = 0; s < steps; ++s) {
+        const std::string& t = tokens[s % tokens.size()];
+        std::string where = path + ": step " + std::to_string(s + 1) + " '" + t + "'";
+        if (t == "-") {
+            if (open == 0) fail(where, "tie without a note before it");
+            for (size_t k = 0; k < open; ++k) r.notes[r.notes.size() - 1 - k].gate += step_s;
+            continue;
+        }
+        open = 0;
+        if (t == ".") continue;
+        int64_t start = std::llround((first_step + s) * step_s * rate);
+        if (t == "x") {
+            for (auto& l : layers)
+                if (l.wave != Wave::Noise && l.freq <= 0) fail(where, "'x' needs every layer to have a freq");
+            r.notes.push_back({&layers, start, step_s * gate, NAN});
+            open = 1;
+            continue;
+        }
+        for (size_t a = 0, b; a <= t.size(); a = b + 1) {
+            b = std::min(t.find('+', a), t.size());
+            auto semis = note_semitones(std::string_view(t).substr(a, b - a));
+            if (!semis) fail(where, "unknown note");
+            r.notes.push_back({&layers, start, step_s * gate, *semis});
+            open++;
+        }
+    }
+}
+
+// Tempo, instruments, patterns and the sequence of patterns.
+void parse_music(Recipe& r, const Fields& f, int rate) {
+    double tempo = f.required("tempo", 20, 400);
+    double step_s = 60.0 / tempo / f.num("steps_per_beat", 4, 1, 16);
+    for (const char* key : {"instruments", "patterns", "sequence"})
+        if (!f.get(key)) fail(f.at(key), "is missing");
+    Fields inst = f.sub("instruments");
+    for (auto& [name, value] : f.get("instruments")->items()) {
+        Fields i(value, inst.at(name));
+        double gate = i.num("gate", 1, 0.05, 1);
+        std::vector<Layer>& layers = r.instruments[name];
+        if (i.get("layers")) {
+            i.only({"layers", "gate"});
+            const json& list = *i.get("layers");
+            if (!list.is_array() || list.empty()) fail(i.at("layers"), "must be a list of layers");
+            for (size_t k = 0; k < list.size(); ++k) {
+                Fields lf(list[k], i.at("layers") + "[" + std::to_string(k) + "]");
+                lf.only({HS_LAYER_FIELDS});
+                layers.push_back(parse_layer(lf));
+            }
+        } else {
+            i.only({HS_LAYER_FIELDS, "gate"});
+            layers.push_back(parse_layer(i));
+        }
+        r.gates[name] = gate;
+    }
+    Fields pats = f.sub("patterns");
+    const json& seq = *f.get("sequence");
+    if (!seq.is_array() || seq.empty()) fail(f.at("sequence"), "must be a list of pattern names");
+    int64_t step = 0;
+    for (size_t k = 0; k < seq.size(); ++k) {
+        std::string where = f.at("sequence") + "[" + std::to_string(k) + "]";
+        if (!seq[k].is_string() || !pats.get(seq[k].get<std::string>().c_str()))
+            fail(where, "no such pattern " + seq[k].dump());
+        std::string pname = seq[k].get<std::string>();
+        Fields p = pats.sub(pname.c_str());
+        int steps = 0;
+        // A pattern is as long as its longest line; shorter lines repeat.
+        const json& pj = *pats.get(pname.c_str());
+        for (auto& [channel, line] : pj.items()) {
+            if (!line.is_string()) fail(p.at(channel), "must be a string of steps");
+            std::istringstream in(line.get<std::string>());
+            int n = 0;
+            for (std::string t; in >> t;) n += t != "|";
+            steps = std::max(steps, n);
+        }
+        for (auto& [channel, line] : pj.items()) {
+            std::string instrument = channel.substr(0, channel.find('.'));
+            if (!r.instruments.count(instrument)) fail(p.at(channel), "no such instrument '" + instrument + "'");
+            parse_line(r, p.at(channel), instrument, line.get<std::string>(), steps, step, step_s, rate);
+        }
+        step += steps;
+    }
+    double music_s = step * step_s;
+    if (r.loop && std::abs(music_s - r.length) > 0.0005) {
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "%.4f s does not match the sequence's %lld steps (%.4f s)", r.length,
+                      static_cast<long long>(step), music_s);
+        fail("length", buf);
+    }
+}
+
+Recipe parse_recipe(const json& j, int rate) {
+    Fields f(j, "");
+    f.only({"name", "about", "length", "loop", "gain", "seed", "echo", "voices", "tempo", "steps_per_beat",
+            "instruments", "patterns", "sequence"});
+    Recipe r;
+    const json* name = f.get("name");
+    if (!name || !name->is_string() || name->get<std::string>().empty()) fail("name", "must be a non-empty string");
+    r.name = name->get<std::string>();
+    r.length = f.required("length", 0.001, 300);
+    r.loop = f.flag("loop", false);
+    r.gain = f.num("gain", 0.8, 0.01, 1);
+    r.seed = static_cast<uint64_t>(f.num("seed", 1, 0, 4294967295.0));
+    if (f.get("echo")) {
+        Fields e = f.sub("echo");
+        e.only({"delay", "feedback"});
+        r.echo_delay = e.required("delay", 0.01, 2);
+        r.echo_feedback = e.num("feedback", r.echo_feedback, 0, 0.9);
+    }
+    if (const json* voices = f.get("voices")) {
+        if (!voices->is_array()) fail("voices", "must be a list");
+        r.voices.reserve(voices->size());
+        for (size_t k = 0; k < voices->size(); ++k) {
+            Fields v((*voices)[k], "voices[" + std::to_string(k) + "]");
+            v.only({HS_LAYER_FIELDS, "start", "duration"});
+            Layer l = parse_layer(v);
+            if (l.wave != Wave::Noise && l.freq <= 0) fail(v.at("freq"), "is missing");
+            double start = v.num("start", 0, 0, 300);
+            double gate = v.required("duration", 0.0005, 300);
+            r.voices.push_back({l});
+            r.notes.push_back({&r.voices.back(), std::llround(start * rate), gate, NAN});
+        }
+    }
+    if (f.get("tempo") || f.get("patterns") || f.get("sequence") || f.get("instruments")) parse_music(r, f, rate);
+    if (r.notes.empty()) fail("voices", "the recipe plays nothing");
+    return r;
+}
+
+// PolyBLEP correction for a step of height 2 at phase 0, for a naive oscillator at phase p, increment dt.
+double blep(double p, double dt) {
+    if (p < dt) return p / dt * 2 - p * p / (dt * dt) - 1;
+    if (p > 1 - dt) {
+        double x = (p - 1) / dt;
+        return x * x + x * 2 + 1;
+    }
+    return 0;
+}
+
+double envelope(const Layer& l, double t, double gate, double attack, double release) {
+    auto held = [&](double u) {
+        if (u < attack) return u / attack;
+        if (u < attack + l.decay) return 1 - (1 - l.sustain) * (u - attack) / l.decay;
+        return l.sustain;
+    };
+    if (t < gate) return held(t);
+    return std::max(0.0, held(gate) * (1 - (t - gate) / release));
+}
+
+// Adds one layer of one note into the dry and echo buses, growing them as needed.
+void render_layer(const Layer& l, const Note& n, uint64_t seed, int rate, std::vector<float>& dry,
+                  std::vector<float>& wet) {
+    const double attack = std::max(l.attack, 0.001), release = std::max(l.release, 0.002);
+    const double gate = std::min(n.gate, 300.0);
+    const int64_t count = static_cast<int64_t>(std::ceil((gate + release) * rate));
+    if (n.start + count > static_cast<int64_t>(dry.size())) {
+        dry.resize(n.start + count, 0.0f);
+        wet.resize(n.start + count, 0.0f);
+    }
+    const double base = (std::isnan(n.semis) || l.fixed) ? l.freq * std::exp2(l.transpose / 12)
+                                                         : semis_to_hz(n.semis + l.transpose);
+    const bool white = l.wave == Wave::Noise && base <= 0;
+    const double slide_time = l.slide_time > 0 ? l.slide_time : gate;
+    Random rng(seed);
+    double phase = 0, dt = 0, lp = 0, hp_low = 0, a_lp = 1, a_hp = 0, hold = 0;
+    bool wrapped = true;
+    for (int64_t i = 0; i < count; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        if (i % kControlStep == 0) {
+            double semis = l.slide * std::min(t / slide_time, 1.0);
+            if (l.vib_depth > 0 && t > l.vib_delay)
+                semis += l.vib_depth * std::sin(kTwoPi * l.vib_rate * (t - l.vib_delay));
+            if (!l.arp.empty()) semis += l.arp[static_cast<size_t>(t * l.arp_rate) % l.arp.size()];
+            dt = std::min(base * std::exp2(semis / 12) / rate, 0.45);
+            if (l.lowpass > 0) {
+                double cut = l.lowpass * std::pow(l.lowpass_end / l.lowpass, std::min(t / (gate + release), 1.0));
+                a_lp = 1 - std::exp(-kTwoPi * std::min(cut, 0.45 * rate) / rate);
+            }
+            if (l.highpass > 0) a_hp = 1 - std::exp(-kTwoPi * std::min(l.highpass, 0.45 * rate) / rate);
+        }
+        double v = 0;
+        switch (l.wave) {
+        case Wave::Square:
+            v = (phase < l.duty ? 1.0 : -1.0) + blep(phase, dt) - blep(std::fmod(phase + 1 - l.duty, 1.0), dt);
+            v -= 2 * l.duty - 1;  // keep a narrow pulse free of DC
+            break;
+        case Wave::Saw: v = 2 * phase - 1 - blep(phase, dt); break;
+        case Wave::Triangle: v = 1 - 4 * std::abs(std::fmod(phase + 0.25, 1.0) - 0.5); break;
+        case Wave::Sine: v = std::sin(kTwoPi * phase); break;
+        case Wave::Noise:
+            if (white || wrapped) hold = rng.next_u32() / 2147483647.5 - 1;  // sample and hold at freq
+            v = hold;
+            break;
+        }
+        phase += dt;
+        wrapped = phase >= 1;
+        if (wrapped) phase -= 1;
+        lp += a_lp * (v - lp);
+        v = lp;
+        if (l.highpass > 0) {
+            hp_low += a_hp * (v - hp_low);
+            v -= hp_low;
+        }
+        v *= envelope(l, t, gate, attack, release) * l.gain;
+        dry[n.start + i] += static_cast<float>(v * (1 - l.echo));
+        wet[n.start + i] += static_cast<float>(v * l.echo);
+    }
+}
+
+AudioClipData render(const Recipe& r, int rate) {
+    const size_t n = static_cast<size_t>(std::llround(r.length * rate));
+    std::vector<float> dry(n, 0.0f), wet(n, 0.0f);
+    for (size_t k = 0; k < r.notes.size(); ++k) {
+        const Note& note = r.notes[k];
+        for (size_t li = 0; li < note.layers->size(); ++li)
+            render_layer((*note.layers)[li], note, r.seed * 0x9E3779B97F4A7C15ULL + k * 131 + li, rate, dry, wet);
+    }
+    // Echo: a feedback delay on the send bus, run until it has died away.
+    bool any_echo = std::any_of(wet.begin(), wet.end(), [](float s) { return s != 0; });
+    if (any_echo) {
+        size_t d = std::max<size_t>(1, std::llround(r.echo_delay * rate));
+        int repeats = r.echo_feedback > 0 ? static_cast<int>(std::ceil(std::log(1e-3) / std::log(r.echo_feedback))) : 1;
+        size_t total = wet.size() + d * repeats;
+        wet.resize(total, 0.0f);
+        dry.resize(total, 0.0f);
+        std::vector<float> line(total, 0.0f);
+        for (size_t i = d; i < total; ++i) line[i] = wet[i - d] + static_cast<float>(r.echo_feedback) * line[i - d];
+        for (size_t i = 0; i < total; ++i) dry[i] += line[i];
+    }
+    // A loop takes back what sounds past its end into its start, so the end joins the start;
+    // a one-shot is cut at its length with a short fade so it ends at zero.
+    std::vector<double> mix(n, 0.0);
+    for (size_t i = 0; i < dry.size(); ++i) {
+        if (i < n) mix[i] += dry[i];
+        else if (r.loop) mix[i % n] += dry[i];
+    }
+    if (!r.loop) {
+        size_t fade = std::min<size_t>(n, static_cast<size_t>(0.004 * rate) + 1);
+        for (size_t i = 0; i < fade; ++i) mix[n - 1 - i] *= static_cast<double>(i) / fade;
+    }
+    double peak = 0;
+    for (double s : mix) peak = std::max(peak, std::abs(s));
+    if (peak < 1e-9) fail("voices", "the recipe renders silence");
+    // The gain is the peak level; the rest of full scale is headroom, so nothing clips.
+    const double scale = r.gain * 0.97 * 32767.0 / peak;
+    AudioClipData clip{r.name, rate, std::vector<int16_t>(n), r.loop, r.length};
+    for (size_t i = 0; i < n; ++i)
+        clip.samples[i] = static_cast<int16_t>(std::clamp<long>(std::lround(mix[i] * scale), -32766, 32766));
+    return clip;
+}
+
+}  // namespace
+
+SynthResult render_recipe(std::string_view json_text, std::string_view file_name, int sample_rate) {
+    SynthResult result;
+    const std::string file(file_name);
+    json j;
+    try {
+        j = json::parse(json_text.begin(), json_text.end());
+    } catch (const json::parse_error& e) {
+        result.error = file + ": (recipe): not valid JSON (" + e.what() + ")";
+        return result;
+    }
+    try {
+        if (sample_rate < 8000 || sample_rate > 192000) fail("sample_rate", "unsupported rate");
+        Recipe r = parse_recipe(j, sample_rate);
+        result.clip = render(r, sample_rate);
+    } catch (const RecipeError& e) {
+        result.error = file + ": " + e.field + ": " + e.message;
+    } catch (const std::exception& e) {
+        result.error = file + ": (recipe): " + e.what();
+    }
+    return result;
+}
+
+std::vector<AudioClipData> render_folder(const std::string& dir, int sample_rate) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (it->path().extension() == ".json") files.push_back(it->path());
+    if (ec) HS_WARN("sounds: cannot read folder %s: %s", dir.c_str(), ec.message().c_str());
+    std::sort(files.begin(), files.end());
+    std::vector<AudioClipData> clips;
+    for (const fs::path& path : files) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in.is_open()) {
+            HS_WARN("sounds: cannot read %s", path.string().c_str());
+            continue;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        SynthResult r = render_recipe(text.str(), path.filename().string(), sample_rate);
+        if (r.clip) clips.push_back(std::move(*r.clip));
+        else HS_WARN("sounds: %s", r.error.c_str());
+    }
+    return clips;
+}
+
+}  // namespace hs

@@ -1,0 +1,60 @@
+// Renders every sound recipe to a 16-bit mono WAV file, for listening and inspection.
+//   g++ -std=c++20 -O2 -Isrc tools/render_sounds.cpp src/platform/synth.cpp src/platform/log.cpp \
+//       -o build/render_sounds
+//   build/render_sounds [content/sounds] [out_dir] [rate]
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/synth.h"
+
+namespace {
+
+void put(std::ofstream& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+bool write_wav(const std::string& path, const hs::AudioClipData& clip) {
+    std::ofstream out(path, std::ios::binary);
+    const uint32_t data = static_cast<uint32_t>(clip.samples.size() * 2);
+    out.write("RIFF", 4);
+    put(out, 36 + data, 4);
+    out.write("WAVEfmt ", 8);
+    put(out, 16, 4);
+    put(out, 1, 2);  // PCM
+    put(out, 1, 2);  // mono
+    put(out, static_cast<uint32_t>(clip.sample_rate), 4);
+    put(out, static_cast<uint32_t>(clip.sample_rate * 2), 4);
+    put(out, 2, 2);
+    put(out, 16, 2);
+    out.write("data", 4);
+    put(out, data, 4);
+    for (int16_t s : clip.samples) put(out, static_cast<uint16_t>(s), 2);
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string in_dir = argc > 1 ? argv[1] : "content/sounds";
+    const std::string out_dir = argc > 2 ? argv[2] : "build/sounds";
+    const int rate = argc > 3 ? std::stoi(argv[3]) : 44100;
+    std::filesystem::create_directories(out_dir);
+    auto t0 = std::chrono::steady_clock::now();
+    auto clips = hs::render_folder(in_dir, rate);
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    int failed = 0;
+    for (const auto& clip : clips) {
+        int peak = 0;
+        for (int16_t s : clip.samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+        std::string path = out_dir + "/" + clip.name + ".wav";
+        if (!write_wav(path, clip)) failed++;
+        std::printf("%-18s %7.3f s %8zu samples peak %5d%s\n", clip.name.c_str(), clip.length,
+                    clip.samples.size(), peak, clip.loop ? "  loop" : "");
+    }
+    std::printf("%zu clips rendered in %.0f ms into %s\n", clips.size(), ms, out_dir.c_str());
+    return failed ? 1 : 0;
+}
