@@ -48,6 +48,7 @@ struct Camera {
 struct EngineConfig {
     std::string content_dir;  // where scenes/, templates/, art/, sounds/ live
     std::string prefs_path;   // SQLite file; empty for memory only
+    std::string data_dir;     // the user's data folder (screenshots, local boards); may be empty
     uint64_t seed = 1;
 };
 
