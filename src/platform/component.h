@@ -53,6 +53,7 @@ private:
     friend class Engine;
     friend class SceneObject;
     friend class Scheduler;
+    friend class Pool;
     SceneObject* owner_ = nullptr;
     const TypeInfo* type_ = nullptr;
     bool awoken_ = false;

@@ -41,6 +41,8 @@ public:
     void flush();   // commit now
     bool pending() const { return !dirty_.empty(); }
 
+    // The value a key holds whatever its type, or nullptr; for tools that do not know the type.
+    const PrefValue* find(std::string_view key) const;
     // Every key and its value, in key order so dumps are stable.
     void for_each(const std::function<void(const std::string& key, const PrefValue&)>& visit) const;
     std::size_t size() const { return values_.size(); }
@@ -71,13 +73,13 @@ private:
     void move_aside();
     void close();
 
-    const PrefValue* find(std::string_view key) const;
     template <class T, class V>
     void set(std::string_view key, V value);
     void mark_dirty(Map::value_type& slot);
 
     std::string path_;
     std::string moved_aside_;
+    std::string damage_;  // why the file was judged damaged, for the report
     Map values_;
     std::vector<Map::value_type*> dirty_;  // map nodes are stable, so pointers stay valid across inserts
     sqlite3* db_ = nullptr;

@@ -1,0 +1,343 @@
+#include "platform/prefs.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "platform/log.h"
+
+namespace hs {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void run_sql(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+void put(Preferences& p, const std::string& key, const PrefValue& value) {
+    if (const int* i = std::get_if<int>(&value))
+        p.set_int(key, *i);
+    else if (const float* f = std::get_if<float>(&value))
+        p.set_float(key, *f);
+    else
+        p.set_string(key, std::get<std::string>(value));
+}
+
+// Floats compared by their bits, so NaN and -0 count as themselves.
+bool identical(const PrefValue& a, const PrefValue& b) {
+    if (a.index() != b.index()) return false;
+    if (const float* f = std::get_if<float>(&a))
+        return std::bit_cast<std::uint32_t>(*f) == std::bit_cast<std::uint32_t>(std::get<float>(b));
+    return a == b;
+}
+
+class PreferencesFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/henstorm-prefs-XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        dir_ = name;
+        set_log_sink([this](LogLevel level, const std::string& line) { log_.emplace_back(level, line); });
+    }
+    void TearDown() override {
+        set_log_sink(nullptr);
+        fs::remove_all(dir_);
+    }
+
+    std::string file(const std::string& name) const { return (dir_ / name).string(); }
+    int logged(LogLevel level) const {
+        int n = 0;
+        for (const auto& entry : log_) n += entry.first == level;
+        return n;
+    }
+
+    fs::path dir_;
+    std::vector<std::pair<LogLevel, std::string>> log_;
+};
+
+TEST(Preferences, AbsentKeysReadAsTheDefaultOfTheirType) {
+    Preferences p;
+    EXPECT_FALSE(p.persistent());
+    EXPECT_EQ(p.get_int("GOLD"), 0);
+    EXPECT_EQ(p.get_int("GOLD", -4), -4);
+    EXPECT_EQ(p.get_float("SaveTimeSpawn"), 0.0f);
+    EXPECT_EQ(p.get_float("SaveTimeSpawn", 2.5f), 2.5f);
+    EXPECT_EQ(p.get_string("scenesname"), "");
+    EXPECT_EQ(p.get_string("scenesname", "Main"), "Main");
+    EXPECT_EQ(p.size(), 0u);
+}
+
+TEST(Preferences, AKeyHoldsOneTypeAndWritesShowAtOnce) {
+    Preferences p;
+    p.set_int("Level", 7);
+    EXPECT_EQ(p.get_int("Level"), 7);
+    EXPECT_EQ(p.get_float("Level", 1.5f), 1.5f);
+    EXPECT_EQ(p.get_string("Level", "none"), "none");
+    EXPECT_EQ(p.get_int("level", -1), -1);
+
+    p.set_string("Level", "Level8");
+    EXPECT_EQ(p.get_string("Level"), "Level8");
+    EXPECT_EQ(p.get_int("Level", -1), -1);
+    p.set_float("Level", 0.25f);
+    EXPECT_EQ(p.get_float("Level"), 0.25f);
+    EXPECT_EQ(p.get_string("Level", "none"), "none");
+    EXPECT_EQ(p.size(), 1u);
+
+    // A stored empty string is a value, not an absent key.
+    p.set_string("scenesname", "");
+    EXPECT_EQ(p.get_string("scenesname", "Main"), "");
+}
+
+TEST(Preferences, MemoryStoreForgetsPendingWritesOnCommit) {
+    Preferences p;
+    p.set_int("GOLD", 30);
+    EXPECT_TRUE(p.pending());
+    p.commit();
+    EXPECT_FALSE(p.pending());
+    p.set_int("GOLD", 30);
+    EXPECT_FALSE(p.pending()) << "rewriting the same value leaves nothing to save";
+    EXPECT_EQ(p.get_int("GOLD"), 30);
+}
+
+TEST_F(PreferencesFile, ValuesSurviveReopenExactly) {
+    const std::string path = file("data/henstorm/prefs.db");  // the folders do not exist yet
+    const std::vector<std::pair<std::string, PrefValue>> values = {
+        {"int_min", std::numeric_limits<int>::min()},
+        {"int_max", std::numeric_limits<int>::max()},
+        {"tenth", 0.1f},
+        {"negative_zero", -0.0f},
+        {"infinity", std::numeric_limits<float>::infinity()},
+        {"nan", std::numeric_limits<float>::quiet_NaN()},
+        {"utf8", std::string("H\xc3\xb6he \xe2\x9c\x93")},
+        {"empty", std::string()},
+        {"embedded_nul", std::string("a\0b", 3)},
+        {std::string(300, 'k'), 1},
+        {"Key", 1},
+        {"key", 2},
+    };
+    const std::size_t half = values.size() / 2;
+    {
+        Preferences p(path);
+        ASSERT_TRUE(p.persistent());
+        p.set_int("retyped", 5);
+        for (std::size_t i = 0; i < half; ++i) put(p, values[i].first, values[i].second);
+        p.commit();
+        // Left pending for the destructor, including a committed key that changes type.
+        for (std::size_t i = half; i < values.size(); ++i) put(p, values[i].first, values[i].second);
+        p.set_string("retyped", "now text");
+    }
+
+    Preferences reopened(path);
+    ASSERT_TRUE(reopened.persistent());
+    EXPECT_FALSE(reopened.pending());
+    EXPECT_EQ(reopened.moved_aside(), "");
+    std::vector<std::pair<std::string, PrefValue>> seen;
+    reopened.for_each([&](const std::string& key, const PrefValue& value) { seen.emplace_back(key, value); });
+    ASSERT_EQ(seen.size(), values.size() + 1);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end(), [](auto& a, auto& b) { return a.first < b.first; }));
+    for (const auto& [key, value] : values) {
+        const auto it = std::find_if(seen.begin(), seen.end(), [&](auto& s) { return s.first == key; });
+        ASSERT_NE(it, seen.end()) << key;
+        EXPECT_TRUE(identical(it->second, value)) << key;
+    }
+    EXPECT_EQ(reopened.get_string("retyped"), "now text");
+    EXPECT_EQ(reopened.get_int("retyped", -1), -1);
+    EXPECT_EQ(logged(LogLevel::Warn) + logged(LogLevel::Error), 0);
+}
+
+// Reads the file through a second connection, as another process would see it.
+class Observer {
+public:
+    explicit Observer(const std::string& path) {
+        EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    }
+    ~Observer() { sqlite3_close(db_); }
+    long long query(const char* sql) {
+        sqlite3_stmt* stmt = nullptr;
+        long long result = -1;
+        if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            result = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+        return result;
+    }
+    long long rows() { return query("SELECT count(*) FROM prefs"); }
+    long long gold() { return query("SELECT value FROM prefs WHERE key = 'GOLD'"); }
+    long long version() { return query("PRAGMA data_version"); }  // changes when another connection commits
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+TEST_F(PreferencesFile, WritesReachTheFileOnlyOnCommit) {
+    const std::string path = file("prefs.db");
+    Preferences p(path);
+    Observer disk(path);
+
+    p.set_int("GOLD", 100);
+    p.set_string("scenesname", "Map_Level");
+    p.set_float("SaveMinSpeed", 1.5f);
+    EXPECT_TRUE(p.pending());
+    EXPECT_EQ(disk.rows(), 0);
+
+    const long long before = disk.version();
+    p.commit();
+    EXPECT_FALSE(p.pending());
+    EXPECT_EQ(disk.rows(), 3);
+    EXPECT_EQ(disk.gold(), 100);
+    const long long after = disk.version();
+    EXPECT_NE(after, before);
+
+    // Nothing changed: no transaction at all.
+    p.set_int("GOLD", 100);
+    p.commit();
+    EXPECT_EQ(disk.version(), after);
+
+    p.set_int("GOLD", 150);
+    p.set_int("GOLD", 175);
+    EXPECT_EQ(disk.gold(), 100);
+    p.flush();
+    EXPECT_EQ(disk.gold(), 175);
+    EXPECT_EQ(disk.rows(), 3);
+}
+
+TEST_F(PreferencesFile, WritesStayPendingWhileTheFileIsLocked) {
+    const std::string path = file("prefs.db");
+    Preferences p(path);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    p.set_int("GOLD", 2000);
+    p.commit();
+    p.commit();
+    EXPECT_TRUE(p.pending());
+    EXPECT_EQ(p.get_int("GOLD"), 2000);
+    EXPECT_EQ(logged(LogLevel::Error), 1) << "a failing save is reported once, not every frame";
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    p.commit();
+    EXPECT_FALSE(p.pending());
+    EXPECT_EQ(Observer(path).gold(), 2000);
+}
+
+TEST_F(PreferencesFile, ProcessKilledRightAfterCommitLosesNothing) {
+    const std::string path = file("prefs.db");
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        Preferences p(path);
+        p.set_int("GOLD", 4200);
+        p.set_float("SaveMaxSpeed", 3.75f);
+        p.set_string("scenesname", "Level40");
+        p.commit();
+        p.set_int("NotCommitted", 1);  // dies with the process: no destructor runs
+        ::raise(SIGKILL);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    Preferences p(path);
+    EXPECT_EQ(p.get_int("GOLD"), 4200);
+    EXPECT_EQ(p.get_float("SaveMaxSpeed"), 3.75f);
+    EXPECT_EQ(p.get_string("scenesname"), "Level40");
+    EXPECT_EQ(p.get_int("NotCommitted", -1), -1);
+    EXPECT_EQ(p.moved_aside(), "");
+}
+
+TEST_F(PreferencesFile, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> damage;
+    };
+    const Case cases[] = {
+        {"garbage with a log beside it",
+         [](const std::string& path) {
+             write_bytes(path, std::string(4096, '\x5a'));
+             write_bytes(path + "-wal", "old log");
+         }},
+        {"truncated store",
+         [](const std::string& path) {
+             {
+                 Preferences p(path);
+                 for (int i = 0; i < 300; ++i) p.set_string("k" + std::to_string(i), std::string(100, 'x'));
+             }
+             fs::resize_file(path, fs::file_size(path) / 2);
+         }},
+        {"table that cannot be read",
+         [](const std::string& path) { run_sql(path, "CREATE TABLE prefs (name TEXT, data BLOB);"); }},
+        {"some other database",
+         [](const std::string& path) { run_sql(path, "CREATE TABLE scores (level INT, best INT);"); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = file("case" + std::to_string(n++) + ".db");
+        c.damage(path);
+        const std::string damaged = read_bytes(path);
+        const bool had_log = fs::exists(path + "-wal");
+        const std::string log = read_bytes(path + "-wal");
+        log_.clear();
+        {
+            Preferences p(path);
+            EXPECT_TRUE(p.persistent());
+            EXPECT_EQ(p.size(), 0u);
+            EXPECT_EQ(p.get_string("k0", "default"), "default");
+            ASSERT_EQ(p.moved_aside().rfind(path + ".damaged-", 0), 0u) << p.moved_aside();
+            EXPECT_EQ(read_bytes(p.moved_aside()), damaged);
+            if (had_log) {
+                EXPECT_EQ(read_bytes(p.moved_aside() + "-wal"), log);
+            }
+            EXPECT_EQ(logged(LogLevel::Warn), 1);
+            EXPECT_EQ(logged(LogLevel::Error), 0);
+            p.set_int("GOLD", 5);
+        }
+        Preferences fresh(path);
+        EXPECT_EQ(fresh.moved_aside(), "");
+        EXPECT_EQ(fresh.get_int("GOLD"), 5);
+    }
+}
+
+TEST_F(PreferencesFile, UnusableFolderRunsInMemory) {
+    write_bytes(file("blocker"), "a file where the folder should be");
+    const std::string path = file("blocker/prefs.db");
+    Preferences p(path);
+    EXPECT_FALSE(p.persistent());
+    EXPECT_EQ(p.path(), path);
+    EXPECT_EQ(logged(LogLevel::Error), 1);
+    p.set_int("GOLD", 3);
+    p.commit();
+    EXPECT_FALSE(p.pending());
+    EXPECT_EQ(p.get_int("GOLD"), 3);
+}
+
+}  // namespace
+}  // namespace hs
