@@ -1,7 +1,7 @@
 // Renders every sound recipe to a 16-bit mono WAV file, for listening and inspection.
-//   g++ -std=c++20 -O2 -Isrc tools/render_sounds.cpp src/platform/synth.cpp src/platform/log.cpp \
-//       -o build/render_sounds
-//   build/render_sounds [content/sounds] [out_dir] [rate]
+// Build by hand from the repository root, then run it:
+//   g++ -std=c++20 -O2 -Isrc tools/render_sounds.cpp src/platform/synth.cpp src/platform/log.cpp -o rs
+//   ./rs [content/sounds] [out_dir] [rate]
 #include <chrono>
 #include <cstdint>
 #include <cstdio>

@@ -35,8 +35,10 @@ std::optional<double> note_semitones(std::string_view s) {
     if (s.size() < 2 || s[0] < 'A' || s[0] > 'G') return std::nullopt;
     int semis = kSteps[s[0] - 'A'];
     size_t i = 1;
-    if (s[i] == '#') semis++, i++;
-    else if (s[i] == 'b') semis--, i++;
+    if (s[i] == '#')
+        semis++, i++;
+    else if (s[i] == 'b')
+        semis--, i++;
     if (i + 1 != s.size() || s[i] < '0' || s[i] > '8') return std::nullopt;
     return semis + 12 * (s[i] - '0' + 1) - 69.0;
 }
@@ -104,21 +106,21 @@ enum class Wave { Square, Saw, Triangle, Sine, Noise };
 struct Layer {
     Wave wave = Wave::Square;
     double duty = 0.5;
-    double freq = 0;             // Hz; 0 = not set (white noise for a noise layer)
-    bool fixed = false;          // in an instrument: keep its own freq whatever note is played
-    double transpose = 0;        // semitones
-    double slide = 0;            // semitones reached after slide_time
-    double slide_time = 0;       // 0 = over the note's gate
+    double freq = 0;        // Hz; 0 = not set (white noise for a noise layer)
+    bool fixed = false;     // in an instrument: keep its own freq whatever note is played
+    double transpose = 0;   // semitones
+    double slide = 0;       // semitones reached after slide_time
+    double slide_time = 0;  // 0 = over the note's gate
     double vib_rate = 0, vib_depth = 0, vib_delay = 0;
-    std::vector<double> arp;     // semitone offsets, cycled at arp_rate steps per second
+    std::vector<double> arp;  // semitone offsets, cycled at arp_rate steps per second
     double arp_rate = 0;
     double attack = 0.002, decay = 0.05, sustain = 1, release = 0.05;
     double gain = 1;
     double lowpass = 0, lowpass_end = 0, highpass = 0;
-    double echo = 0;             // send to the recipe's echo
+    double echo = 0;  // send to the recipe's echo
 };
 
-#define HS_LAYER_FIELDS                                                                                 \
+#define HS_LAYER_FIELDS                                                                                \
     "wave", "duty", "freq", "freq_end", "fixed", "transpose", "slide", "slide_time", "vibrato", "arp", \
         "env", "gain", "lowpass", "lowpass_end", "highpass", "echo"
 
@@ -126,8 +128,11 @@ Layer parse_layer(const Fields& f) {
     Layer l;
     const json* w = f.get("wave");
     if (!w) fail(f.at("wave"), "is missing");
-    static const std::map<std::string, Wave> kWaves = {{"square", Wave::Square}, {"saw", Wave::Saw},
-        {"triangle", Wave::Triangle}, {"sine", Wave::Sine}, {"noise", Wave::Noise}};
+    static const std::map<std::string, Wave> kWaves = {{"square", Wave::Square},
+                                                       {"saw", Wave::Saw},
+                                                       {"triangle", Wave::Triangle},
+                                                       {"sine", Wave::Sine},
+                                                       {"noise", Wave::Noise}};
     auto it = w->is_string() ? kWaves.find(w->get<std::string>()) : kWaves.end();
     if (it == kWaves.end()) fail(f.at("wave"), "unknown waveform " + w->dump());
     l.wave = it->second;
@@ -153,9 +158,11 @@ Layer parse_layer(const Fields& f) {
         Fields a = f.sub("arp");
         a.only({"steps", "rate"});
         const json* steps = a.get("steps");
-        if (!steps || !steps->is_array() || steps->empty()) fail(a.at("steps"), "must be a list of semitones");
+        if (!steps || !steps->is_array() || steps->empty())
+            fail(a.at("steps"), "must be a list of semitones");
         for (auto& s : *steps) {
-            if (!s.is_number() || std::abs(s.get<double>()) > 48) fail(a.at("steps"), "bad semitone " + s.dump());
+            if (!s.is_number() || std::abs(s.get<double>()) > 48)
+                fail(a.at("steps"), "bad semitone " + s.dump());
             l.arp.push_back(s.get<double>());
         }
         l.arp_rate = a.required("rate", 0.1, 200);
@@ -180,9 +187,14 @@ Layer parse_layer(const Fields& f) {
 // One note to render: the layers of a voice or instrument, where it starts and how long it is held.
 struct Note {
     const std::vector<Layer>* layers;
-    int64_t start;     // sample
-    double gate;       // seconds held before the release
-    double semis;      // pitch played, semitones above A4; NAN plays each layer at its own freq
+    int64_t start;  // sample
+    double gate;    // seconds held before the release
+    double semis;   // pitch played, semitones above A4; NAN plays each layer at its own freq
+};
+
+struct Instrument {
+    std::vector<Layer> layers;
+    double gate = 1;  // fraction of the last held step that sounds
 };
 
 struct Recipe {
@@ -192,24 +204,21 @@ struct Recipe {
     uint64_t seed = 1;
     double echo_delay = 0.25, echo_feedback = 0.35;
     std::vector<std::vector<Layer>> voices;  // storage the notes point into
-    std::map<std::string, std::vector<Layer>> instruments;
-    std::map<std::string, double> gates;    // instrument → fraction of its held steps that sounds
+    std::map<std::string, Instrument> instruments;
     std::vector<Note> notes;
 };
 
-// Parses one line of a pattern ("C4 - . E4+G4 | x . . .") into notes, repeated to fill `steps`.
-void parse_line(Recipe& r, const std::string& path, const std::string& instrument, const std::string& line,
-                int steps, int64_t first_step, double step_s, int rate) {
-    std::vector<std::string> tokens;
-    std::istringstream in(line);
-    for (std::string t; in >> t;)
-        if (t != "|") tokens.push_back(t);
+// Turns one line of a pattern ("C4 - . E4+G4 | x . . .") into notes, repeated to fill `steps`.
+void parse_line(Recipe& r, const std::string& path, const std::string& instrument,
+                const std::vector<std::string>& tokens, size_t steps, int64_t first_step, double step_s,
+                int rate) {
     if (tokens.empty() || steps % tokens.size() != 0)
-        fail(path, std::to_string(tokens.size()) + " steps do not divide the pattern's " + std::to_string(steps));
-    const std::vector<Layer>& layers = r.instruments.at(instrument);
-    double gate = r.gates.at(instrument);  // fraction of the last held step that sounds
-    size_t open = 0;      // notes of the chord now sounding (the last `open` entries of r.notes)
-    for (int s = 0; s < steps; ++s) {
+        fail(path,
+             std::to_string(tokens.size()) + " steps do not divide the pattern's " + std::to_string(steps));
+    const std::vector<Layer>& layers = r.instruments.at(instrument).layers;
+    const double gate = r.instruments.at(instrument).gate;
+    size_t open = 0;  // notes of the chord now sounding (the last `open` entries of r.notes)
+    for (size_t s = 0; s < steps; ++s) {
         const std::string& t = tokens[s % tokens.size()];
         std::string where = path + ": step " + std::to_string(s + 1) + " '" + t + "'";
         if (t == "-") {
@@ -219,7 +228,8 @@ void parse_line(Recipe& r, const std::string& path, const std::string& instrumen
         }
         open = 0;
         if (t == ".") continue;
-        int64_t start = std::llround((first_step + s) * step_s * rate);
+        int64_t start =
+            std::llround(static_cast<double>(first_step + static_cast<int64_t>(s)) * step_s * rate);
         if (t == "x") {
             for (auto& l : layers)
                 if (l.wave != Wave::Noise && l.freq <= 0) fail(where, "'x' needs every layer to have a freq");
@@ -246,8 +256,9 @@ void parse_music(Recipe& r, const Fields& f, int rate) {
     Fields inst = f.sub("instruments");
     for (auto& [name, value] : f.get("instruments")->items()) {
         Fields i(value, inst.at(name));
-        double gate = i.num("gate", 1, 0.05, 1);
-        std::vector<Layer>& layers = r.instruments[name];
+        Instrument& instrument = r.instruments[name];
+        instrument.gate = i.num("gate", 1, 0.05, 1);
+        std::vector<Layer>& layers = instrument.layers;
         if (i.get("layers")) {
             i.only({"layers", "gate"});
             const json& list = *i.get("layers");
@@ -261,34 +272,40 @@ void parse_music(Recipe& r, const Fields& f, int rate) {
             i.only({HS_LAYER_FIELDS, "gate"});
             layers.push_back(parse_layer(i));
         }
-        r.gates[name] = gate;
     }
     Fields pats = f.sub("patterns");
     const json& seq = *f.get("sequence");
     if (!seq.is_array() || seq.empty()) fail(f.at("sequence"), "must be a list of pattern names");
     int64_t step = 0;
     for (size_t k = 0; k < seq.size(); ++k) {
+        // An entry is a pattern, or a list of patterns played together (chords, drums, melody).
         std::string where = f.at("sequence") + "[" + std::to_string(k) + "]";
-        if (!seq[k].is_string() || !pats.get(seq[k].get<std::string>().c_str()))
-            fail(where, "no such pattern " + seq[k].dump());
-        std::string pname = seq[k].get<std::string>();
-        Fields p = pats.sub(pname.c_str());
-        int steps = 0;
-        // A pattern is as long as its longest line; shorter lines repeat.
-        const json& pj = *pats.get(pname.c_str());
-        for (auto& [channel, line] : pj.items()) {
-            if (!line.is_string()) fail(p.at(channel), "must be a string of steps");
-            std::istringstream in(line.get<std::string>());
-            int n = 0;
-            for (std::string t; in >> t;) n += t != "|";
-            steps = std::max(steps, n);
+        const json entry = seq[k].is_array() ? seq[k] : json::array({seq[k]});
+        struct Line {
+            std::string path, instrument;
+            std::vector<std::string> tokens;
+        };
+        std::vector<Line> lines;
+        size_t steps = 0;  // as long as its longest line; shorter lines repeat
+        for (const json& pname : entry) {
+            if (!pname.is_string() || !pats.get(pname.get<std::string>().c_str()))
+                fail(where, "no such pattern " + pname.dump());
+            Fields p = pats.sub(pname.get<std::string>().c_str());
+            for (auto& [channel, text] : pats.get(pname.get<std::string>().c_str())->items()) {
+                Line line{p.at(channel), channel.substr(0, channel.find('.')), {}};
+                if (!text.is_string()) fail(line.path, "must be a string of steps");
+                if (!r.instruments.count(line.instrument))
+                    fail(line.path, "no such instrument '" + line.instrument + "'");
+                std::istringstream in(text.get<std::string>());
+                for (std::string t; in >> t;)
+                    if (t != "|") line.tokens.push_back(t);
+                steps = std::max(steps, line.tokens.size());
+                lines.push_back(std::move(line));
+            }
         }
-        for (auto& [channel, line] : pj.items()) {
-            std::string instrument = channel.substr(0, channel.find('.'));
-            if (!r.instruments.count(instrument)) fail(p.at(channel), "no such instrument '" + instrument + "'");
-            parse_line(r, p.at(channel), instrument, line.get<std::string>(), steps, step, step_s, rate);
-        }
-        step += steps;
+        for (const Line& line : lines)
+            parse_line(r, line.path, line.instrument, line.tokens, steps, step, step_s, rate);
+        step += static_cast<int64_t>(steps);
     }
     double music_s = step * step_s;
     if (r.loop && std::abs(music_s - r.length) > 0.0005) {
@@ -305,7 +322,8 @@ Recipe parse_recipe(const json& j, int rate) {
             "instruments", "patterns", "sequence"});
     Recipe r;
     const json* name = f.get("name");
-    if (!name || !name->is_string() || name->get<std::string>().empty()) fail("name", "must be a non-empty string");
+    if (!name || !name->is_string() || name->get<std::string>().empty())
+        fail("name", "must be a non-empty string");
     r.name = name->get<std::string>();
     r.length = f.required("length", 0.001, 300);
     r.loop = f.flag("loop", false);
@@ -331,7 +349,8 @@ Recipe parse_recipe(const json& j, int rate) {
             r.notes.push_back({&r.voices.back(), std::llround(start * rate), gate, NAN});
         }
     }
-    if (f.get("tempo") || f.get("patterns") || f.get("sequence") || f.get("instruments")) parse_music(r, f, rate);
+    if (f.get("tempo") || f.get("patterns") || f.get("sequence") || f.get("instruments"))
+        parse_music(r, f, rate);
     if (r.notes.empty()) fail("voices", "the recipe plays nothing");
     return r;
 }
@@ -356,12 +375,17 @@ double envelope(const Layer& l, double t, double gate, double attack, double rel
     return std::max(0.0, held(gate) * (1 - (t - gate) / release));
 }
 
-// Adds one layer of one note into the dry and echo buses, growing them as needed.
-void render_layer(const Layer& l, const Note& n, uint64_t seed, int rate, std::vector<float>& dry,
-                  std::vector<float>& wet) {
+// Adds one layer of one note into the dry and echo buses, growing them as needed; nothing at or
+// after sample `end` is rendered (a one-shot's cut).
+void render_layer(const Layer& l, const Note& n, uint64_t seed, int rate, int64_t end,
+                  std::vector<float>& dry, std::vector<float>& wet) {
     const double attack = std::max(l.attack, 0.001), release = std::max(l.release, 0.002);
     const double gate = std::min(n.gate, 300.0);
-    const int64_t count = static_cast<int64_t>(std::ceil((gate + release) * rate));
+    // A percussive envelope (no sustain) is silent once its decay is over: stop rendering there.
+    double sounding = gate + release;
+    if (l.sustain == 0 && gate >= attack + l.decay) sounding = attack + l.decay;
+    const int64_t count = std::min(static_cast<int64_t>(std::ceil(sounding * rate)), end - n.start);
+    if (count <= 0) return;
     if (n.start + count > static_cast<int64_t>(dry.size())) {
         dry.resize(n.start + count, 0.0f);
         wet.resize(n.start + count, 0.0f);
@@ -382,24 +406,32 @@ void render_layer(const Layer& l, const Note& n, uint64_t seed, int rate, std::v
             if (!l.arp.empty()) semis += l.arp[static_cast<size_t>(t * l.arp_rate) % l.arp.size()];
             dt = std::min(base * std::exp2(semis / 12) / rate, 0.45);
             if (l.lowpass > 0) {
-                double cut = l.lowpass * std::pow(l.lowpass_end / l.lowpass, std::min(t / (gate + release), 1.0));
+                double cut =
+                    l.lowpass * std::pow(l.lowpass_end / l.lowpass, std::min(t / (gate + release), 1.0));
                 a_lp = 1 - std::exp(-kTwoPi * std::min(cut, 0.45 * rate) / rate);
             }
             if (l.highpass > 0) a_hp = 1 - std::exp(-kTwoPi * std::min(l.highpass, 0.45 * rate) / rate);
         }
         double v = 0;
         switch (l.wave) {
-        case Wave::Square:
-            v = (phase < l.duty ? 1.0 : -1.0) + blep(phase, dt) - blep(std::fmod(phase + 1 - l.duty, 1.0), dt);
-            v -= 2 * l.duty - 1;  // keep a narrow pulse free of DC
-            break;
-        case Wave::Saw: v = 2 * phase - 1 - blep(phase, dt); break;
-        case Wave::Triangle: v = 1 - 4 * std::abs(std::fmod(phase + 0.25, 1.0) - 0.5); break;
-        case Wave::Sine: v = std::sin(kTwoPi * phase); break;
-        case Wave::Noise:
-            if (white || wrapped) hold = rng.next_u32() / 2147483647.5 - 1;  // sample and hold at freq
-            v = hold;
-            break;
+            case Wave::Square:
+                v = (phase < l.duty ? 1.0 : -1.0) + blep(phase, dt) -
+                    blep(phase < l.duty ? phase + 1 - l.duty : phase - l.duty, dt);
+                v -= 2 * l.duty - 1;  // keep a narrow pulse free of DC
+                break;
+            case Wave::Saw:
+                v = 2 * phase - 1 - blep(phase, dt);
+                break;
+            case Wave::Triangle:
+                v = 1 - 4 * std::abs((phase < 0.75 ? phase + 0.25 : phase - 0.75) - 0.5);
+                break;
+            case Wave::Sine:
+                v = std::sin(kTwoPi * phase);
+                break;
+            case Wave::Noise:
+                if (white || wrapped) hold = rng.next_u32() / 2147483647.5 - 1;  // sample and hold at freq
+                v = hold;
+                break;
         }
         phase += dt;
         wrapped = phase >= 1;
@@ -419,29 +451,35 @@ void render_layer(const Layer& l, const Note& n, uint64_t seed, int rate, std::v
 AudioClipData render(const Recipe& r, int rate) {
     const size_t n = static_cast<size_t>(std::llround(r.length * rate));
     std::vector<float> dry(n, 0.0f), wet(n, 0.0f);
+    const int64_t end = r.loop ? INT64_MAX : static_cast<int64_t>(n);
     for (size_t k = 0; k < r.notes.size(); ++k) {
         const Note& note = r.notes[k];
+        const uint64_t seed = r.seed * 0x9E3779B97F4A7C15ULL + k * 131;
         for (size_t li = 0; li < note.layers->size(); ++li)
-            render_layer((*note.layers)[li], note, r.seed * 0x9E3779B97F4A7C15ULL + k * 131 + li, rate, dry, wet);
+            render_layer((*note.layers)[li], note, seed + li, rate, end, dry, wet);
     }
     // Echo: a feedback delay on the send bus, run until it has died away.
     bool any_echo = std::any_of(wet.begin(), wet.end(), [](float s) { return s != 0; });
     if (any_echo) {
         size_t d = std::max<size_t>(1, std::llround(r.echo_delay * rate));
-        int repeats = r.echo_feedback > 0 ? static_cast<int>(std::ceil(std::log(1e-3) / std::log(r.echo_feedback))) : 1;
+        int repeats =
+            r.echo_feedback > 0 ? static_cast<int>(std::ceil(std::log(1e-3) / std::log(r.echo_feedback))) : 1;
         size_t total = wet.size() + d * repeats;
         wet.resize(total, 0.0f);
         dry.resize(total, 0.0f);
         std::vector<float> line(total, 0.0f);
-        for (size_t i = d; i < total; ++i) line[i] = wet[i - d] + static_cast<float>(r.echo_feedback) * line[i - d];
+        for (size_t i = d; i < total; ++i)
+            line[i] = wet[i - d] + static_cast<float>(r.echo_feedback) * line[i - d];
         for (size_t i = 0; i < total; ++i) dry[i] += line[i];
     }
     // A loop takes back what sounds past its end into its start, so the end joins the start;
     // a one-shot is cut at its length with a short fade so it ends at zero.
     std::vector<double> mix(n, 0.0);
     for (size_t i = 0; i < dry.size(); ++i) {
-        if (i < n) mix[i] += dry[i];
-        else if (r.loop) mix[i % n] += dry[i];
+        if (i < n)
+            mix[i] += dry[i];
+        else if (r.loop)
+            mix[i % n] += dry[i];
     }
     if (!r.loop) {
         size_t fade = std::min<size_t>(n, static_cast<size_t>(0.004 * rate) + 1);
@@ -500,8 +538,10 @@ std::vector<AudioClipData> render_folder(const std::string& dir, int sample_rate
         std::stringstream text;
         text << in.rdbuf();
         SynthResult r = render_recipe(text.str(), path.filename().string(), sample_rate);
-        if (r.clip) clips.push_back(std::move(*r.clip));
-        else HS_WARN("sounds: %s", r.error.c_str());
+        if (r.clip)
+            clips.push_back(std::move(*r.clip));
+        else
+            HS_WARN("sounds: %s", r.error.c_str());
     }
     return clips;
 }

@@ -1,14 +1,26 @@
 // The game's sound synthesiser: every effect and music track is rendered at start-up from a small
 // recipe in content/sounds/*.json. No audio file is loaded or shipped.
 //
-// A recipe holds a "name", a "length" in seconds (the clip is exactly round(length × rate) samples),
-// an optional "loop" flag, a master "gain" (peak level as a fraction of full scale) and a "seed"
-// for noise. Sound comes from either or both of:
-//   "voices":  free voices, each one note with its own start time (effects);
-//   "tempo" + "instruments" + "patterns" + "sequence": step-sequenced music.
-// A voice (or instrument layer) is a waveform ("square" with "duty", "saw", "triangle", "sine",
-// "noise") with an ADSR envelope, a pitch slide, vibrato, arpeggio steps, one-pole filters and an
-// echo send. The field reference is content/sounds/README.md.
+// Recipe fields (times in seconds, pitches in Hz or as note names "C4", "F#3", "Bb2"; A4 = 440 Hz):
+//   name, length      the clip's name and exact length: round(length × rate) samples; a looping
+//                     track's length must equal its sequence
+//   about             a note for the reader, ignored
+//   loop              the clip repeats: whatever rings past the end is mixed back into the start
+//   gain              peak level as a fraction of full scale (0.8); the mix is normalised to it
+//   seed              noise seed (1); the same recipe always renders the same samples
+//   echo              {delay, feedback}: a feedback delay fed by each voice's "echo" send
+//   voices            effects: a list of voices, each a layer plus "start" and "duration" (held time)
+//   tempo, steps_per_beat, instruments, patterns, sequence
+//                     music: instruments are a layer or {"layers": [...]} with "gate" (how much of
+//                     the last held step sounds); a pattern maps instrument names ("lead", or "lead.2"
+//                     for a second line) to steps: a note or chord "C4+E4+G4", "x" (a hit at each
+//                     layer's own freq), "." rest, "-" hold, "|" ignored; shorter lines repeat. The
+//                     sequence lists patterns, or lists of patterns played together.
+// A layer: wave (square, saw, triangle, sine, noise), duty (square), freq, freq_end or slide
+// (semitones) over slide_time, transpose, fixed (ignore the played note), vibrato {rate, depth in
+// semitones, delay}, arp {steps in semitones, rate in steps per second}, env {attack, decay, sustain,
+// release}, gain, lowpass (with lowpass_end for a sweep), highpass, echo (send, 0..1). Noise with a
+// freq is sample-and-hold noise at that rate; without one it is white.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +36,8 @@ struct AudioClipData {
     std::string name;
     int sample_rate = 44100;
     std::vector<int16_t> samples;
-    bool loop = false;   // the clip is meant to repeat; its end joins its start without a click
-    double length = 0;   // seconds, as declared by the recipe
+    bool loop = false;  // the clip is meant to repeat; its end joins its start without a click
+    double length = 0;  // seconds, as declared by the recipe
 };
 
 // Either a clip, or an error naming the file and the field at fault.
