@@ -1,8 +1,34 @@
 #include "game/game_types.h"
 
+#include "audio/music_manager.h"
+#include "audio/sound_manager.h"
+#include "core/game_manager_behavior.h"
+#include "core/level_manager.h"
+#include "platform/registry.h"
+#include "player/guns.h"
+#include "player/items.h"
+#include "player/player.h"
+#include "player/projectiles.h"
+
 namespace hs {
 
-// Each area of the game adds its register call here as it lands.
-void register_game_types() {}
+// Every component of the game, registered once under its own name.
+void register_game_types() {
+    register_type<GameManagerBehavior>("GameManagerBehavior");
+    register_type<LevelManager>("LevelManager");
+    register_type<SoundManager>("SoundManager");
+    register_type<MusicManager>("MusicManager");
+    register_type<Player>("Player");
+    register_type<MovePlayer>("MovePlayer");
+    register_type<GunShotStype1>("GunShotStype1");
+    register_type<GunShotStype2>("GunShotStype2");
+    register_type<GunShotStype3>("GunShotStype3");
+    register_type<GunShotStype4>("GunShotStype4");
+    register_type<BulletBehavior>("BulletBehavior");
+    register_type<Rocket>("Rocket");
+    register_type<StopHitBullet>("StopHitBullet");
+    register_type<MoveItem>("MoveItem");
+    register_type<RandomItem>("RandomItem");
+}
 
 }  // namespace hs

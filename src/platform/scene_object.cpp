@@ -34,9 +34,9 @@ void SceneObject::refresh_active(bool notify) {
         if (notify) engine_->activate_object(*this);
         for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->refresh_active(notify);
     } else {
-        for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->refresh_active(notify);
         active_ = false;
         if (notify) engine_->deactivate_object(*this);
+        for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->refresh_active(notify);
     }
 }
 

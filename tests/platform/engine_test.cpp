@@ -181,9 +181,11 @@ TEST_F(EngineTest, SequencesChainStartOthersAndWaitOnPredicates) {
     frames(30);
     EXPECT_EQ(s->steps, (std::vector<std::string>{"a", "b"}));
     s->start_sequence(s->ticks());
-    frames(3);
+    frames(3);  // the predicate is tested before the ticker's third step in that frame
+    EXPECT_EQ(s->steps, (std::vector<std::string>{"a", "b"}));
+    frames(1);
     EXPECT_EQ(s->steps, (std::vector<std::string>{"a", "b", "d"}));
-    frames(30);
+    frames(26);  // "c" was started 0.5 s after "b"
     EXPECT_EQ(s->steps, (std::vector<std::string>{"a", "b", "d", "c"}));
     EXPECT_EQ(s->running_sequences(), 1);  // only the endless ticker is left
 }

@@ -1,0 +1,306 @@
+#include "core/game_manager_behavior.h"
+
+#include <string>
+
+#include "core/keys.h"
+#include "core/peers.h"
+#include "platform/animator.h"
+#include "platform/engine.h"
+#include "platform/prefs.h"
+#include "platform/services.h"
+
+namespace hs {
+
+namespace {
+
+void set_label(const Ref<Text>& label, std::string_view prefix, int n) {
+    if (label) label->set_text(std::string(prefix) + std::to_string(n));
+}
+void show(const ObjectRef& o, bool shown) {
+    if (SceneObject* obj = o.get()) obj->set_shown(shown);
+}
+template <class T>
+void show(const Ref<T>& r, bool shown) {
+    if (r) r->object().set_shown(shown);
+}
+
+constexpr int kEndlessScene = 40;
+
+}  // namespace
+
+void GameManagerBehavior::reflect(TypeBuilder<GameManagerBehavior>& t) {
+    t.order(-100);  // its activation writes "EndLess", which others read on creation
+    t.field("player", &GameManagerBehavior::player);
+    t.field("scenesValue", &GameManagerBehavior::scenesValue);
+    t.field("healthPlayerEndless", &GameManagerBehavior::healthPlayerEndless);
+    t.field("count_bonusRocket", &GameManagerBehavior::count_bonusRocket);
+    t.field("count_bonusheart", &GameManagerBehavior::count_bonusheart);
+    t.field("onesecond", &GameManagerBehavior::onesecond);
+    t.field("waveLabel", &GameManagerBehavior::waveLabel);
+    t.field("waveMax", &GameManagerBehavior::waveMax);
+    t.field("finalwave", &GameManagerBehavior::finalwave);
+    t.field("Level_Infor", &GameManagerBehavior::Level_Infor);
+    t.field("timeText", &GameManagerBehavior::timeText);
+    t.field("powerText", &GameManagerBehavior::powerText);
+    t.field("currentWaveEndLess", &GameManagerBehavior::currentWaveEndLess);
+    t.field("currentWaveEndLessInscenes", &GameManagerBehavior::currentWaveEndLessInscenes);
+    t.field("text_rocket", &GameManagerBehavior::text_rocket);
+    t.field("text_heart", &GameManagerBehavior::text_heart);
+    t.field("gameOver", &GameManagerBehavior::gameOver);
+    t.field("death", &GameManagerBehavior::death);
+    t.field("panel_Defeat", &GameManagerBehavior::panel_Defeat);
+    t.field("panel_Victory", &GameManagerBehavior::panel_Victory);
+    t.field("heartEndLess1", &GameManagerBehavior::heartEndLess1);
+    t.field("heartEndLess2", &GameManagerBehavior::heartEndLess2);
+    t.field("icon_rocket", &GameManagerBehavior::icon_rocket);
+    t.field("btn_rocket", &GameManagerBehavior::btn_rocket);
+    t.field("scoreIngame", &GameManagerBehavior::scoreIngame);
+    t.field("healthLabel", &GameManagerBehavior::healthLabel);
+    t.field("score", &GameManagerBehavior::score);
+    t.field("wave", &GameManagerBehavior::wave);
+    t.field("maxwave", &GameManagerBehavior::maxwave);
+    t.field("health", &GameManagerBehavior::health);
+    t.field("time", &GameManagerBehavior::time);
+    t.field("power", &GameManagerBehavior::power);
+    t.property("Score", &GameManagerBehavior::Score, &GameManagerBehavior::set_Score);
+    t.property("Wave", &GameManagerBehavior::Wave, &GameManagerBehavior::set_Wave);
+    t.property("MaxWave", &GameManagerBehavior::MaxWave, &GameManagerBehavior::set_MaxWave);
+    t.property("TIME", &GameManagerBehavior::TIME, &GameManagerBehavior::set_TIME);
+    t.property("Power", &GameManagerBehavior::Power, &GameManagerBehavior::set_Power);
+    t.property("Health", &GameManagerBehavior::Health, &GameManagerBehavior::set_Health);
+    t.operation("Defeat", &GameManagerBehavior::Defeat);
+    t.operation("Victory", &GameManagerBehavior::Victory);
+}
+
+bool GameManagerBehavior::endless() const { return keys::read(engine().prefs(), keys::EndLess) == 1; }
+
+void GameManagerBehavior::awake() { report_click(engine(), "KorbloLogo", true); }
+
+void GameManagerBehavior::on_enable() {
+    Engine& e = engine();
+    Preferences& prefs = e.prefs();
+    e.time.time_scale = 1;
+    if (scenesValue != 0) {
+        play_track(e, "Music_Level");
+        if (scenesValue != kEndlessScene) {
+            keys::write(prefs, keys::EndLess, 0);
+            return;
+        }
+        if (e.services().analytics) e.services().analytics->screen_view("Play EndLess mode ");
+        keys::write(prefs, keys::EndLess, 1);
+        healthPlayerEndless = 3;
+        show(heartEndLess1, true);
+        show(text_heart, true);
+        if (text_heart) text_heart->set_text("X 3");
+        show(Level_Infor, false);
+        show(currentWaveEndLessInscenes, true);
+        show(icon_rocket, true);
+        show(text_rocket, true);
+        if (text_rocket) text_rocket->set_text("X 0");
+        keys::write(prefs, keys::rocket, 0);
+        show(btn_rocket, true);
+        return;
+    }
+    if (keys::read(prefs, keys::FirstOnApp) == 0) {
+        keys::write(prefs, keys::Music, 1);
+        keys::write(prefs, keys::Sound, 1);
+        keys::write(prefs, keys::Vibrate, 1);
+        keys::write(prefs, keys::FirstOnApp, 1);
+        keys::write(prefs, keys::Money, 0);
+        prefs.flush();
+    }
+    play_track(e, "Music_Main");
+}
+
+void GameManagerBehavior::start() {
+    Engine& e = engine();
+    if (e.services().device) e.services().device->set_keep_awake(true);
+    if (scenesValue == 0) return;
+    set_label(Level_Infor, "关卡 : ", scenesValue);
+    set_TIME(0);
+    set_Score(0);
+    set_Power(1);
+    const Preferences& prefs = e.prefs();
+    if (keys::read(prefs, keys::SaveScore) >= 1 && keys::read(prefs, keys::EndLess) == 1) resume_endless();
+}
+
+// Continues an endless run at the start of the saved wave group.
+void GameManagerBehavior::resume_endless() {
+    Engine& e = engine();
+    Preferences& prefs = e.prefs();
+    set_Score(keys::read(prefs, keys::SaveScore));
+    set_TIME(keys::read(prefs, keys::SaveTime));
+    int saved_wave = keys::read(prefs, keys::SaveWave);
+    set_Wave(saved_wave);
+    if (Peer lm = peer_on(e.find("LevelManager"), "LevelManager")) lm.set("level_current", saved_wave);
+    int saved_power = keys::read(prefs, keys::SavePower);
+    set_Power(saved_power);
+    Peer craft = peer_on(craft_with("Player"), "Player");
+    if (craft) craft.set("valuegun", saved_power);
+    healthPlayerEndless = keys::read(prefs, keys::SaveHealth);
+    set_label(text_heart, "X ", healthPlayerEndless + 1);
+    keys::write(prefs, keys::rocket, keys::read(prefs, keys::SaveRocket));
+    show_rocket_stock();
+    int stype = keys::read(prefs, keys::SaveStype);
+    if (stype != 0 && craft) craft.call("ChangeStypeGun", json::array({stype}));
+    count_bonusRocket = score / 100000;
+    count_bonusheart = score / 125000;
+    if (Peer fire = peer_on(e.find("ChickenHouse"), "RandomBulletEnemy")) {
+        fire.set("timeSpawnBullet", keys::read(prefs, keys::SaveTimeSpawn));
+        fire.set("minSpeedBullet", keys::read(prefs, keys::SaveMinSpeed));
+        fire.set("maxSpeedBullet", keys::read(prefs, keys::SaveMaxSpeed));
+    }
+}
+
+void GameManagerBehavior::update() {
+    if (gameOver || scenesValue == 0) return;
+    onesecond -= engine().time.delta;
+    if (onesecond < 0) {
+        onesecond = 1;  // the remainder is dropped
+        set_TIME(time + 1);
+    }
+}
+
+void GameManagerBehavior::show_rocket_stock() {
+    set_label(text_rocket, "X ", keys::read(engine().prefs(), keys::rocket));
+}
+
+void GameManagerBehavior::set_Score(int value) {
+    score = value;
+    set_label(scoreIngame, "分数 : ", score);
+    if (!endless()) return;
+    Preferences& prefs = engine().prefs();
+    if (count_bonusRocket < score / 100000) {
+        ++count_bonusRocket;
+        keys::write(prefs, keys::rocket, keys::read(prefs, keys::rocket) + 1);
+        show_rocket_stock();
+        play_cue(engine(), "Sound_BonusHealth");
+    }
+    if (count_bonusheart < score / 125000) {
+        ++count_bonusheart;
+        ++healthPlayerEndless;
+        set_label(text_heart, "X ", healthPlayerEndless + 1);
+        play_cue(engine(), "Sound_BonusHealth");
+    }
+}
+
+void GameManagerBehavior::set_Wave(int value) {
+    wave = value;
+    if (value == maxwave) {
+        Victory();
+        return;
+    }
+    if (value == maxwave - 1) {
+        show(waveLabel, false);
+        show(waveMax, false);
+        show(finalwave, true);
+        start_sequence(UnHideWave());
+        return;
+    }
+    Preferences& prefs = engine().prefs();
+    if (keys::read(prefs, keys::EndLess) != 0) {
+        if (currentWaveEndLess) {
+            currentWaveEndLess->set_text("波 " + std::to_string(wave + 1) + " ");
+            show(currentWaveEndLess, true);
+        }
+        set_label(currentWaveEndLessInscenes, "波 : ", wave + 1);
+        if (wave % 10 == 0 && wave > 5) {
+            if (engine().services().adverts) engine().services().adverts->request_interstitial();
+            keys::write(prefs, keys::rocket, keys::read(prefs, keys::rocket) + 1);
+            show_rocket_stock();
+            play_cue(engine(), "Sound_BonusHealth");
+        }
+    } else {
+        if (waveLabel) waveLabel->set_text("波 " + std::to_string(wave + 1) + " ");
+        show(waveLabel, true);
+        show(waveMax, true);
+    }
+    start_sequence(UnHideWave());
+}
+
+void GameManagerBehavior::set_MaxWave(int value) {
+    maxwave = value;
+    if (keys::read(engine().prefs(), keys::EndLess) == 0) set_label(waveMax, "/ ", maxwave);
+}
+
+void GameManagerBehavior::set_TIME(int value) {
+    time = value;
+    set_label(timeText, "时间 : ", value);
+}
+
+void GameManagerBehavior::set_Power(int value) {
+    power = value;
+    set_label(powerText, "威力 : ", value);
+}
+
+void GameManagerBehavior::set_Health(int value) {
+    health = value;
+    if (health <= 0 && !gameOver) {
+        gameOver = true;
+        stop_sound_channel(engine(), "SoundGun");
+    }
+}
+
+// The object of the craft that carries the named component: `player` first, else the
+// object tagged "Player".
+SceneObject* GameManagerBehavior::craft_with(std::string_view type_name) const {
+    if (SceneObject* o = player.get(); o && peer_in_children(o, type_name).get()) return o;
+    return engine().find_with_tag("Player");
+}
+
+void GameManagerBehavior::Defeat() {
+    Preferences& prefs = engine().prefs();
+    if (keys::read(prefs, keys::EndLess) != 0) {
+        if (!death) {
+            death = true;
+            --healthPlayerEndless;
+            start_sequence(WaitDeath());
+        }
+        keys::write(prefs, keys::SaveHealth, healthPlayerEndless);
+        if (healthPlayerEndless >= 1) {
+            set_label(text_heart, "X ", healthPlayerEndless);
+            if (SceneObject* body = craft_with("Animator"))
+                if (auto* anim = body->get_in_children<Animator>(true)) anim->set_trigger("bool");
+            set_Power(power / 2);
+            if (power == 0) set_Power(1);
+            if (Peer craft = peer_on(craft_with("Player"), "Player"))
+                craft.set("valuegun", craft.get_int("valuegun") / power);
+            return;
+        }
+        if (text_heart) text_heart->set_text("X 0");
+    }
+    stop_sound_channel(engine(), "SoundGun");
+    gameOver = true;
+    start_sequence(WaitDefeat());
+}
+
+void GameManagerBehavior::Victory() {
+    stop_sound_channel(engine(), "SoundGun");
+    gameOver = true;
+    start_sequence(WaitVictory());
+}
+
+Task GameManagerBehavior::UnHideWave() {
+    co_await wait(2);
+    show(waveLabel, false);
+    show(finalwave, false);
+    show(waveMax, false);
+    if (currentWaveEndLess) show(currentWaveEndLess, false);
+}
+
+Task GameManagerBehavior::WaitDefeat() {
+    co_await wait(0.2);
+    show(panel_Defeat, true);
+}
+
+Task GameManagerBehavior::WaitVictory() {
+    co_await wait(0.5);
+    show(panel_Victory, true);
+}
+
+Task GameManagerBehavior::WaitDeath() {
+    co_await wait(0.2);
+    death = false;
+}
+
+}  // namespace hs

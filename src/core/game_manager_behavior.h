@@ -1,0 +1,68 @@
+// GameManagerBehavior: the run state of a level (score, wave, time, power, endless lives
+// and rockets), its heads-up labels, the clock, and the victory and defeat sequences.
+// In the menu scene (scenesValue 0) it only writes the first-launch defaults.
+#pragma once
+
+#include "platform/component.h"
+#include "platform/registry.h"
+#include "platform/ui.h"
+
+namespace hs {
+
+class GameManagerBehavior : public Component {
+public:
+    // The craft's body object (the one carrying its Player component).
+    ObjectRef player;
+    int scenesValue = 0;
+    int healthPlayerEndless = 2;
+    int count_bonusRocket = 0;
+    int count_bonusheart = 0;
+    float onesecond = 0;
+    Ref<Text> waveLabel, waveMax, finalwave, Level_Infor, timeText, powerText;
+    Ref<Text> currentWaveEndLess, currentWaveEndLessInscenes, text_rocket, text_heart;
+    bool gameOver = false;
+    bool death = false;
+    ObjectRef panel_Defeat, panel_Victory, heartEndLess1, heartEndLess2, icon_rocket, btn_rocket;
+    Ref<Text> scoreIngame, healthLabel;
+    int score = 0;
+    int wave = 0;
+    int maxwave = 0;
+    int health = 0;
+    int time = 0;
+    int power = 0;
+
+    int Score() const { return score; }
+    void set_Score(int value);
+    int Wave() const { return wave; }
+    void set_Wave(int value);
+    int MaxWave() const { return maxwave; }
+    void set_MaxWave(int value);
+    int TIME() const { return time; }
+    void set_TIME(int value);
+    int Power() const { return power; }
+    void set_Power(int value);
+    int Health() const { return health; }
+    void set_Health(int value);
+
+    void Defeat();
+    void Victory();
+
+    void awake() override;
+    void on_enable() override;
+    void start() override;
+    void update() override;
+
+    static void reflect(TypeBuilder<GameManagerBehavior>& t);
+
+private:
+    bool endless() const;
+    void resume_endless();
+    void show_rocket_stock();
+    SceneObject* craft_with(std::string_view type_name) const;
+    Task UnHideWave();
+    Task WaitDefeat();
+    Task WaitVictory();
+    Task WaitDeath();
+};
+
+}  // namespace hs

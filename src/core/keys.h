@@ -1,0 +1,93 @@
+// Every preference key the game keeps, with its type, in one place. Components read and
+// write the store only through these, so a misspelt key cannot compile.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/prefs.h"
+
+namespace hs::keys {
+
+template <class T>
+struct Key {
+    std::string_view name;
+};
+
+template <class T>
+T read(const Preferences& p, Key<T> k);
+template <>
+inline int read(const Preferences& p, Key<int> k) { return p.get_int(k.name); }
+template <>
+inline float read(const Preferences& p, Key<float> k) { return p.get_float(k.name); }
+template <>
+inline std::string read(const Preferences& p, Key<std::string> k) { return p.get_string(k.name); }
+
+inline void write(Preferences& p, Key<int> k, int v) { p.set_int(k.name, v); }
+inline void write(Preferences& p, Key<float> k, float v) { p.set_float(k.name, v); }
+inline void write(Preferences& p, Key<std::string> k, std::string_view v) { p.set_string(k.name, v); }
+
+// Settings and first launch.
+inline constexpr Key<int> FirstOnApp{"FirstOnApp"};
+inline constexpr Key<int> Music{"Music"};
+inline constexpr Key<int> Sound{"Sound"};
+inline constexpr Key<int> Vibrate{"Vibrate"};
+inline constexpr Key<int> Money{"Money"};
+
+// Coins, records and unlocks.
+inline constexpr Key<int> GOLD{"GOLD"};
+inline constexpr Key<int> TotalLevelDone{"TotalLevelDone"};
+inline constexpr Key<int> EndLessHighScore{"EndLessHighScore"};
+inline constexpr Key<int> HighScoreEL{"HighScoreEL"};
+inline constexpr Key<int> WatchAds{"WatchAds"};
+inline constexpr Key<int> CountVictory{"CountVictory"};
+// "HighScore_" + level number (1 to 32) in decimal.
+inline std::string HighScoreName(int level) { return "HighScore_" + std::to_string(level); }
+inline int read_high_score(const Preferences& p, int level) { return p.get_int(HighScoreName(level)); }
+inline void write_high_score(Preferences& p, int level, int v) { p.set_int(HighScoreName(level), v); }
+
+// Navigation hand-off.
+inline constexpr Key<std::string> scenesname{"scenesname"};
+inline constexpr Key<int> Level{"Level"};
+
+// Boosts bought in the pre-level shop.
+inline constexpr Key<int> Bought{"Bought"};
+inline constexpr Key<int> BoughtItem1{"BoughtItem1"};
+inline constexpr Key<int> BoughtItem2{"BoughtItem2"};
+inline constexpr Key<int> BoughtItem3{"BoughtItem3"};
+
+// Level run.
+inline constexpr Key<int> EndLess{"EndLess"};
+inline constexpr Key<int> rocket{"rocket"};
+
+// The endless snapshot.
+inline constexpr Key<int> SaveScore{"SaveScore"};
+inline constexpr Key<int> SaveTime{"SaveTime"};
+inline constexpr Key<int> SaveWave{"SaveWave"};
+inline constexpr Key<int> SavePower{"SavePower"};
+inline constexpr Key<int> SaveHealth{"SaveHealth"};
+inline constexpr Key<int> SaveRocket{"SaveRocket"};
+inline constexpr Key<int> SaveStype{"SaveStype"};
+inline constexpr Key<int> SaveKorbloADS{"SaveKorbloADS"};
+inline constexpr Key<float> SaveTimeSpawn{"SaveTimeSpawn"};
+inline constexpr Key<float> SaveMinSpeed{"SaveMinSpeed"};
+inline constexpr Key<float> SaveMaxSpeed{"SaveMaxSpeed"};
+
+}  // namespace hs::keys
+
+namespace hs {
+
+// The endless snapshot: what lets an endless run be resumed at the start of a wave group.
+struct EndlessSnapshot {
+    int score = 0, time = 0, wave = 0, power = 1, health = 3, rocket = 0, stype = 0;
+};
+
+// Writes the snapshot at a wave-group start, in the stored order.
+void write_endless_snapshot(Preferences& p, const EndlessSnapshot& s);
+// Makes the snapshot fresh: "SaveScore" to "SaveStype" to their reset values in order,
+// then "SaveKorbloADS" when asked (every reset site but the endless defeat screen).
+void reset_endless_snapshot(Preferences& p, bool also_continue_flag);
+// The main menu offers a resume when "SaveScore" is not 0 and "SaveHealth" is 0 or more.
+bool endless_snapshot_resumable(const Preferences& p);
+
+}  // namespace hs

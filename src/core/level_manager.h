@@ -1,0 +1,37 @@
+// LevelManager: shows a level's wave groups one after another, waits for each to be
+// cleared, writes the endless snapshot at every group start, and ends in victory.
+#pragma once
+
+#include <vector>
+
+#include "core/game_manager_behavior.h"
+#include "platform/component.h"
+#include "platform/registry.h"
+
+namespace hs {
+
+class LevelManager : public Component {
+public:
+    std::vector<ObjectRef> Level;  // the wave groups, in playing order
+    int level_current = 0;
+    Ref<GameManagerBehavior> gameManager;
+    bool spawnedAll = false;
+    int count = 0;
+
+    void NextLevel();
+
+    void awake() override;
+    void start() override;
+    void update() override;
+
+    static void reflect(TypeBuilder<LevelManager>& t);
+
+private:
+    bool craft_in_play();
+    void show_group(int index, bool shown);
+    Task WaitFirstTurn();
+    Task Wait2TurnSpawn();
+    ObjectRef craft_;  // "Player_ingame", kept so the clear test looks it up only once
+};
+
+}  // namespace hs

@@ -1,0 +1,422 @@
+// The run state and the wave progression, driven through small level scenes built here.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "backends/headless/headless.h"
+#include "backends/headless/recorders.h"
+#include "core/game_manager_behavior.h"
+#include "core/keys.h"
+#include "core/level_manager.h"
+#include "game/game_types.h"
+#include "platform/engine.h"
+#include "platform/prefs.h"
+#include "platform/ui.h"
+
+namespace hs {
+namespace {
+
+// Stands in for the craft: records what the run state asks of it.
+struct FakeCraft : Component {
+    int valuegun = 1;
+    int numberStypeLast = 0;
+    std::vector<int> stype_changes;
+    void ChangeStypeGun(int s) { stype_changes.push_back(s); }
+    static void reflect(TypeBuilder<FakeCraft>& t) {
+        t.field("valuegun", &FakeCraft::valuegun);
+        t.field("numberStypeLast", &FakeCraft::numberStypeLast);
+        t.operation("ChangeStypeGun", &FakeCraft::ChangeStypeGun);
+    }
+};
+
+// Stands in for the enemy fire on the chicken house.
+struct FakeFire : Component {
+    float timeSpawnBullet = 0, minSpeedBullet = 0, maxSpeedBullet = 0;
+    int speedups = 0;
+    std::vector<Vec3> items;
+    void ChangeRateSpawnBullet() { ++speedups; }
+    void SpawnItem(Vec3 at) { items.push_back(at); }
+    static void reflect(TypeBuilder<FakeFire>& t) {
+        t.field("timeSpawnBullet", &FakeFire::timeSpawnBullet);
+        t.field("minSpeedBullet", &FakeFire::minSpeedBullet);
+        t.field("maxSpeedBullet", &FakeFire::maxSpeedBullet);
+        t.operation("ChangeRateSpawnBullet", &FakeFire::ChangeRateSpawnBullet);
+        t.operation("SpawnItem", &FakeFire::SpawnItem);
+    }
+};
+
+struct LevelSpec {
+    int scene_value = 1;  // 0 menu, 40 endless
+    int groups = 5;
+};
+
+class RunCoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        register_game_types();
+        register_type<FakeCraft>("Player");
+        register_type<FakeFire>("RandomBulletEnemy");
+        dir = std::filesystem::temp_directory_path() /
+              ("henstorm-runcore-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override {
+        engine.reset();
+        std::filesystem::remove_all(dir);
+    }
+
+    std::string prefs_path() const { return (dir / "prefs.db").string(); }
+    void new_engine() {
+        engine.reset();
+        EngineConfig cfg;
+        cfg.prefs_path = prefs_path();
+        engine = headless::make_engine(cfg);
+    }
+    Preferences& prefs() { return engine->prefs(); }
+
+    Ref<Text> label(SceneObject& canvas, const char* name, bool shown = true) {
+        SceneObject& o = engine->create(name, &canvas, Engine::Mode::Staged);
+        o.set_shown(shown);
+        return Ref<Text>(o.add<Text>());
+    }
+
+    // A level scene in the shape the game's scene files have, made live at once.
+    void build(LevelSpec spec) {
+        if (!engine) new_engine();
+        std::vector<SceneObject*> roots;
+        SceneObject& gm_obj = engine->create("GameManager", nullptr, Engine::Mode::Staged);
+        SceneObject& canvas = engine->create("Canvas", nullptr, Engine::Mode::Staged);
+        SceneObject& craft = engine->create("Player_ingame", nullptr, Engine::Mode::Staged);
+        SceneObject& body = engine->create("Body", &craft, Engine::Mode::Staged);
+        body.set_tag("Player");
+        craft_obj = &craft;
+        fake_craft = body.add<FakeCraft>();
+        SceneObject& house = engine->create("ChickenHouse", nullptr, Engine::Mode::Staged);
+        fire = house.add<FakeFire>();
+        gm = gm_obj.add<GameManagerBehavior>();
+        gm->scenesValue = spec.scene_value;
+        gm->player = ObjectRef(&body);
+        gm->waveLabel = label(canvas, "WaveLabel", false);
+        gm->waveMax = label(canvas, "WaveMax", false);
+        gm->finalwave = label(canvas, "FinalWave", false);
+        gm->Level_Infor = label(canvas, "LevelInfo");
+        gm->timeText = label(canvas, "Time");
+        gm->powerText = label(canvas, "Power");
+        gm->currentWaveEndLess = label(canvas, "EndlessWave", false);
+        gm->currentWaveEndLessInscenes = label(canvas, "EndlessWaveCounter", false);
+        gm->text_rocket = label(canvas, "Rockets", false);
+        gm->text_heart = label(canvas, "Hearts", false);
+        gm->scoreIngame = label(canvas, "Score");
+        SceneObject& victory = engine->create("Victory", &canvas, Engine::Mode::Staged);
+        victory.hide();
+        SceneObject& defeat = engine->create("Defeat", &canvas, Engine::Mode::Staged);
+        defeat.hide();
+        gm->panel_Victory = ObjectRef(&victory);
+        gm->panel_Defeat = ObjectRef(&defeat);
+        roots = {&gm_obj, &canvas, &craft, &house};
+        if (spec.scene_value != 0) {
+            SceneObject& lm_obj = engine->create("LevelManager", nullptr, Engine::Mode::Staged);
+            lm = lm_obj.add<LevelManager>();
+            for (int i = 0; i < spec.groups; ++i) {
+                SceneObject& g = engine->create("Group" + std::to_string(i), &lm_obj, Engine::Mode::Staged);
+                g.hide();
+                lm->Level.push_back(ObjectRef(&g));
+            }
+            roots.push_back(&lm_obj);
+        }
+        engine->activate_staged(roots);
+    }
+
+    void run(double seconds, double step = 1.0 / 60) {
+        for (long n = std::lround(seconds / step); n > 0; --n) engine->frame(static_cast<float>(step));
+    }
+    bool shown(const char* path) {
+        SceneObject* o = engine->find_path(path);
+        return o && o->active();
+    }
+    std::string text(const char* path) { return engine->find_path(path)->get<Text>()->text(); }
+    bool group_shown(int i) { return lm->Level[static_cast<std::size_t>(i)]->active(); }
+    // Everything spawned for a group; the clear test then needs no enemy left.
+    void clear_group() { lm->spawnedAll = true; }
+
+    std::filesystem::path dir;
+    std::unique_ptr<Engine> engine;
+    GameManagerBehavior* gm = nullptr;
+    LevelManager* lm = nullptr;
+    FakeCraft* fake_craft = nullptr;
+    FakeFire* fire = nullptr;
+    SceneObject* craft_obj = nullptr;
+};
+
+TEST_F(RunCoreTest, MenuWritesFirstLaunchDefaultsOnceAndNothingTicks) {
+    build({0, 0});
+    run(3);
+    EXPECT_EQ(keys::read(prefs(), keys::Music), 1);
+    EXPECT_EQ(keys::read(prefs(), keys::Sound), 1);
+    EXPECT_EQ(keys::read(prefs(), keys::Vibrate), 1);
+    EXPECT_EQ(keys::read(prefs(), keys::FirstOnApp), 1);
+    EXPECT_EQ(gm->time, 0);
+    EXPECT_EQ(text("Canvas/Time"), "");  // no label written in the menu
+    {
+        Preferences on_disk(prefs_path());  // flushed at once, not left for later
+        EXPECT_EQ(on_disk.get_int("FirstOnApp"), 1);
+    }
+    keys::write(prefs(), keys::Music, 0);
+    prefs().flush();
+    engine.reset();
+    build({0, 0});  // a second launch
+    run(0.1);
+    EXPECT_EQ(keys::read(prefs(), keys::Music), 0);
+}
+
+TEST_F(RunCoreTest, ClockTicksOnFirstFrameAndDropsTheRemainder) {
+    build({3, 5});
+    const double step = 0.3;
+    run(step, step);
+    EXPECT_EQ(gm->time, 1);
+    EXPECT_EQ(text("Canvas/Time"), "时间 : 1");
+    run(3 * step, step);  // 0.7, 0.4, 0.1 left
+    EXPECT_EQ(gm->time, 1);
+    run(step, step);  // below 0: one tick, and the next second starts from a full 1
+    EXPECT_EQ(gm->time, 2);
+    run(3 * step, step);
+    EXPECT_EQ(gm->time, 2);
+    run(step, step);
+    EXPECT_EQ(gm->time, 3);
+    EXPECT_EQ(text("Canvas/LevelInfo"), "关卡 : 3");
+    EXPECT_EQ(text("Canvas/Score"), "分数 : 0");
+    EXPECT_EQ(text("Canvas/Power"), "威力 : 1");
+}
+
+TEST_F(RunCoreTest, FinalWaveBannerThenVictoryHalfASecondLater) {
+    build({1, 5});
+    run(0.1);
+    EXPECT_EQ(text("Canvas/WaveLabel"), "波 1 ");
+    EXPECT_EQ(text("Canvas/WaveMax"), "/ 5");
+    EXPECT_TRUE(shown("Canvas/WaveLabel"));
+    run(2.0);
+    EXPECT_FALSE(shown("Canvas/WaveLabel"));  // the banner hides after 2 s
+
+    gm->set_Wave(4);
+    EXPECT_TRUE(shown("Canvas/FinalWave"));
+    EXPECT_FALSE(shown("Canvas/WaveLabel"));
+    int t = gm->time;
+    gm->set_Wave(5);
+    EXPECT_TRUE(gm->gameOver);
+    run(0.45);
+    EXPECT_FALSE(shown("Canvas/Victory"));
+    run(0.1);
+    EXPECT_TRUE(shown("Canvas/Victory"));
+    EXPECT_EQ(gm->time, t);  // the clock stopped at once
+}
+
+TEST_F(RunCoreTest, EndlessHitsCostLivesOutsideTheLatch) {
+    struct Case {
+        int lives;
+        const char* after_first_hit;
+        bool over;
+    };
+    for (const Case& c : {Case{1, "X 0", true}, Case{2, "X 1", false}}) {
+        SCOPED_TRACE(c.lives);
+        engine.reset();
+        build({40, 30});
+        run(0.1);
+        gm->healthPlayerEndless = c.lives;
+        gm->set_Power(1);
+        gm->Defeat();
+        EXPECT_EQ(text("Canvas/Hearts"), c.after_first_hit);
+        EXPECT_EQ(keys::read(prefs(), keys::SaveHealth), c.lives - 1);
+        EXPECT_EQ(gm->gameOver, c.over);
+        EXPECT_EQ(gm->power, 1);  // halved power 1 stays 1
+        if (c.over) {
+            run(0.25);
+            EXPECT_TRUE(shown("Canvas/Defeat"));
+        }
+    }
+    // Two lives, power 8: a second hit inside 0.2 s costs no life but halves power again.
+    engine.reset();
+    build({40, 30});
+    run(0.1);
+    gm->set_Power(8);
+    fake_craft->valuegun = 8;
+    gm->Defeat();
+    EXPECT_EQ(gm->healthPlayerEndless, 2);
+    EXPECT_EQ(gm->power, 4);
+    EXPECT_EQ(fake_craft->valuegun, 2);  // valuegun / new power
+    run(0.1);
+    gm->Defeat();
+    EXPECT_EQ(gm->healthPlayerEndless, 2);
+    EXPECT_EQ(gm->power, 2);
+    run(0.2);
+    gm->Defeat();  // the latch is over
+    EXPECT_EQ(gm->healthPlayerEndless, 1);
+}
+
+TEST_F(RunCoreTest, EndlessScoreBonusesCatchUpOneAtATime) {
+    build({40, 30});
+    run(0.1);
+    EXPECT_EQ(text("Canvas/Hearts"), "X 3");
+    EXPECT_EQ(text("Canvas/Rockets"), "X 0");
+    gm->set_Score(260000);  // over 100000, 200000, 125000 and 250000 at once
+    EXPECT_EQ(keys::read(prefs(), keys::rocket), 1);
+    EXPECT_EQ(gm->healthPlayerEndless, 4);
+    EXPECT_EQ(text("Canvas/Hearts"), "X 5");  // one more than the count
+    gm->set_Score(260005);
+    EXPECT_EQ(keys::read(prefs(), keys::rocket), 2);
+    EXPECT_EQ(gm->healthPlayerEndless, 5);
+    gm->set_Score(260010);
+    EXPECT_EQ(keys::read(prefs(), keys::rocket), 2);
+    EXPECT_EQ(gm->healthPlayerEndless, 5);
+    EXPECT_EQ(text("Canvas/Rockets"), "X 2");
+}
+
+TEST_F(RunCoreTest, EndlessWaveBonusAtTenNotAtZeroOrFive) {
+    build({40, 30});
+    run(0.1);
+    headless::AdvertRecorder* ads_rec = headless::recorders(*engine).adverts;
+    ASSERT_NE(ads_rec, nullptr);
+    auto interstitials = [&] {
+        std::size_t n = 0;
+        for (auto& c : ads_rec->calls) n += c.what == "interstitial";
+        return n;
+    };
+    struct Case {
+        int wave;
+        int rockets_added;
+    };
+    for (const Case& c : {Case{0, 0}, Case{5, 0}, Case{10, 1}, Case{29, 0}}) {
+        SCOPED_TRACE(c.wave);
+        int before = keys::read(prefs(), keys::rocket);
+        std::size_t ads = interstitials();
+        gm->set_Wave(c.wave);
+        EXPECT_EQ(keys::read(prefs(), keys::rocket) - before, c.rockets_added);
+        EXPECT_EQ(interstitials() - ads, static_cast<std::size_t>(c.rockets_added));
+    }
+    EXPECT_TRUE(shown("Canvas/FinalWave"));  // 29 is the last index of 30: final banner, no bonus
+}
+
+TEST_F(RunCoreTest, ResumeFromSnapshotPaysNoBonusTwice) {
+    new_engine();
+    keys::write(prefs(), keys::EndLess, 1);
+    write_endless_snapshot(prefs(), {300000, 95, 7, 4, 1, 2, 2});
+    keys::write(prefs(), keys::SaveTimeSpawn, 1.5f);
+    build({40, 30});
+    run(0.1);
+    EXPECT_EQ(gm->score, 300000);
+    EXPECT_EQ(gm->count_bonusRocket, 3);
+    EXPECT_EQ(gm->count_bonusheart, 2);
+    EXPECT_EQ(gm->healthPlayerEndless, 1);
+    EXPECT_EQ(text("Canvas/Hearts"), "X 2");
+    EXPECT_EQ(keys::read(prefs(), keys::rocket), 2);
+    EXPECT_EQ(fake_craft->valuegun, 4);
+    EXPECT_EQ(fake_craft->stype_changes, std::vector<int>{2});
+    EXPECT_FLOAT_EQ(fire->timeSpawnBullet, 1.5f);
+    EXPECT_EQ(lm->level_current, 7);
+    EXPECT_EQ(text("Canvas/EndlessWave"), "波 8 ");
+    run(2.85);
+    EXPECT_FALSE(group_shown(7));
+    run(0.1);
+    EXPECT_TRUE(group_shown(7));  // the eighth group, 3 s after the start
+    EXPECT_FALSE(group_shown(0));
+}
+
+TEST_F(RunCoreTest, SingleGroupLevelShowsFinalBannerAndWinsOnClear) {
+    build({2, 1});
+    run(0.1);
+    EXPECT_TRUE(shown("Canvas/FinalWave"));
+    run(3);
+    EXPECT_TRUE(group_shown(0));
+    clear_group();
+    run(0.1);
+    EXPECT_TRUE(gm->gameOver);
+    run(0.5);
+    EXPECT_TRUE(shown("Canvas/Victory"));
+}
+
+TEST_F(RunCoreTest, ClearWaitsForEveryEnemyAndBossAndTheCraft) {
+    build({1, 3});
+    run(3.1);
+    ASSERT_TRUE(group_shown(0));
+    // A chicken far off the visible field still holds the clear back.
+    SceneObject& stray = engine->create("Stray");
+    stray.set_tag("enemy");
+    stray.set_position({40, -30, 0});
+    clear_group();
+    run(1);
+    EXPECT_EQ(gm->wave, 0);
+    stray.hide();
+    SceneObject& boss = engine->create("Boss");
+    boss.set_tag("boss");
+    run(1);
+    EXPECT_EQ(gm->wave, 0);
+    boss.hide();
+    craft_obj->hide();
+    run(1);
+    EXPECT_EQ(gm->wave, 0);
+    craft_obj->show();
+    run(0.05);
+    EXPECT_EQ(gm->wave, 1);
+    EXPECT_EQ(lm->count, 1);
+    run(3);
+    EXPECT_TRUE(group_shown(1));
+    EXPECT_FALSE(group_shown(0));
+    EXPECT_FALSE(lm->spawnedAll);
+    EXPECT_EQ(lm->count, 0);
+}
+
+TEST_F(RunCoreTest, EndlessGroupStartWritesSnapshotAndLateHelp) {
+    for (int power : {2, 3}) {
+        SCOPED_TRACE(power);
+        engine.reset();
+        std::filesystem::remove_all(dir);  // each case starts from a fresh store
+        std::filesystem::create_directories(dir);
+        build({40, 40});
+        run(3.1);
+        gm->set_Power(power);
+        gm->set_Score(1234);
+        fake_craft->numberStypeLast = 3;
+        lm->level_current = 26;
+        gm->wave = 26;
+        clear_group();
+        run(0.1);
+        EXPECT_EQ(fire->speedups, 1);
+        EXPECT_EQ(keys::read(prefs(), keys::SaveScore), 0);  // written at the next group's start
+        run(3);
+        EXPECT_EQ(keys::read(prefs(), keys::SaveScore), 1234);
+        EXPECT_EQ(keys::read(prefs(), keys::SaveWave), 27);
+        EXPECT_EQ(keys::read(prefs(), keys::SavePower), power);
+        EXPECT_EQ(keys::read(prefs(), keys::SaveHealth), 3);
+        EXPECT_EQ(keys::read(prefs(), keys::SaveStype), 3);
+        EXPECT_TRUE(endless_snapshot_resumable(prefs()));
+        EXPECT_EQ(fire->items.size(), power <= 2 ? 2u : 0u);
+        if (power <= 2) {
+            EXPECT_EQ(fire->items[0], Vec3(-0.5f, 5.5f, 0));
+            EXPECT_EQ(fire->items[1], Vec3(0.5f, 5.5f, 0));
+        }
+    }
+}
+
+TEST(EndlessSnapshotTest, ResetsMakeItFreshAndOnlySomeClearTheContinueFlag) {
+    for (bool also_flag : {true, false}) {
+        Preferences p;
+        write_endless_snapshot(p, {5000, 60, 4, 3, 0, 2, 1});
+        keys::write(p, keys::SaveKorbloADS, 1);
+        keys::write(p, keys::SaveTimeSpawn, 0.7f);
+        EXPECT_TRUE(endless_snapshot_resumable(p));
+        reset_endless_snapshot(p, also_flag);
+        EXPECT_FALSE(endless_snapshot_resumable(p));
+        EXPECT_EQ(keys::read(p, keys::SavePower), 1);
+        EXPECT_EQ(keys::read(p, keys::SaveHealth), 3);
+        EXPECT_EQ(keys::read(p, keys::SaveWave), 0);
+        EXPECT_EQ(keys::read(p, keys::SaveKorbloADS), also_flag ? 0 : 1);
+        EXPECT_FLOAT_EQ(keys::read(p, keys::SaveTimeSpawn), 0.7f);  // never reset
+    }
+    Preferences p;
+    write_endless_snapshot(p, {5000, 60, 4, 3, -1, 2, 1});
+    EXPECT_FALSE(endless_snapshot_resumable(p));  // lives below 0: nothing to resume
+}
+
+}  // namespace
+}  // namespace hs
