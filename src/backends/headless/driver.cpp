@@ -383,6 +383,7 @@ Outcome Driver::expect(const std::vector<std::string>& w) {
             if (key == w[2]) std::visit([&](auto& x) { actual = x; }, value);
         });
         wanted = parse_value(rest(3));
+        if (actual.is_null()) actual = wanted.is_string() ? json("") : json(0);  // absent reads the default
     } else {
         MemberPath mp;
         if (!split_member(w[1], mp)) return error("expect needs PATH.Component.field");
