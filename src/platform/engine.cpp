@@ -55,7 +55,7 @@ Engine::~Engine() {
 }
 
 uint16_t Engine::tag_id(std::string_view tag) {
-    auto it = tag_ids_.find(std::string(tag));
+    auto it = tag_ids_.find(tag);
     if (it != tag_ids_.end()) return it->second;
     uint16_t id = static_cast<uint16_t>(tags_.size());
     tags_.emplace_back(tag);
@@ -278,7 +278,7 @@ SceneObject* Engine::find_path(std::string_view path) const {
 }
 
 SceneObject* Engine::find_with_tag(std::string_view tag) const {
-    auto it = tag_ids_.find(std::string(tag));
+    auto it = tag_ids_.find(tag);
     if (it == tag_ids_.end() || active_by_tag_[it->second] == 0) return nullptr;
     for (auto& s : slots_)
         if (s->active_ && s->in_scene_ && s->tag_id_ == it->second) return s.get();
@@ -287,14 +287,14 @@ SceneObject* Engine::find_with_tag(std::string_view tag) const {
 
 void Engine::find_all_with_tag(std::string_view tag, std::vector<SceneObject*>& out) const {
     out.clear();
-    auto it = tag_ids_.find(std::string(tag));
+    auto it = tag_ids_.find(tag);
     if (it == tag_ids_.end() || active_by_tag_[it->second] == 0) return;
     for (auto& s : slots_)
         if (s->active_ && s->in_scene_ && s->tag_id_ == it->second) out.push_back(s.get());
 }
 
 bool Engine::any_with_tag(std::string_view tag) const {
-    auto it = tag_ids_.find(std::string(tag));
+    auto it = tag_ids_.find(tag);
     return it != tag_ids_.end() && active_by_tag_[it->second] > 0;
 }
 
