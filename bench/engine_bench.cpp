@@ -2,60 +2,15 @@
 // reports the heap allocations made per frame once warm ("allocs_per_frame"), which must be 0.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <memory>
-#include <new>
 
+#include "alloc_counter.h"
 #include "backends/headless/headless.h"
 #include "platform/contacts.h"
 #include "platform/engine.h"
 #include "platform/random.h"
 #include "platform/registry.h"
-
-// --- Counting every heap allocation of the process.
-namespace {
-std::atomic<long long> g_allocs{0};
-
-void* counted_alloc(std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* counted_alloc_aligned(std::size_t n, std::align_val_t al) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    std::size_t a = static_cast<std::size_t>(al);
-    if (void* p = std::aligned_alloc(a, (n + a - 1) / a * a)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return counted_alloc(n); }
-void* operator new[](std::size_t n) { return counted_alloc(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    try {
-        return counted_alloc(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    try {
-        return counted_alloc(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new(std::size_t n, std::align_val_t a) { return counted_alloc_aligned(n, a); }
-void* operator new[](std::size_t n, std::align_val_t a) { return counted_alloc_aligned(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace hs {
 namespace {
@@ -108,7 +63,7 @@ Vec3 random_point(Random& rnd) {
 // Heap allocations and contacts (each counted once per side) per timed frame.
 void report(benchmark::State& state, long long allocs_before, long long heard_before) {
     double frames = static_cast<double>(state.iterations());
-    state.counters["allocs_per_frame"] = static_cast<double>(g_allocs.load() - allocs_before) / frames;
+    state.counters["allocs_per_frame"] = static_cast<double>(hs::bench::allocations() - allocs_before) / frames;
     state.counters["contacts_per_frame"] = static_cast<double>(Tally::heard - heard_before) / frames / 2;
 }
 
@@ -123,7 +78,7 @@ void BM_EngineFrame(benchmark::State& state) {
         if (i < 600) add_shape(o, rnd);
     }
     for (int i = 0; i < 600; ++i) engine->frame(kDt);  // warm: buffers at their working size
-    long long allocs = g_allocs.load(), heard = Tally::heard;
+    long long allocs = hs::bench::allocations(), heard = Tally::heard;
     for (auto _ : state) engine->frame(kDt);
     report(state, allocs, heard);
     state.counters["shapes"] = static_cast<double>(engine->contacts().shape_count());
@@ -156,7 +111,7 @@ void BM_ContactPass(benchmark::State& state) {
         contacts.step();
     };
     for (int i = 0; i < 600; ++i) pass();
-    long long allocs = g_allocs.load(), heard = Tally::heard;
+    long long allocs = hs::bench::allocations(), heard = Tally::heard;
     for (auto _ : state) pass();
     report(state, allocs, heard);
 }
