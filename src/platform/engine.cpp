@@ -82,6 +82,7 @@ SceneObject& Engine::create(std::string_view name, SceneObject* parent, Mode mod
     o.active_ = false;
     o.alive_ = true;
     o.in_pool_ = false;
+    o.pending_ = SceneObject::Pending::None;
     o.destroy_pending_ = false;
     o.persistent_ = false;
     o.template_ = nullptr;
@@ -97,7 +98,7 @@ SceneObject& Engine::create(std::string_view name, SceneObject* parent, Mode mod
         roots_.push_back(&o);
     }
     ++live_count_;
-    o.refresh_active(true);
+    o.refresh_active();
     return o;
 }
 
@@ -123,7 +124,7 @@ void Engine::destroy_now(SceneObject& obj) {
     // Hooks first, while the tree is intact: disable, then destroy, children first.
     if (obj.active_) {
         obj.shown_ = false;
-        obj.refresh_active(true);
+        obj.refresh_active();
     }
     auto destroy_hooks = [](auto& self, SceneObject& o) -> void {
         for (std::size_t i = 0; i < o.children_.size(); ++i) self(self, *o.children_[i]);
@@ -205,7 +206,6 @@ void Engine::enable_component(Component& c) {
 }
 
 void Engine::activate_object(SceneObject& obj) {
-    ++active_by_tag_[obj.tag_id_];
     for (std::size_t i = 0; i < obj.components_.size() && obj.active_; ++i) {
         Component& c = *obj.components_[i];
         awake_component(c);
@@ -214,7 +214,6 @@ void Engine::activate_object(SceneObject& obj) {
 }
 
 void Engine::deactivate_object(SceneObject& obj) {
-    --active_by_tag_[obj.tag_id_];
     for (auto& c : obj.components_) {
         if (c->awoken_) c->on_disable();
         scheduler.stop(*c);

@@ -27,7 +27,7 @@ SceneObject& Pool::clone_tree(const SceneObject& src, SceneObject* parent, int m
     // Hidden while it is filled in, so that no hook sees a half-made copy.
     bool shown = src.shown_;
     dst.shown_ = false;
-    dst.refresh_active(true);
+    dst.refresh_active();
     dst.set_tag(src.tag_);
     dst.layer_ = src.layer_;
     dst.local_position_ = src.local_position_;
@@ -50,9 +50,9 @@ SceneObject& Pool::clone(const SceneObject& source, SceneObject* parent, int mod
     root.shown_ = false;
     remap(root);
     for (auto& [from, to] : pairs_)
-        if (to != &root) to->refresh_active(true);
+        if (to != &root) to->refresh_active();
     root.shown_ = shown;
-    root.refresh_active(true);
+    root.refresh_active();
     return root;
 }
 
@@ -131,7 +131,7 @@ SceneObject& Pool::spawn(const Template& tmpl_c, Vec3 position, float rotation) 
         ++tmpl.spawned;
         // Children were filled in hidden under a hidden root; settle their state.
         obj->shown_ = false;
-        for (auto* ch : obj->children_) ch->refresh_active(true);
+        for (auto* ch : obj->children_) ch->refresh_active();
     }
     ++tmpl.live;
     obj->local_position_ = position;

@@ -21,23 +21,38 @@ void SceneObject::set_tag(std::string_view tag) {
 void SceneObject::set_shown(bool shown) {
     if (shown_ == shown) return;
     shown_ = shown;
-    refresh_active(true);
+    refresh_active();
 }
 
-// Recomputes the active state from the shown switches up the tree and runs the hooks
-// of every object whose state changes.
-void SceneObject::refresh_active(bool notify) {
-    bool want = alive_ && in_scene_ && shown_ && !prototype_ && (!parent_ || parent_->active_);
-    if (want == active_) return;
-    if (want) {
-        active_ = true;
-        if (notify) engine_->activate_object(*this);
-        for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->refresh_active(notify);
-    } else {
-        active_ = false;
-        if (notify) engine_->deactivate_object(*this);
-        for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->refresh_active(notify);
-    }
+// Recomputes the active state from the shown switches up the tree. The whole subtree
+// changes state first, then the hooks run top down, so a creation hook sees its children
+// already active (a hook may hide what it likes; an object hidden before its turn never
+// hears of the change).
+void SceneObject::refresh_active() {
+    if (wants_active() == active_) return;
+    set_active_tree(!active_);
+    notify_tree();
+}
+
+bool SceneObject::wants_active() const {
+    return alive_ && in_scene_ && shown_ && !prototype_ && (!parent_ || parent_->active_);
+}
+
+void SceneObject::set_active_tree(bool on) {
+    active_ = on;
+    engine_->active_by_tag_[tag_id_] += on ? 1 : -1;
+    if (on) pending_ = pending_ == Pending::Disable ? Pending::None : Pending::Enable;
+    else pending_ = pending_ == Pending::Enable ? Pending::None : Pending::Disable;
+    for (auto* c : children_)
+        if (c->wants_active() != c->active_) c->set_active_tree(on);
+}
+
+void SceneObject::notify_tree() {
+    Pending p = pending_;
+    pending_ = Pending::None;
+    if (p == Pending::Enable) engine_->activate_object(*this);
+    else if (p == Pending::Disable) engine_->deactivate_object(*this);
+    for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->notify_tree();
 }
 
 void SceneObject::bump_generation_recursive() {
@@ -129,7 +144,7 @@ void SceneObject::set_parent(SceneObject* parent, bool keep_world) {
         auto div = [](float v, float s) { return s != 0 ? v / s : v; };
         local_scale_ = {div(wscale.x, ps.x), div(wscale.y, ps.y), div(wscale.z, ps.z)};
     }
-    refresh_active(true);
+    refresh_active();
 }
 
 SceneObject* SceneObject::child(int i) const {

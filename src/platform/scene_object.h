@@ -88,7 +88,11 @@ private:
     friend class Engine;
     friend class Pool;
     SceneObject(Engine* engine, uint32_t slot) : engine_(engine), slot_(slot) {}
-    void refresh_active(bool notify);
+    enum class Pending : uint8_t { None, Enable, Disable };
+    void refresh_active();
+    bool wants_active() const;
+    void set_active_tree(bool on);
+    void notify_tree();
     void bump_generation_recursive();
 
     Engine* engine_;
@@ -106,6 +110,7 @@ private:
     bool destroy_pending_ = false;
     bool alive_ = false;
     bool in_pool_ = false;  // recycled and waiting in its template's free list
+    Pending pending_ = Pending::None;  // hooks still to run after an activation change
     Vec3 local_position_;
     float local_rotation_ = 0;
     Vec3 local_scale_{1, 1, 1};

@@ -243,3 +243,26 @@ TEST(RandomTest, RangesHonourTheirEnds) {
 
 }  // namespace
 }  // namespace hs
+
+namespace hs {
+namespace {
+
+// Sees whether its first child is already active when it awakes.
+struct ParentProbe : Component {
+    bool child_active_at_awake = false;
+    void awake() override { child_active_at_awake = object().child(0) && object().child(0)->active(); }
+};
+
+TEST(ActivationTest, CreationHooksSeeTheWholeTreeActive) {
+    register_type<ParentProbe>("TestParentProbe");
+    auto engine = headless::make_engine();
+    SceneObject& root = engine->create("Root");
+    root.hide();
+    engine->create("Child", &root);
+    auto* probe = root.add<ParentProbe>();
+    root.show();
+    EXPECT_TRUE(probe->child_active_at_awake);
+}
+
+}  // namespace
+}  // namespace hs

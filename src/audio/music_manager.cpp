@@ -1,0 +1,98 @@
+#include "audio/music_manager.h"
+
+#include "core/keys.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+
+namespace hs {
+
+void MusicManager::reflect(TypeBuilder<MusicManager>& t) {
+    t.field("audioMusic", &MusicManager::audioMusic);
+    t.field("MusicBG", &MusicManager::MusicBG);
+    t.field("sound_Boss", &MusicManager::sound_Boss);
+    t.field("Music_LevelClip", &MusicManager::Music_LevelClip);
+    t.operation("Music_Main", &MusicManager::Music_Main);
+    t.operation("Music_MapLevel", &MusicManager::Music_MapLevel);
+    t.operation("Music_Level", &MusicManager::Music_Level);
+    t.operation("Music_Boss", &MusicManager::Music_Boss);
+    t.operation("MusicOn", &MusicManager::MusicOn);
+    t.operation("MusicOff", &MusicManager::MusicOff);
+}
+
+void MusicManager::awake() {
+    if (Music && Music != this) {
+        // A duplicate from a scene loaded later: hide it at once so no look-up reaches it
+        // before it is gone at the end of the frame.
+        object().hide();
+        engine().destroy(object());
+        return;
+    }
+    engine().keep_across_scenes(object());
+    Music = this;
+    if (audioMusic.size() < 2 || sound_Boss.empty() || Music_LevelClip.empty())
+        HS_WARN("%s: MusicManager needs two menu tracks and a clip in each track list",
+                object().path().c_str());
+    Music_Main();
+}
+
+// The switch is read once per run, before the first frame tick; the settings screen
+// calls MusicOn/MusicOff itself afterwards.
+void MusicManager::start() {
+    if (Music != this) return;
+    if (keys::read(engine().prefs(), keys::Music) == 1) MusicOn();
+    else MusicOff();
+    connect_leaderboard();
+}
+
+void MusicManager::on_destroy() {
+    if (Music == this) Music = nullptr;
+}
+
+void MusicManager::Music_Main() {
+    if (!audioMusic.empty()) play(audioMusic[0]);
+}
+
+void MusicManager::Music_MapLevel() {
+    if (audioMusic.size() > 1) play(audioMusic[1]);
+}
+
+void MusicManager::MusicOn() {
+    if (AudioSource* bg = MusicBG.get()) bg->set_mute(false);
+}
+
+void MusicManager::MusicOff() {
+    if (AudioSource* bg = MusicBG.get()) bg->set_mute(true);
+}
+
+void MusicManager::play(const std::string& clip) {
+    AudioSource* bg = MusicBG.get();
+    if (!bg) return;
+    bg->set_clip(clip);
+    bg->play();
+}
+
+void MusicManager::play_any(const std::vector<std::string>& clips) {
+    if (clips.empty()) return;
+    play(clips[static_cast<std::size_t>(engine().random.range(0, static_cast<int>(clips.size())))]);
+}
+
+// The scene's leaderboard component, found by its registered type name so that the music
+// manager needs none of its code; skipped when the scene has none.
+void MusicManager::connect_leaderboard() {
+    Component* board = nullptr;
+    engine().for_each_live([&](SceneObject& o) {
+        if (board || !o.active()) return;
+        for (auto& c : o.components()) {
+            const OperationInfo* op = c->type()->name == "GPPS" ? c->type()->operation("LDConect") : nullptr;
+            if (op && op->arity == 0) {
+                board = c.get();
+                return;
+            }
+        }
+    });
+    if (!board) return;
+    ReadContext ctx{engine()};
+    call_operation(*board, "LDConect", json::array(), ctx);
+}
+
+}  // namespace hs
