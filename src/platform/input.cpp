@@ -1,0 +1,249 @@
+#include "platform/input.h"
+
+#include <algorithm>
+
+#include "platform/contacts.h"
+#include "platform/engine.h"
+#include "platform/ui.h"
+
+namespace hs {
+
+Input::Input(Engine& engine) : engine_(engine) {
+    events_.reserve(64);
+    canvases_.reserve(8);
+}
+
+Input::~Input() = default;
+
+void Input::touch_down(int id, Vec2 screen) { events_.push_back({Kind::Down, id, screen}); }
+void Input::touch_move(int id, Vec2 screen) { events_.push_back({Kind::Move, id, screen}); }
+void Input::touch_up(int id) { events_.push_back({Kind::Up, id, {}}); }
+void Input::back() { events_.push_back({Kind::Back, 0, {}}); }
+
+const Pointer& Input::touch(int i) const {
+    static const Pointer none;
+    return i >= 0 && i < count_ ? touches_[static_cast<std::size_t>(i)].pointer : none;
+}
+
+bool Input::any_touch_down() const {
+    for (int i = 0; i < count_; ++i)
+        if (touches_[static_cast<std::size_t>(i)].pointer.down) return true;
+    return false;
+}
+
+void Input::add_canvas(Canvas& canvas) {
+    if (std::find(canvases_.begin(), canvases_.end(), &canvas) == canvases_.end())
+        canvases_.push_back(&canvas);
+}
+
+void Input::remove_canvas(Canvas& canvas) {
+    canvases_.erase(std::remove(canvases_.begin(), canvases_.end(), &canvas), canvases_.end());
+}
+
+Input::Touch* Input::find(int id) {
+    for (int i = 0; i < count_; ++i) {
+        Touch& t = touches_[static_cast<std::size_t>(i)];
+        if (t.pointer.down && t.pointer.id == id) return &t;
+    }
+    return nullptr;
+}
+
+void Input::process() {
+    // Touches released last frame leave the list; the others keep their order.
+    int kept = 0;
+    for (int i = 0; i < count_; ++i) {
+        if (!touches_[static_cast<std::size_t>(i)].pointer.down) continue;
+        if (kept != i) touches_[static_cast<std::size_t>(kept)] = touches_[static_cast<std::size_t>(i)];
+        ++kept;
+    }
+    for (int i = kept; i < count_; ++i) touches_[static_cast<std::size_t>(i)] = Touch{};
+    count_ = kept;
+    back_pressed_ = false;
+
+    // Indexing: a handler run by a click may queue more events, which run in this frame.
+    for (std::size_t i = 0; i < events_.size(); ++i) {
+        Event e = events_[i];
+        switch (e.kind) {
+            case Kind::Down:
+                // A second down for a held id (a lost up): the old press ends without a click.
+                if (Touch* t = find(e.id)) release(*t, false);
+                press(e.id, e.screen);
+                break;
+            case Kind::Move:
+                if (Touch* t = find(e.id)) move(*t, e.screen);
+                break;
+            case Kind::Up:
+                if (Touch* t = find(e.id)) release(*t, true);
+                break;
+            case Kind::Back:
+                back_pressed_ = true;
+                break;
+        }
+    }
+    events_.clear();
+    deliver_drags();
+    refresh_pressed();
+}
+
+void Input::press(int id, Vec2 screen) {
+    if (count_ >= kMaxTouches) return;
+    Touch& t = touches_[static_cast<std::size_t>(count_++)];
+    t = Touch{};
+    t.pointer = {id, screen, engine_.camera.screen_to_world(screen), true};
+    t.press_screen = screen;
+
+    Hit hit = hit_test(screen);
+    if (hit.control) {
+        // The UI takes the press; a button that is not interactable just swallows it.
+        if (auto* b = dynamic_cast<Button*>(hit.control); b && b->interactable) t.button = b;
+        if (hit.scroll && !hit.scroll->dragging()) {
+            t.scroll = hit.scroll;
+            hit.scroll->stop_motion();
+        }
+        t.canvas = ObjectRef(const_cast<SceneObject*>(hit.canvas));
+        return;
+    }
+    SceneObject* obj = engine_.contacts().pick(t.pointer.world);
+    if (!obj) return;
+    t.target = obj;
+    for (std::size_t i = 0; i < obj->components().size() && obj->active(); ++i)
+        obj->components()[i]->on_pointer_down(t.pointer);
+}
+
+void Input::move(Touch& t, Vec2 screen) {
+    t.pointer.screen = screen;
+    t.pointer.world = engine_.camera.screen_to_world(screen);
+    if (t.scrolling) {
+        ScrollView* view = t.scroll.get();
+        if (view && view->object().active() && t.canvas) {
+            view->drag_to(scroll_local_y(t, *view));
+        } else {
+            t.scroll = {};
+            t.scrolling = false;
+        }
+        return;
+    }
+    if (t.scroll && (screen - t.press_screen).length() >= kDragThreshold) start_scrolling(t);
+}
+
+// The press turns into a scroll: the button under it no longer clicks.
+void Input::start_scrolling(Touch& t) {
+    ScrollView* view = t.scroll.get();
+    if (!view || !view->object().active() || view->dragging() || !t.canvas) {
+        t.scroll = {};
+        return;
+    }
+    if (Button* b = t.button.get()) b->pressed_ = false;
+    t.button = {};
+    t.scrolling = true;
+    view->begin_drag(scroll_local_y(t, *view));
+}
+
+void Input::release(Touch& t, bool may_click) {
+    t.pointer.down = false;
+    if (ScrollView* view = t.scroll.get(); view && t.scrolling) view->end_drag();
+    if (Button* b = t.button.get()) {
+        b->pressed_ = false;
+        // A click: released over the same shown, interactable button, still the topmost.
+        if (may_click && b->object().active() && b->interactable && hit_test(t.pointer.screen).control == b)
+            b->click();
+    }
+    if (SceneObject* o = t.target.get(); o && o->active())
+        for (std::size_t i = 0; i < o->components().size() && o->active(); ++i)
+            o->components()[i]->on_pointer_up(t.pointer);
+    t.button = {};
+    t.scroll = {};
+    t.canvas = {};
+    t.target = {};
+    t.scrolling = false;
+}
+
+// Every frame while held, moved or not, the pressed object hears of the touch.
+void Input::deliver_drags() {
+    for (int i = 0; i < count_; ++i) {
+        Touch& t = touches_[static_cast<std::size_t>(i)];
+        if (!t.pointer.down) continue;
+        t.pointer.world = engine_.camera.screen_to_world(t.pointer.screen);  // the camera may move
+        SceneObject* o = t.target.get();
+        if (!o) continue;
+        if (!o->active()) {
+            t.target = {};  // hidden or destroyed: its drag is over for good
+            continue;
+        }
+        for (std::size_t k = 0; k < o->components().size() && o->active(); ++k)
+            o->components()[k]->on_drag(t.pointer);
+    }
+}
+
+void Input::refresh_pressed() {
+    for (int i = 0; i < count_; ++i)
+        if (Button* b = touches_[static_cast<std::size_t>(i)].button.get()) b->pressed_ = false;
+    for (int i = 0; i < count_; ++i) {
+        Touch& t = touches_[static_cast<std::size_t>(i)];
+        Button* b = t.button.get();
+        if (!b || !t.pointer.down) continue;
+        if (!b->object().active()) {
+            t.button = {};
+            continue;
+        }
+        if (b->interactable && hit_test(t.pointer.screen).control == b) b->pressed_ = true;
+    }
+}
+
+Component* Input::control_at(Vec2 screen) const { return hit_test(screen).control; }
+
+// The topmost control: canvases by sortOrder (the later of equals on top), and within one
+// the last in drawing order (children over their parent, later siblings over earlier).
+Input::Hit Input::hit_test(Vec2 screen) const {
+    Vec2 p = screen_to_canvas(screen);
+    Hit best;
+    int best_order = 0;
+    for (Canvas* c : canvases_) {
+        const SceneObject& co = c->object();
+        if (!co.active()) continue;
+        Hit h;
+        h.canvas = &co;
+        hit_walk(co, co, p, h, nullptr);
+        if (h.control && (!best.control || c->sortOrder >= best_order)) {
+            best = h;
+            best_order = c->sortOrder;
+        }
+    }
+    return best;
+}
+
+void Input::hit_walk(const SceneObject& canvas, const SceneObject& obj, Vec2 p, Hit& hit,
+                     ScrollView* scroll) const {
+    UIRect* rect = nullptr;
+    Button* button = nullptr;
+    Image* image = nullptr;
+    ScrollView* view = nullptr;
+    for (auto& c : obj.components()) {
+        Component* k = c.get();
+        if (&obj != &canvas && dynamic_cast<Canvas*>(k)) return;  // a nested canvas is walked on its own
+        if (!rect) rect = dynamic_cast<UIRect*>(k);
+        if (!button) button = dynamic_cast<Button*>(k);
+        if (!image) image = dynamic_cast<Image*>(k);
+        if (!view) view = dynamic_cast<ScrollView*>(k);
+    }
+    if (view) {
+        // The viewport masks its children: outside it nothing of the view takes touches.
+        if (!rect_contains(canvas, obj, view->viewportSize, {0.5f, 0.5f}, p)) return;
+        hit.control = view;
+        hit.scroll = scroll = view;
+    }
+    bool takes_touches = button || (image && image->raycastTarget);
+    if (rect && takes_touches && rect_contains(canvas, obj, rect->size, rect->pivot, p)) {
+        hit.control = button ? static_cast<Component*>(button) : image;
+        hit.scroll = scroll;
+    }
+    for (auto* ch : obj.children())
+        if (ch->active()) hit_walk(canvas, *ch, p, hit, scroll);
+}
+
+float Input::scroll_local_y(const Touch& t, const ScrollView& view) const {
+    Vec2 p = screen_to_canvas(t.pointer.screen);
+    return view.object().inverse_transform_point(t.canvas->transform_point({p.x, p.y, 0})).y;
+}
+
+}  // namespace hs
