@@ -1,0 +1,156 @@
+#include "player/player.h"
+
+#include "core/game_manager_behavior.h"
+#include "core/keys.h"
+#include "platform/animator.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/scene_object.h"
+
+namespace hs {
+
+namespace {
+
+constexpr float kCraftDepth = -2;
+
+Ref<GameManagerBehavior> find_run_state(Engine& e) {
+    SceneObject* o = e.find("GameManager");
+    return Ref<GameManagerBehavior>(o ? o->get<GameManagerBehavior>() : nullptr);
+}
+
+void set_shown(const ObjectRef& o, bool shown) {
+    if (SceneObject* obj = o.get()) obj->set_shown(shown);
+}
+
+}  // namespace
+
+void Player::reflect(TypeBuilder<Player>& t) {
+    t.field("numberStypeLast", &Player::numberStypeLast);
+    t.field("valuegun", &Player::valuegun);
+    t.field("currentValueGun", &Player::currentValueGun);
+    t.field("StypeGun", &Player::StypeGun);
+    t.field("gameManager", &Player::gameManager);
+    t.field("FlyPower", &Player::FlyPower);
+    t.field("SaveZone", &Player::SaveZone);
+    t.field("Player_Parent", &Player::Player_Parent);
+    t.field("saveZone", &Player::saveZone);
+    t.field("Power", &Player::Power);
+    t.field("startTime", &Player::startTime);
+    t.field("distance", &Player::distance);
+    t.field("timePower", &Player::timePower);
+    t.operation("ChangeStypeGun", &Player::ChangeStypeGun);
+    t.operation("UplevelGun", &Player::UplevelGun);
+    t.operation("TakePowerBullet", &Player::TakePowerBullet);
+    t.operation("StartIngame", &Player::StartIngame);
+    t.operation("AbsorbHit", &Player::AbsorbHit);
+}
+
+void Player::awake() { gameManager = find_run_state(engine()); }
+
+void Player::on_enable() { StartIngame(); }
+
+void Player::start() { instance = this; }
+
+void Player::on_destroy() {
+    if (instance == this) instance = nullptr;
+}
+
+void Player::ChangeStypeGun(int numberStypeNew) {
+    if (numberStypeNew > 3 || numberStypeNew < 0) return;
+    if (numberStypeNew == numberStypeLast) {
+        UplevelGun();
+        return;
+    }
+    auto gun = [this](int i) -> ObjectRef {
+        return i >= 0 && i < static_cast<int>(StypeGun.size()) ? StypeGun[static_cast<std::size_t>(i)]
+                                                               : ObjectRef();
+    };
+    set_shown(gun(numberStypeLast), false);
+    set_shown(gun(numberStypeNew), true);  // showing a gun plays its cue and starts its fire
+    numberStypeLast = numberStypeNew;
+}
+
+void Player::UplevelGun() {
+    Player& craft = instance ? *instance : *this;
+    GameManagerBehavior* run = gameManager.get();
+    if (craft.valuegun == kTopLevel) {
+        // The mode forces the top level; the base level still grows underneath it.
+        if (craft.Power && run && run->power <= kTopLevel - 1) run->set_Power(run->power + 1);
+        return;
+    }
+    ++craft.valuegun;
+    if (run) run->set_Power(run->power + 1);
+}
+
+void Player::TakePowerBullet() {
+    Power = true;
+    set_shown(FlyPower, true);
+    valuegun = kTopLevel;  // timePower is left alone: a second pickup does not lengthen the mode
+}
+
+void Player::StartIngame() {
+    Preferences& prefs = engine().prefs();
+    if (keys::read(prefs, keys::BoughtItem3) != 1) return;
+    set_shown(SaveZone, true);
+    saveZone = true;
+    keys::write(prefs, keys::BoughtItem3, 0);
+}
+
+bool Player::AbsorbHit() {
+    if (saveZone) {
+        saveZone = false;
+        set_shown(SaveZone, false);
+        return true;
+    }
+    Power = true;
+    timePower = 0;
+    return false;
+}
+
+void Player::update() {
+    if (!Power) return;
+    timePower -= engine().time.delta;
+    SceneObject* fx = FlyPower.get();
+    Animator* anim = fx ? fx->get<Animator>() : nullptr;
+    if (timePower < kPowerWarning && anim) anim->set_trigger("play");
+    if (timePower < 0) end_power_bullet();
+}
+
+void Player::end_power_bullet() {
+    timePower = kPowerSeconds;
+    Power = false;
+    if (GameManagerBehavior* run = gameManager.get()) valuegun = run->power;
+    SceneObject* fx = FlyPower.get();
+    if (!fx) return;
+    if (auto* anim = fx->get<Animator>()) anim->set_bool("play", false);
+    for (int i = 0; i < 2 && i < fx->child_count(); ++i) fx->child(i)->show();
+    fx->hide();
+}
+
+bool drag_target(const Component& dragged, const GameManagerBehavior* run, Vec3& out) {
+    if (run && run->gameOver) return false;
+    Engine& e = dragged.engine();
+    const Input& input = e.input();
+    if (!input.any_touch_down()) return false;
+    Vec3 w = e.camera.screen_to_world(input.touch(0).screen);
+    out = {w.x, w.y, kCraftDepth};
+    return true;
+}
+
+void Player::on_drag(const Pointer&) {
+    // The drag is the body's; what moves is the craft's root, centred under the finger.
+    Vec3 to;
+    if (!drag_target(*this, gameManager.get(), to)) return;
+    if (SceneObject* root = object().parent()) root->set_position(to);
+}
+
+void MovePlayer::reflect(TypeBuilder<MovePlayer>& t) { t.field("gameManager", &MovePlayer::gameManager); }
+
+void MovePlayer::awake() { gameManager = find_run_state(engine()); }
+
+void MovePlayer::on_drag(const Pointer&) {
+    Vec3 to;
+    if (drag_target(*this, gameManager.get(), to)) object().set_position(to);
+}
+
+}  // namespace hs
