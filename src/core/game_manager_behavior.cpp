@@ -2,9 +2,14 @@
 
 #include <string>
 
+#include "audio/music_manager.h"
+#include "audio/sound_manager.h"
 #include "core/keys.h"
+#include "core/level_manager.h"
 #include "core/peers.h"
 #include "platform/animator.h"
+#include "platform/audio.h"
+#include "player/player.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "platform/services.h"
@@ -25,6 +30,13 @@ void show(const Ref<T>& r, bool shown) {
 }
 
 constexpr int kEndlessScene = 40;
+
+void bonus_cue() {
+    if (SoundManager::Sound) SoundManager::Sound->Sound_BonusHealth();
+}
+void stop_gun_sound() {
+    if (SoundManager::Sound && SoundManager::Sound->SoundGun) SoundManager::Sound->SoundGun->stop();
+}
 
 }  // namespace
 
@@ -81,7 +93,7 @@ void GameManagerBehavior::on_enable() {
     Preferences& prefs = e.prefs();
     e.time.time_scale = 1;
     if (scenesValue != 0) {
-        play_track(e, "Music_Level");
+        if (MusicManager::Music) MusicManager::Music->Music_Level();
         if (scenesValue != kEndlessScene) {
             keys::write(prefs, keys::EndLess, 0);
             return;
@@ -109,7 +121,7 @@ void GameManagerBehavior::on_enable() {
         keys::write(prefs, keys::Money, 0);
         prefs.flush();
     }
-    play_track(e, "Music_Main");
+    if (MusicManager::Music) MusicManager::Music->Music_Main();
 }
 
 void GameManagerBehavior::start() {
@@ -132,17 +144,18 @@ void GameManagerBehavior::resume_endless() {
     set_TIME(keys::read(prefs, keys::SaveTime));
     int saved_wave = keys::read(prefs, keys::SaveWave);
     set_Wave(saved_wave);
-    if (Peer lm = peer_on(e.find("LevelManager"), "LevelManager")) lm.set("level_current", saved_wave);
+    if (SceneObject* lm_obj = e.find("LevelManager"))
+        if (auto* lm = lm_obj->get<LevelManager>()) lm->level_current = saved_wave;
     int saved_power = keys::read(prefs, keys::SavePower);
     set_Power(saved_power);
-    Peer craft = peer_on(craft_with("Player"), "Player");
-    if (craft) craft.set("valuegun", saved_power);
+    Player* craft_now = craft();
+    if (craft_now) craft_now->valuegun = saved_power;
     healthPlayerEndless = keys::read(prefs, keys::SaveHealth);
     set_label(text_heart, "X ", healthPlayerEndless + 1);
     keys::write(prefs, keys::rocket, keys::read(prefs, keys::SaveRocket));
     show_rocket_stock();
     int stype = keys::read(prefs, keys::SaveStype);
-    if (stype != 0 && craft) craft.call("ChangeStypeGun", json::array({stype}));
+    if (stype != 0 && craft_now) craft_now->ChangeStypeGun(stype);
     count_bonusRocket = score / 100000;
     count_bonusheart = score / 125000;
     if (Peer fire = peer_on(e.find("ChickenHouse"), "RandomBulletEnemy")) {
@@ -174,13 +187,13 @@ void GameManagerBehavior::set_Score(int value) {
         ++count_bonusRocket;
         keys::write(prefs, keys::rocket, keys::read(prefs, keys::rocket) + 1);
         show_rocket_stock();
-        play_cue(engine(), "Sound_BonusHealth");
+        bonus_cue();
     }
     if (count_bonusheart < score / 125000) {
         ++count_bonusheart;
         ++healthPlayerEndless;
         set_label(text_heart, "X ", healthPlayerEndless + 1);
-        play_cue(engine(), "Sound_BonusHealth");
+        bonus_cue();
     }
 }
 
@@ -208,7 +221,7 @@ void GameManagerBehavior::set_Wave(int value) {
             if (engine().services().adverts) engine().services().adverts->request_interstitial();
             keys::write(prefs, keys::rocket, keys::read(prefs, keys::rocket) + 1);
             show_rocket_stock();
-            play_cue(engine(), "Sound_BonusHealth");
+            bonus_cue();
         }
     } else {
         if (waveLabel) waveLabel->set_text("波 " + std::to_string(wave + 1) + " ");
@@ -237,15 +250,23 @@ void GameManagerBehavior::set_Health(int value) {
     health = value;
     if (health <= 0 && !gameOver) {
         gameOver = true;
-        stop_sound_channel(engine(), "SoundGun");
+        stop_gun_sound();
     }
 }
 
-// The object of the craft that carries the named component: `player` first, else the
-// object tagged "Player".
-SceneObject* GameManagerBehavior::craft_with(std::string_view type_name) const {
-    if (SceneObject* o = player.get(); o && peer_in_children(o, type_name).get()) return o;
-    return engine().find_with_tag("Player");
+// The craft through `player`, else through the object tagged "Player".
+Player* GameManagerBehavior::craft() const {
+    if (Player* p = player.get()) return p;
+    SceneObject* tagged = engine().find_with_tag("Player");
+    return tagged ? tagged->get<Player>() : nullptr;
+}
+
+// The craft's animation controller, looked for the same two ways.
+Animator* GameManagerBehavior::craft_animator() const {
+    if (Player* p = player.get())
+        if (auto* a = p->object().get_in_children<Animator>(true)) return a;
+    SceneObject* tagged = engine().find_with_tag("Player");
+    return tagged ? tagged->get_in_children<Animator>(true) : nullptr;
 }
 
 void GameManagerBehavior::Defeat() {
@@ -259,23 +280,21 @@ void GameManagerBehavior::Defeat() {
         keys::write(prefs, keys::SaveHealth, healthPlayerEndless);
         if (healthPlayerEndless >= 1) {
             set_label(text_heart, "X ", healthPlayerEndless);
-            if (SceneObject* body = craft_with("Animator"))
-                if (auto* anim = body->get_in_children<Animator>(true)) anim->set_trigger("bool");
+            if (Animator* anim = craft_animator()) anim->set_trigger("bool");
             set_Power(power / 2);
             if (power == 0) set_Power(1);
-            if (Peer craft = peer_on(craft_with("Player"), "Player"))
-                craft.set("valuegun", craft.get_int("valuegun") / power);
+            if (Player* p = craft()) p->valuegun = p->valuegun / power;
             return;
         }
         if (text_heart) text_heart->set_text("X 0");
     }
-    stop_sound_channel(engine(), "SoundGun");
+    stop_gun_sound();
     gameOver = true;
     start_sequence(WaitDefeat());
 }
 
 void GameManagerBehavior::Victory() {
-    stop_sound_channel(engine(), "SoundGun");
+    stop_gun_sound();
     gameOver = true;
     start_sequence(WaitVictory());
 }

@@ -9,10 +9,12 @@
 
 namespace hs {
 
+class Animator;
+class Player;
+
 class GameManagerBehavior : public Component {
 public:
-    // The craft's body object (the one carrying its Player component).
-    ObjectRef player;
+    Ref<Player> player;  // the craft; when unset, the object tagged "Player"
     int scenesValue = 0;
     int healthPlayerEndless = 2;
     int count_bonusRocket = 0;
@@ -58,7 +60,8 @@ private:
     bool endless() const;
     void resume_endless();
     void show_rocket_stock();
-    SceneObject* craft_with(std::string_view type_name) const;
+    Player* craft() const;
+    Animator* craft_animator() const;
     Task UnHideWave();
     Task WaitDefeat();
     Task WaitVictory();

@@ -5,6 +5,7 @@
 #include "platform/animator.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
+#include "player/player.h"
 
 namespace hs {
 
@@ -82,8 +83,7 @@ void LevelManager::NextLevel() {
     snap.power = gm.power;
     snap.health = gm.healthPlayerEndless;
     snap.rocket = keys::read(prefs, keys::rocket);
-    Peer craft = peer_anywhere(e, "Player");
-    snap.stype = craft ? craft.get_int("numberStypeLast") : 0;
+    snap.stype = Player::instance ? Player::instance->numberStypeLast : 0;
     write_endless_snapshot(prefs, snap);
     if (gm.power <= 2 && gm.wave >= 26) {
         if (Peer fire = peer_on(e.find("ChickenHouse"), "RandomBulletEnemy")) {

@@ -1,6 +1,5 @@
 #include "core/peers.h"
 
-#include "platform/audio.h"
 #include "platform/log.h"
 
 namespace hs {
@@ -43,23 +42,6 @@ Peer peer_anywhere(Engine& engine, std::string_view type_name) {
         if (!found && o.active()) found = peer_on(&o, type_name);
     });
     return found;
-}
-
-void play_cue(Engine& engine, std::string_view cue) {
-    if (Peer p = peer_anywhere(engine, "SoundManager")) p.call(cue);
-}
-
-void play_track(Engine& engine, std::string_view track) {
-    if (Peer p = peer_anywhere(engine, "MusicManager")) p.call(track);
-}
-
-void stop_sound_channel(Engine& engine, std::string_view channel) {
-    Peer p = peer_anywhere(engine, "SoundManager");
-    if (!p || !p.get()->type()->field(channel)) return;
-    json path = p.get(channel);
-    if (!path.is_string()) return;
-    if (SceneObject* o = engine.find_path(path.get<std::string>()))
-        if (auto* src = o->get<AudioSource>()) src->stop();
 }
 
 void report_click(Engine& engine, std::string_view control, bool open) {

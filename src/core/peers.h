@@ -1,6 +1,6 @@
 // Reaching components of other areas of the game through the field registry, by their
-// type name: the run core is built and tested without the craft, the enemy fire or the
-// sound managers, and skips whatever is missing, as every optional collaborator is skipped.
+// type name, for collaborators that live in areas built after the run core (the enemy
+// fire, the host bridge). Whatever is missing is skipped.
 #pragma once
 
 #include <string_view>
@@ -34,11 +34,6 @@ Peer peer_in_children(SceneObject* obj, std::string_view type_name);
 // The first component of the named type on any active object.
 Peer peer_anywhere(Engine& engine, std::string_view type_name);
 
-// The sound and music managers: cues and tracks by name, skipped when absent.
-void play_cue(Engine& engine, std::string_view cue);
-void play_track(Engine& engine, std::string_view track);
-// Stops one channel of the sound manager ("SoundGun" or "SoundGame").
-void stop_sound_channel(Engine& engine, std::string_view channel);
 // Reports a control's name to the host application (skipped when the bridge is absent).
 void report_click(Engine& engine, std::string_view control, bool open);
 

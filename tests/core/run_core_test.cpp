@@ -12,22 +12,10 @@
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "platform/ui.h"
+#include "player/player.h"
 
 namespace hs {
 namespace {
-
-// Stands in for the craft: records what the run state asks of it.
-struct FakeCraft : Component {
-    int valuegun = 1;
-    int numberStypeLast = 0;
-    std::vector<int> stype_changes;
-    void ChangeStypeGun(int s) { stype_changes.push_back(s); }
-    static void reflect(TypeBuilder<FakeCraft>& t) {
-        t.field("valuegun", &FakeCraft::valuegun);
-        t.field("numberStypeLast", &FakeCraft::numberStypeLast);
-        t.operation("ChangeStypeGun", &FakeCraft::ChangeStypeGun);
-    }
-};
 
 // Stands in for the enemy fire on the chicken house.
 struct FakeFire : Component {
@@ -54,7 +42,6 @@ class RunCoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         register_game_types();
-        register_type<FakeCraft>("Player");
         register_type<FakeFire>("RandomBulletEnemy");
         dir = std::filesystem::temp_directory_path() /
               ("henstorm-runcore-" + std::to_string(::getpid()) + "-" +
@@ -88,16 +75,16 @@ protected:
         std::vector<SceneObject*> roots;
         SceneObject& gm_obj = engine->create("GameManager", nullptr, Engine::Mode::Staged);
         SceneObject& canvas = engine->create("Canvas", nullptr, Engine::Mode::Staged);
-        SceneObject& craft = engine->create("Player_ingame", nullptr, Engine::Mode::Staged);
-        SceneObject& body = engine->create("Body", &craft, Engine::Mode::Staged);
+        SceneObject& root = engine->create("Player_ingame", nullptr, Engine::Mode::Staged);
+        SceneObject& body = engine->create("Body", &root, Engine::Mode::Staged);
         body.set_tag("Player");
-        craft_obj = &craft;
-        fake_craft = body.add<FakeCraft>();
+        craft_obj = &root;
+        craft = body.add<Player>();
         SceneObject& house = engine->create("ChickenHouse", nullptr, Engine::Mode::Staged);
         fire = house.add<FakeFire>();
         gm = gm_obj.add<GameManagerBehavior>();
         gm->scenesValue = spec.scene_value;
-        gm->player = ObjectRef(&body);
+        gm->player = Ref<Player>(craft);
         gm->waveLabel = label(canvas, "WaveLabel", false);
         gm->waveMax = label(canvas, "WaveMax", false);
         gm->finalwave = label(canvas, "FinalWave", false);
@@ -115,7 +102,7 @@ protected:
         defeat.hide();
         gm->panel_Victory = ObjectRef(&victory);
         gm->panel_Defeat = ObjectRef(&defeat);
-        roots = {&gm_obj, &canvas, &craft, &house};
+        roots = {&gm_obj, &canvas, &root, &house};
         if (spec.scene_value != 0) {
             SceneObject& lm_obj = engine->create("LevelManager", nullptr, Engine::Mode::Staged);
             lm = lm_obj.add<LevelManager>();
@@ -145,7 +132,7 @@ protected:
     std::unique_ptr<Engine> engine;
     GameManagerBehavior* gm = nullptr;
     LevelManager* lm = nullptr;
-    FakeCraft* fake_craft = nullptr;
+    Player* craft = nullptr;
     FakeFire* fire = nullptr;
     SceneObject* craft_obj = nullptr;
 };
@@ -240,11 +227,11 @@ TEST_F(RunCoreTest, EndlessHitsCostLivesOutsideTheLatch) {
     build({40, 30});
     run(0.1);
     gm->set_Power(8);
-    fake_craft->valuegun = 8;
+    craft->valuegun = 8;
     gm->Defeat();
     EXPECT_EQ(gm->healthPlayerEndless, 2);
     EXPECT_EQ(gm->power, 4);
-    EXPECT_EQ(fake_craft->valuegun, 2);  // valuegun / new power
+    EXPECT_EQ(craft->valuegun, 2);  // valuegun / new power
     run(0.1);
     gm->Defeat();
     EXPECT_EQ(gm->healthPlayerEndless, 2);
@@ -310,8 +297,8 @@ TEST_F(RunCoreTest, ResumeFromSnapshotPaysNoBonusTwice) {
     EXPECT_EQ(gm->healthPlayerEndless, 1);
     EXPECT_EQ(text("Canvas/Hearts"), "X 2");
     EXPECT_EQ(keys::read(prefs(), keys::rocket), 2);
-    EXPECT_EQ(fake_craft->valuegun, 4);
-    EXPECT_EQ(fake_craft->stype_changes, std::vector<int>{2});
+    EXPECT_EQ(craft->valuegun, 4);
+    EXPECT_EQ(craft->numberStypeLast, 2);  // the saved gun style
     EXPECT_FLOAT_EQ(fire->timeSpawnBullet, 1.5f);
     EXPECT_EQ(lm->level_current, 7);
     EXPECT_EQ(text("Canvas/EndlessWave"), "波 8 ");
@@ -376,7 +363,7 @@ TEST_F(RunCoreTest, EndlessGroupStartWritesSnapshotAndLateHelp) {
         run(3.1);
         gm->set_Power(power);
         gm->set_Score(1234);
-        fake_craft->numberStypeLast = 3;
+        craft->numberStypeLast = 3;
         lm->level_current = 26;
         gm->wave = 26;
         clear_group();
