@@ -1,0 +1,94 @@
+// henstorm: the game on the desktop.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "backends/sdl/app.h"
+
+namespace {
+
+void usage(std::FILE* to) {
+    std::fputs(
+        "usage: henstorm [--scene NAME] [--data DIR] [--autoplay] [--fullscreen] [--size WxH] [--help]\n"
+        "  --scene NAME      open a scene directly instead of the main menu (any letter case)\n"
+        "  --data DIR        the data folder: preferences (DIR/prefs.db) and screenshots\n"
+        "                    (default $XDG_DATA_HOME/henstorm or ~/.local/share/henstorm)\n"
+        "  --autoplay        hand the craft to the autoplay bot (accepted; the bot comes in a later build)\n"
+        "  --fullscreen      start in full screen (F11 switches at any time)\n"
+        "  --size WxH        window size in points (default 540x960)\n"
+        "  --content DIR     the content folder (scenes, templates, art, sounds)\n"
+        "For tests and screenshots:\n"
+        "  --frames N        run N frames of 1/60 s, one per drawn frame, then quit\n"
+        "  --screenshot PNG  after the last frame, write it to PNG\n"
+        "  --check-not-blank exit 3 unless the screenshot shows a real picture\n"
+        "  --stats           print frame times on exit\n"
+        "  --no-vsync        do not wait for the display (with --stats: what a frame costs)\n"
+        "Keys: drag with the mouse; Escape is the back key; F11 toggles full screen.\n",
+        to);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    hs::sdl::AppOptions opt;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "henstorm: %s needs a value\n", a.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            usage(stdout);
+            return 0;
+        } else if (a == "--scene") {
+            opt.scene = value();
+        } else if (a == "--data") {
+            opt.data_dir = value();
+        } else if (a == "--content") {
+            opt.content_dir = value();
+        } else if (a == "--autoplay") {
+            opt.autoplay = true;
+        } else if (a == "--fullscreen") {
+            opt.fullscreen = true;
+        } else if (a == "--size") {
+            std::string v = value();
+            if (std::sscanf(v.c_str(), "%dx%d", &opt.width, &opt.height) != 2 || opt.width < 90 ||
+                opt.height < 160 || opt.width > 16384 || opt.height > 16384) {
+                std::fprintf(stderr, "henstorm: --size wants WIDTHxHEIGHT, e.g. 540x960\n");
+                return 2;
+            }
+        } else if (a == "--frames") {
+            char* end = nullptr;
+            std::string v = value();
+            opt.frames = std::strtol(v.c_str(), &end, 10);
+            if (!end || *end || opt.frames <= 0) {
+                std::fprintf(stderr, "henstorm: --frames wants a positive count\n");
+                return 2;
+            }
+        } else if (a == "--screenshot") {
+            opt.screenshot = value();
+        } else if (a == "--check-not-blank") {
+            opt.check_not_blank = true;
+        } else if (a == "--stats") {
+            opt.stats = true;
+        } else if (a == "--no-vsync") {
+            opt.vsync = false;
+        } else {
+            std::fprintf(stderr, "henstorm: unknown option %s\n", a.c_str());
+            usage(stderr);
+            return 2;
+        }
+    }
+    if ((!opt.screenshot.empty() || opt.check_not_blank) && opt.frames <= 0) {
+        std::fprintf(stderr, "henstorm: --screenshot and --check-not-blank need --frames N\n");
+        return 2;
+    }
+    if (opt.check_not_blank && opt.screenshot.empty()) {
+        std::fprintf(stderr, "henstorm: --check-not-blank needs --screenshot PNG\n");
+        return 2;
+    }
+    return hs::sdl::run_game(opt);
+}

@@ -1,0 +1,418 @@
+#include "backends/sdl/app.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "backends/headless/recorders.h"
+#include "backends/sdl/capture.h"
+#include "backends/sdl/draw.h"
+#include "backends/sdl/mixer_audio.h"
+#include "backends/sdl/pointer_input.h"
+#include "backends/sdl/sprite_art.h"
+#include "backends/sdl/text.h"
+#include "game/game_types.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/scenes.h"
+#include "platform/services.h"
+
+namespace hs::sdl {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kStep = 1.0 / 60.0;
+constexpr int kMaxStepsPerFrame = 4;
+constexpr int kMinDistinctColours = 24;
+
+// Frame times in a fixed histogram (0.05 ms bins), so measuring allocates nothing.
+class FrameTimes {
+public:
+    void add(double ms) {
+        int bin = std::clamp(static_cast<int>(ms / kBin), 0, kBins - 1);
+        ++bins_[bin];
+        ++count_;
+        worst_ = std::max(worst_, ms);
+    }
+    double percentile(double p) const {
+        long need = static_cast<long>(std::ceil(count_ * p)), seen = 0;
+        for (int i = 0; i < kBins; ++i)
+            if ((seen += bins_[i]) >= need && need > 0) return std::min((i + 0.5) * kBin, worst_);
+        return 0;
+    }
+    double worst() const { return worst_; }
+    long count() const { return count_; }
+
+private:
+    static constexpr double kBin = 0.05;
+    static constexpr int kBins = 4000;
+    std::array<long, kBins> bins_{};
+    long count_ = 0;
+    double worst_ = 0;
+};
+
+// The phone services the desktop has no stand-in for yet: the headless recorders, which
+// answer plainly and log nothing. Quitting ends the game.
+std::unique_ptr<Services> make_services(SDL_Renderer* renderer) {
+    auto s = std::make_unique<Services>();
+    s->host = std::make_unique<headless::HostRecorder>();
+    s->adverts = std::make_unique<headless::AdvertRecorder>();
+    s->analytics = std::make_unique<headless::AnalyticsRecorder>();
+    s->leaderboards = std::make_unique<headless::LeaderboardRecorder>();
+    s->web = std::make_unique<headless::WebRecorder>();
+    s->url = std::make_unique<headless::UrlRecorder>();
+    s->sharing = std::make_unique<headless::ShareRecorder>();
+    s->device = std::make_unique<headless::DeviceRecorder>();
+    s->capture = std::make_unique<RendererCapture>(renderer);
+    return s;
+}
+
+void wire_services(Engine& engine) {
+    Services& s = engine.services();
+    auto stamp = [&engine](auto* service) {
+        if (auto* r = dynamic_cast<headless::Recorder*>(service)) r->set_clock(&engine.time);
+    };
+    stamp(s.host.get());
+    stamp(s.adverts.get());
+    stamp(s.analytics.get());
+    stamp(s.leaderboards.get());
+    stamp(s.web.get());
+    stamp(s.url.get());
+    stamp(s.sharing.get());
+    stamp(s.device.get());
+    if (auto* device = dynamic_cast<headless::DeviceRecorder*>(s.device.get())) {
+        Engine* e = &engine;
+        device->on_quit = [e] { e->request_quit(); };
+    }
+}
+
+// A start-up failure goes to stderr and, for a player who started the game from a menu, to a
+// message box; runs of a fixed number of frames (tests, scripts) never wait on a box.
+bool g_boxes = true;
+void fail(const std::string& message, bool show) {
+    std::fprintf(stderr, "henstorm: %s\n", message.c_str());
+    if (show && g_boxes) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Henstorm", message.c_str(), nullptr);
+}
+
+class App {
+public:
+    explicit App(const AppOptions& opt) : opt_(opt) {}
+    ~App();
+    int run();
+
+private:
+    bool start();
+    std::string first_scene();
+    void handle(const SDL_Event& e);
+    void resized();
+    void set_focus(bool focused);
+    void render();
+    int finish_screenshot();
+
+    AppOptions opt_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<SpriteArt> art_;
+    std::unique_ptr<TextCache> text_;
+    std::unique_ptr<FrameDrawer> drawer_;
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<PointerInput> pointer_;
+    bool sdl_ = false, ttf_ = false, img_ = false;
+    bool focus_paused_ = false;
+    Uint64 hold_until_ = 0;  // when the art may be rasterised again after a resize
+    float scale_before_pause_ = 1;
+    FrameTimes work_, interval_;
+};
+
+App::~App() {
+    engine_.reset();  // closes the channels before the mixer goes
+    drawer_.reset();
+    text_.reset();
+    art_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (ttf_) TTF_Quit();
+    if (img_) IMG_Quit();
+    if (sdl_) SDL_Quit();
+}
+
+bool App::start() {
+    g_boxes = opt_.frames <= 0;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+        fail(std::string("cannot start the video system: ") + SDL_GetError(), false);
+        return false;
+    }
+    sdl_ = true;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (opt_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("Henstorm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opt_.width,
+                               opt_.height, flags);
+    if (!window_) {
+        fail(std::string("cannot open a window: ") + SDL_GetError(), false);
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, 180, 320);
+    Uint32 vsync = opt_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | vsync);
+    if (!renderer_) {
+        fail(std::string("cannot draw in the window: ") + SDL_GetError(), false);
+        return false;
+    }
+    // Black at once, rather than whatever the window held, while the sounds are rendered.
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_, &info) == 0)
+        HS_INFO("drawing with %s%s", info.name, info.flags & SDL_RENDERER_PRESENTVSYNC ? ", vsync" : "");
+    img_ = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
+    if (TTF_Init() != 0) {
+        fail(std::string("cannot start the font system: ") + TTF_GetError(), true);
+        return false;
+    }
+    ttf_ = true;
+
+    std::string error;
+    std::string font = find_font_file(&error);
+    if (font.empty()) {
+        fail(error, true);
+        return false;
+    }
+    std::string content = opt_.content_dir.empty() ? std::string(HENSTORM_CONTENT_DIR) : opt_.content_dir;
+    art_ = std::make_unique<SpriteArt>(renderer_);
+    if (!art_->load((fs::path(content) / "art").string(), &error)) {
+        fail(error, true);
+        return false;
+    }
+    text_ = std::make_unique<TextCache>(renderer_, font);
+    drawer_ = std::make_unique<FrameDrawer>(renderer_, *art_, *text_);
+
+    auto audio = std::make_unique<MixerAudio>();
+    Uint64 t0 = SDL_GetPerformanceCounter();
+    int clips = audio->load_folder((fs::path(content) / "sounds").string());
+    HS_INFO("sound: %d clips rendered in %.0f ms", clips,
+            (SDL_GetPerformanceCounter() - t0) * 1000.0 / SDL_GetPerformanceFrequency());
+
+    std::string data = opt_.data_dir.empty() ? default_data_dir() : opt_.data_dir;
+    std::error_code ec;
+    fs::create_directories(data, ec);
+    if (ec) HS_WARN("cannot make the data folder %s: %s", data.c_str(), ec.message().c_str());
+    register_game_types();
+    EngineConfig cfg;
+    cfg.content_dir = content;
+    cfg.data_dir = data;
+    cfg.prefs_path = (fs::path(data) / "prefs.db").string();
+    cfg.seed = static_cast<uint64_t>(SDL_GetPerformanceCounter());
+    engine_ = std::make_unique<Engine>(cfg, std::move(audio), make_services(renderer_));
+    wire_services(*engine_);
+    engine_->scenes().load_templates();
+    engine_->draw = [this] { render(); };
+    pointer_ = std::make_unique<PointerInput>(window_, engine_->input());
+    resized();
+
+    std::string scene = first_scene();
+    if (scene.empty()) return false;
+    engine_->scenes().load(scene);
+    if (opt_.autoplay) HS_INFO("--autoplay: the autoplay bot is not part of this build yet; playing by hand");
+    return true;
+}
+
+// The scene asked for, else the main menu, else (while the menu does not exist) the first
+// scene there is.
+std::string App::first_scene() {
+    Scenes& scenes = engine_->scenes();
+    if (!opt_.scene.empty()) {
+        std::string s = scenes.resolve(opt_.scene);
+        if (s.empty()) {
+            std::string list;
+            for (auto& n : scenes.names()) list += " " + n;
+            fail("no scene named '" + opt_.scene + "'; the scenes are:" + list, false);
+        }
+        return s;
+    }
+    std::string s = scenes.resolve("Main");
+    if (!s.empty()) return s;
+    auto names = scenes.names();
+    if (names.empty()) {
+        fail("no scenes in " + scenes.folder() + "/scenes", true);
+        return {};
+    }
+    HS_INFO("there is no scene \"Main\" yet; opening \"%s\"", names.front().c_str());
+    return names.front();
+}
+
+void App::resized() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    Letterbox lb = fit_letterbox(w, h);
+    if (lb.drawable_w == drawer_->letterbox().drawable_w && lb.drawable_h == drawer_->letterbox().drawable_h)
+        return;
+    drawer_->set_letterbox(lb);
+    pointer_->set_letterbox(lb);
+    // The art was rasterised for the old size. While the size keeps changing it is stretched;
+    // once it settles, everything is rasterised crisp for the new size.
+    if (art_->cached() > 0) {
+        art_->set_hold(true);
+        hold_until_ = SDL_GetTicks64() + 250;
+    }
+}
+
+// Like a phone app sent to the background: the game freezes and falls silent.
+void App::set_focus(bool focused) {
+    if (!focused && !focus_paused_) {
+        focus_paused_ = true;
+        scale_before_pause_ = engine_->time.time_scale;
+        engine_->time.time_scale = 0;
+        engine_->audio().pause_all(true);
+        pointer_->release_all();
+        HS_INFO("the window lost focus: paused");
+    } else if (focused && focus_paused_) {
+        focus_paused_ = false;
+        if (engine_->time.time_scale == 0) engine_->time.time_scale = scale_before_pause_;
+        engine_->audio().pause_all(false);
+        HS_INFO("the window has focus again: playing");
+    }
+}
+
+void App::handle(const SDL_Event& e) {
+    if (pointer_->handle(e)) return;
+    switch (e.type) {
+        case SDL_QUIT:
+            engine_->request_quit();
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
+                bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized();
+            // A run of a fixed number of frames (tests) goes on whatever the window manager does.
+            if (opt_.frames > 0) break;
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                set_focus(false);
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED)
+                set_focus(true);
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            set_focus(false);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            set_focus(true);
+            break;
+        default:
+            break;
+    }
+}
+
+void App::render() { drawer_->draw(*engine_); }
+
+int App::finish_screenshot() {
+    if (opt_.screenshot.empty()) return 0;
+    if (!engine_->services().capture->capture_png(opt_.screenshot)) {
+        fail("could not write the screenshot " + opt_.screenshot, false);
+        return 1;
+    }
+    if (!opt_.check_not_blank) return 0;
+    int w = 0, h = 0;
+    int colours = count_png_colours(opt_.screenshot, &w, &h);
+    std::printf("screenshot %s: %d x %d, %d colours\n", opt_.screenshot.c_str(), w, h, colours);
+    if (colours < kMinDistinctColours) {
+        fail("the screenshot looks blank (" + std::to_string(colours) + " colours)", false);
+        return 3;
+    }
+    return 0;
+}
+
+int App::run() {
+    if (!start()) return 1;
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 last = SDL_GetPerformanceCounter(), last_present = last;
+    double owed = 0;
+    long frames = 0;
+    int status = 0;
+    SDL_Event e;
+    while (!engine_->quit_requested()) {
+        while (SDL_PollEvent(&e)) handle(e);
+        if (engine_->quit_requested()) break;
+        Uint64 now = SDL_GetPerformanceCounter();
+        double dt = (now - last) / freq;
+        last = now;
+
+        // Fixed steps for the real time that passed; a frame that took about one vsync
+        // counts as exactly one step, so a 60 Hz display steps once per frame, evenly.
+        int steps = 1;
+        if (opt_.frames <= 0) {
+            if (std::fabs(dt - kStep) < 0.002) dt = kStep;
+            owed += std::min(dt, 0.25);
+            steps = std::min(static_cast<int>(owed / kStep), kMaxStepsPerFrame);
+            owed -= steps * kStep;
+            if (owed > kStep) owed = 0;  // too far behind (a stall): drop the time, do not race
+        }
+        Uint64 work_start = SDL_GetPerformanceCounter();
+        for (int i = 0; i < steps && !engine_->quit_requested(); ++i)
+            engine_->frame(static_cast<float>(kStep));
+        if (steps == 0) render();  // a display faster than 60 Hz: the same state again
+        if (art_->held() && SDL_GetTicks64() >= hold_until_) {
+            art_->set_hold(false);
+            text_->clear();
+        } else if (opt_.frames <= 0) {
+            art_->warm(drawer_->letterbox().scale * engine_->camera.screen_height /
+                       (2 * engine_->camera.half_height));
+        }
+        art_->end_frame();
+        text_->end_frame();
+        frames += steps;
+        bool last_frame = opt_.frames > 0 && frames >= opt_.frames;
+        Uint64 work_end = SDL_GetPerformanceCounter();
+        if (last_frame) status = finish_screenshot();  // before presenting: the frame is still there
+        SDL_RenderPresent(renderer_);
+        Uint64 presented = SDL_GetPerformanceCounter();
+        if (frames > 10 && !last_frame) {  // the first frames load the scene and rasterise the art
+            work_.add((work_end - work_start) * 1000.0 / freq);
+            interval_.add((presented - last_present) * 1000.0 / freq);
+        }
+        last_present = presented;
+        if (last_frame) break;
+    }
+    engine_->prefs().flush();
+    if (opt_.stats || opt_.frames > 0) {
+        std::printf(
+            "frames %ld: work per frame median %.2f ms, 99%% %.2f ms, worst %.2f ms; "
+            "frame interval median %.2f ms, worst %.2f ms\n",
+            work_.count(), work_.percentile(0.5), work_.percentile(0.99), work_.worst(),
+            interval_.percentile(0.5), interval_.worst());
+    }
+    return status;
+}
+
+}  // namespace
+
+std::string default_data_dir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return (fs::path(xdg) / "henstorm").string();
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return (fs::path(home) / ".local" / "share" / "henstorm").string();
+    return "henstorm-data";
+}
+
+int run_game(const AppOptions& options) {
+    App app(options);
+    return app.run();
+}
+
+}  // namespace hs::sdl

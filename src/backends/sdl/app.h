@@ -1,0 +1,31 @@
+// The desktop game: a resizable portrait window on SDL2, the engine stepped at a fixed 1/60 s
+// and drawn every vsync, sound through SDL2_mixer.
+#pragma once
+
+#include <string>
+
+namespace hs::sdl {
+
+struct AppOptions {
+    std::string scene;              // empty: the main menu
+    std::string data_dir;           // empty: default_data_dir()
+    std::string content_dir;        // empty: the content folder the game was built with
+    bool autoplay = false;          // accepted; the bot is not there yet
+    int width = 540, height = 960;  // window size in points
+    bool fullscreen = false;
+    // For tests and screenshots: run this many frames, one fixed step each, then stop.
+    long frames = 0;
+    std::string screenshot;        // a PNG of the last frame
+    bool check_not_blank = false;  // fail unless the screenshot shows a real picture
+    bool stats = false;            // print frame times at the end
+    bool vsync = true;             // off: frames as fast as they can be made (measuring)
+};
+
+// $XDG_DATA_HOME/henstorm, or ~/.local/share/henstorm.
+std::string default_data_dir();
+
+// Runs the game to the end; returns the process's exit status (0 fine, 1 could not start,
+// 3 a blank screenshot).
+int run_game(const AppOptions& options);
+
+}  // namespace hs::sdl

@@ -1,0 +1,175 @@
+#include "backends/sdl/draw.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "backends/sdl/sprite_art.h"
+#include "backends/sdl/text.h"
+#include "platform/engine.h"
+#include "platform/particles.h"
+#include "platform/registry.h"
+#include "platform/sprite.h"
+#include "platform/ui.h"
+
+namespace hs::sdl {
+
+namespace {
+
+Uint8 byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+
+// Has an ancestor with a canvas: then it is drawn as part of that canvas.
+bool inside_canvas(const SceneObject& o, const TypeInfo* canvas_type) {
+    for (const SceneObject* p = o.parent(); p; p = p->parent())
+        for (auto& c : p->components())
+            if (c->type() == canvas_type) return true;
+    return false;
+}
+
+}  // namespace
+
+FrameDrawer::FrameDrawer(SDL_Renderer* renderer, SpriteArt& art, TextCache& text)
+    : renderer_(renderer), art_(art), text_(text) {}
+
+void FrameDrawer::draw(Engine& engine) {
+    sprites_drawn_ = particles_drawn_ = 0;
+    px_per_unit_ = lb_.scale * engine.camera.screen_height / (2 * engine.camera.half_height);
+
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, byte(bar_color.r), byte(bar_color.g), byte(bar_color.b), 255);
+    SDL_RenderClear(renderer_);
+    SDL_Rect view{lb_.view.x, lb_.view.y, lb_.view.w, lb_.view.h};
+    SDL_SetRenderDrawColor(renderer_, byte(field_color.r), byte(field_color.g), byte(field_color.b), 255);
+    SDL_RenderFillRect(renderer_, &view);
+
+    clips_.clear();
+    push_clip(lb_.view);
+    collect(engine);
+    for (const SpriteItem& s : sprites_) draw_sprite(engine, *s.sprite);
+    for (const ParticleEffect* fx : effects_) draw_particles(engine, *fx);
+    for (const CanvasItem& c : canvases_) draw_ui(*c.object, *c.object, Look{});
+    pop_clip();
+
+    // The bars go on last, over anything that reached past the field.
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    PixelRect bars[2];
+    int n = lb_.bars(bars);
+    SDL_SetRenderDrawColor(renderer_, byte(bar_color.r), byte(bar_color.g), byte(bar_color.b), 255);
+    for (int i = 0; i < n; ++i) {
+        SDL_Rect r{bars[i].x, bars[i].y, bars[i].w, bars[i].h};
+        SDL_RenderFillRect(renderer_, &r);
+    }
+}
+
+// Everything shown this frame, in the order it is drawn. Sprites go by sorting order, then
+// farther (larger z) first, then scene order; canvases by their sort order.
+void FrameDrawer::collect(Engine& engine) {
+    sprites_.clear();
+    effects_.clear();
+    canvases_.clear();
+    const TypeInfo* sprite_type = &type_of<SpriteRenderer>();
+    const TypeInfo* effect_type = &type_of<ParticleEffect>();
+    const TypeInfo* canvas_type = &type_of<Canvas>();
+    int seq = 0;
+    engine.for_each_live([&](const SceneObject& o) {
+        if (!o.active()) return;
+        for (auto& c : o.components()) {
+            const TypeInfo* t = c->type();
+            if (t == sprite_type) {
+                auto* sr = static_cast<const SpriteRenderer*>(c.get());
+                sprites_.push_back({sr->sortingOrder, o.position().z, seq++, sr});
+            } else if (t == effect_type) {
+                effects_.push_back(static_cast<const ParticleEffect*>(c.get()));
+            } else if (t == canvas_type && !inside_canvas(o, canvas_type)) {
+                canvases_.push_back({static_cast<const Canvas*>(c.get())->sortOrder, seq++, &o});
+            }
+        }
+    });
+    std::sort(sprites_.begin(), sprites_.end(), [](const SpriteItem& a, const SpriteItem& b) {
+        if (a.order != b.order) return a.order < b.order;
+        if (a.z != b.z) return a.z > b.z;
+        return a.seq < b.seq;
+    });
+    std::sort(canvases_.begin(), canvases_.end(), [](const CanvasItem& a, const CanvasItem& b) {
+        return a.order != b.order ? a.order < b.order : a.seq < b.seq;
+    });
+}
+
+void FrameDrawer::draw_sprite(Engine& engine, const SpriteRenderer& sr) {
+    const std::string& name = sr.current_sprite();
+    if (name.empty() || sr.color.a <= 0) return;
+    const SpriteInfo* info = art_.find(name);
+    if (!info) return;
+    const SceneObject& o = sr.object();
+    Vec2 size = (sr.size.x != 0 || sr.size.y != 0) ? sr.size : info->size;
+    Vec3 scale = o.world_scale();
+    float w = size.x * std::fabs(scale.x) * px_per_unit_, h = size.y * std::fabs(scale.y) * px_per_unit_;
+    if (w < 0.5f || h < 0.5f) return;
+    bool flip_x = sr.flipX != (scale.x < 0), flip_y = scale.y < 0;
+    float pivot_x = flip_x ? 1 - info->pivot.x : info->pivot.x;
+    float pivot_y = flip_y ? 1 - info->pivot.y : info->pivot.y;
+    Vec2 at = lb_.to_pixels(engine.camera.world_to_screen(o.position()));
+    float reach = w + h;  // covers any rotation about any pivot inside the sprite
+    if (at.x + reach < lb_.view.x || at.x - reach > lb_.view.x + lb_.view.w || at.y + reach < lb_.view.y ||
+        at.y - reach > lb_.view.y + lb_.view.h)
+        return;
+    SpriteArt::Texture tex = art_.texture(*info, w, h);
+    if (!tex.texture) return;
+    SDL_FRect dst{at.x - pivot_x * w, at.y - (1 - pivot_y) * h, w, h};
+    SDL_FPoint centre{pivot_x * w, (1 - pivot_y) * h};
+    int flip = (flip_x ? SDL_FLIP_HORIZONTAL : 0) | (flip_y ? SDL_FLIP_VERTICAL : 0);
+    SDL_SetTextureColorMod(tex.texture, byte(sr.color.r), byte(sr.color.g), byte(sr.color.b));
+    SDL_SetTextureAlphaMod(tex.texture, byte(sr.color.a));
+    SDL_RenderCopyExF(renderer_, tex.texture, nullptr, &dst, -o.rotation(), &centre,
+                      static_cast<SDL_RendererFlip>(flip));
+    ++sprites_drawn_;
+}
+
+void FrameDrawer::draw_particles(Engine& engine, const ParticleEffect& fx) {
+    auto parts = fx.particles();
+    if (parts.empty()) return;
+    const SpriteInfo* info = fx.sprite.empty() ? nullptr : art_.find(fx.sprite);
+    for (const ParticleEffect::Particle& p : parts) {
+        float d = p.size * px_per_unit_;
+        if (d < 0.5f || p.color.a <= 0) continue;
+        Vec2 at = lb_.to_pixels(engine.camera.world_to_screen(p.position));
+        if (at.x + d < lb_.view.x || at.x - d > lb_.view.x + lb_.view.w || at.y + d < lb_.view.y ||
+            at.y - d > lb_.view.y + lb_.view.h)
+            continue;
+        SDL_Texture* tex = info ? art_.texture(*info, d, d).texture : art_.dot();
+        if (!tex) continue;
+        SDL_FRect dst{at.x - d / 2, at.y - d / 2, d, d};
+        SDL_SetTextureColorMod(tex, byte(p.color.r), byte(p.color.g), byte(p.color.b));
+        SDL_SetTextureAlphaMod(tex, byte(p.color.a));
+        SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+        ++particles_drawn_;
+    }
+}
+
+void FrameDrawer::push_clip(const PixelRect& r) {
+    PixelRect c = r;
+    if (!clips_.empty()) {
+        const PixelRect& t = clips_.back();
+        int x0 = std::max(c.x, t.x), y0 = std::max(c.y, t.y);
+        int x1 = std::min(c.x + c.w, t.x + t.w), y1 = std::min(c.y + c.h, t.y + t.h);
+        c = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    }
+    clips_.push_back(c);
+    SDL_Rect s{c.x, c.y, std::max(c.w, 1), std::max(c.h, 1)};
+    SDL_RenderSetClipRect(renderer_, &s);
+}
+
+void FrameDrawer::pop_clip() {
+    clips_.pop_back();
+    if (clips_.empty()) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+    } else {
+        const PixelRect& c = clips_.back();
+        SDL_Rect s{c.x, c.y, std::max(c.w, 1), std::max(c.h, 1)};
+        SDL_RenderSetClipRect(renderer_, &s);
+    }
+}
+
+}  // namespace hs::sdl

@@ -1,0 +1,95 @@
+// Draws one frame of the live scene with SDL_Renderer into the letterboxed play field:
+// sprites by sorting order then depth, particles, every shown canvas (images, buttons with
+// pressed and disabled looks, labels, scroll views clipped to their viewport), then the bars.
+#pragma once
+
+#include <vector>
+
+#include "backends/sdl/letterbox.h"
+#include "platform/math.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Rect;
+
+namespace hs {
+class Engine;
+class SceneObject;
+class SpriteRenderer;
+class ParticleEffect;
+class Canvas;
+class UIRect;
+}  // namespace hs
+
+namespace hs::sdl {
+
+class SpriteArt;
+class TextCache;
+struct SpriteInfo;
+
+class FrameDrawer {
+public:
+    FrameDrawer(SDL_Renderer* renderer, SpriteArt& art, TextCache& text);
+
+    void set_letterbox(const Letterbox& lb) { lb_ = lb; }
+    const Letterbox& letterbox() const { return lb_; }
+    // Colour behind the scene, seen where no background sprite covers the field.
+    Color field_color{0.04f, 0.03f, 0.12f, 1};
+    Color bar_color{0, 0, 0, 1};
+
+    void draw(Engine& engine);
+    // What the last frame drew, for the statistics and tests by eye.
+    int sprites_drawn() const { return sprites_drawn_; }
+    int particles_drawn() const { return particles_drawn_; }
+
+private:
+    struct SpriteItem {
+        int order;
+        float z;
+        int seq;
+        const SpriteRenderer* sprite;
+    };
+    struct CanvasItem {
+        int order;
+        int seq;
+        const SceneObject* object;
+    };
+    // How a control's look is changed by the button it belongs to.
+    struct Look {
+        float dim = 1;      // multiplies colour (pressed)
+        bool grey = false;  // not interactable
+    };
+
+    void collect(Engine& engine);
+    void draw_sprite(Engine& engine, const SpriteRenderer& sr);
+    void draw_particles(Engine& engine, const ParticleEffect& fx);
+    void draw_ui(const SceneObject& canvas, const SceneObject& obj, Look look);
+    void draw_image(const SceneObject& canvas, const SceneObject& obj, Vec2 size, Vec2 pivot, Look look,
+                    bool pressed, bool disabled);
+    void draw_text(const SceneObject& canvas, const SceneObject& obj, const UIRect* rect, Look look);
+    // A rectangle of obj's local canvas space (x0, y0 bottom left, w, h) on the screen:
+    // its centre in pixels, its size in pixels and its angle (clockwise degrees).
+    struct Placed {
+        Vec2 centre, size;
+        float angle = 0;
+        bool flip_x = false, flip_y = false;
+    };
+    Placed place(const SceneObject& canvas, const SceneObject& obj, float x0, float y0, float w,
+                 float h) const;
+    void blit(SDL_Texture* tex, const SDL_Rect* src, const Placed& p, Color c);
+    void push_clip(const PixelRect& r);
+    void pop_clip();
+
+    SDL_Renderer* renderer_;
+    SpriteArt& art_;
+    TextCache& text_;
+    Letterbox lb_;
+    float px_per_unit_ = 1;  // pixels per world unit this frame
+    std::vector<SpriteItem> sprites_;
+    std::vector<const ParticleEffect*> effects_;
+    std::vector<CanvasItem> canvases_;
+    std::vector<PixelRect> clips_;
+    int sprites_drawn_ = 0, particles_drawn_ = 0;
+};
+
+}  // namespace hs::sdl

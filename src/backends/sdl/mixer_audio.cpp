@@ -1,0 +1,297 @@
+#include "backends/sdl/mixer_audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "backends/sdl/resample.h"
+#include "platform/log.h"
+#include "platform/synth.h"
+
+namespace hs::sdl {
+
+namespace {
+constexpr int kDeviceRate = 44100;
+constexpr int kFirstSlots = 32;
+constexpr int kMaxSlots = 128;
+constexpr std::size_t kMaxVersions = 24;  // pitch buckets kept per clip
+}  // namespace
+
+MixerAudio::MixerAudio() {
+    mixing_ = open_device();
+    if (mixing_) {
+        slots_.resize(static_cast<std::size_t>(Mix_AllocateChannels(kFirstSlots)));
+        int freq = 0, channels = 0;
+        Uint16 format = 0;
+        if (Mix_QuerySpec(&freq, &format, &channels)) rate_ = freq;
+    }
+}
+
+MixerAudio::~MixerAudio() {
+    if (mixing_) Mix_HaltChannel(-1);
+    for (Clip& c : clips_) free_versions(c);
+    if (mixing_) {
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+// A real device first; failing that, one warning and the dummy driver, which mixes into
+// nothing at the same pace. Only if even that fails does the game run with no mixer at all.
+bool MixerAudio::open_device() {
+    auto try_open = [] {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        if (Mix_OpenAudioDevice(kDeviceRate, AUDIO_S16SYS, 2, 1024, nullptr, 0) == 0) return true;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    };
+    if (try_open()) {
+        const char* driver = SDL_GetCurrentAudioDriver();
+        audible_ = driver && SDL_strcasecmp(driver, "dummy") != 0 && SDL_strcasecmp(driver, "disk") != 0;
+        HS_INFO("sound: %s", driver ? driver : "?");
+        return true;
+    }
+    HS_WARN("no sound device could be opened (%s); the game runs silent", SDL_GetError());
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (try_open()) return true;
+    HS_WARN("the silent audio driver failed too (%s); sounds are skipped", SDL_GetError());
+    return false;
+}
+
+int MixerAudio::load_folder(const std::string& sounds_dir) {
+    int n = 0;
+    for (const AudioClipData& clip : render_folder(sounds_dir, kDeviceRate)) {
+        if (add_clip(clip.name, clip) >= 0) ++n;
+    }
+    return n;
+}
+
+int MixerAudio::add_clip(std::string_view name, const AudioClipData& data) {
+    if (data.samples.empty() || data.sample_rate <= 0) return -1;
+    int id;
+    auto it = clip_ids_.find(name);
+    if (it != clip_ids_.end()) {
+        id = it->second;
+        free_versions(clips_[static_cast<std::size_t>(id)]);
+    } else {
+        id = static_cast<int>(clips_.size());
+        clips_.emplace_back();
+        clip_ids_.emplace(std::string(name), id);
+    }
+    Clip& c = clips_[static_cast<std::size_t>(id)];
+    c.name.assign(name);
+    c.samples = data.samples;
+    c.rate = data.sample_rate;
+    c.loop = data.loop;
+    chunk_for(c, 1.0f);  // the usual pitch is ready before the first play
+    return id;
+}
+
+int MixerAudio::clip_id(std::string_view name) const {
+    auto it = clip_ids_.find(name);
+    return it == clip_ids_.end() ? -1 : it->second;
+}
+
+std::string_view MixerAudio::clip_name(int clip) const {
+    if (clip < 0 || clip >= static_cast<int>(clips_.size())) return {};
+    return clips_[static_cast<std::size_t>(clip)].name;
+}
+
+// The converted buffer for a pitch bucket, made on first use. Old buckets that no mixer
+// channel plays are dropped once a clip has too many.
+Mix_Chunk* MixerAudio::chunk_for(Clip& clip, float pitch) {
+    if (!mixing_) return nullptr;
+    int bucket = pitch_bucket(pitch);
+    ++serial_;
+    for (Version& v : clip.versions) {
+        if (v.bucket == bucket) {
+            v.used = serial_;
+            return v.chunk;
+        }
+    }
+    if (clip.versions.size() >= kMaxVersions) {
+        auto playing = [&](Mix_Chunk* chunk) {
+            for (int i = 0; i < static_cast<int>(slots_.size()); ++i)
+                if (Mix_Playing(i) && Mix_GetChunk(i) == chunk) return true;
+            return false;
+        };
+        auto oldest = clip.versions.end();
+        for (auto it = clip.versions.begin(); it != clip.versions.end(); ++it)
+            if (it->bucket != 100 && !playing(it->chunk) &&
+                (oldest == clip.versions.end() || it->used < oldest->used))
+                oldest = it;
+        if (oldest != clip.versions.end()) {
+            Mix_FreeChunk(oldest->chunk);
+            clip.versions.erase(oldest);
+        }
+    }
+    Version v;
+    v.bucket = bucket;
+    v.used = serial_;
+    to_stereo(clip.samples, clip.rate, rate_, bucket / 100.0f, clip.loop, v.pcm);
+    v.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(v.pcm.data()),
+                                static_cast<Uint32>(v.pcm.size() * sizeof(int16_t)));
+    if (!v.chunk) return nullptr;
+    clip.versions.push_back(std::move(v));  // the vector's heap buffer moves with it
+    return clip.versions.back().chunk;
+}
+
+void MixerAudio::free_versions(Clip& clip) {
+    for (Version& v : clip.versions) {
+        if (mixing_) {
+            for (int i = 0; i < static_cast<int>(slots_.size()); ++i)
+                if (Mix_GetChunk(i) == v.chunk) Mix_HaltChannel(i);
+        }
+        Mix_FreeChunk(v.chunk);
+    }
+    clip.versions.clear();
+}
+
+int MixerAudio::open_channel(std::string_view label) {
+    Channel ch;
+    ch.label.assign(label);
+    ch.open = true;
+    channels_.push_back(std::move(ch));
+    return static_cast<int>(channels_.size()) - 1;
+}
+
+void MixerAudio::close_channel(int channel) {
+    if (Channel* ch = channel_at(channel)) {
+        stop(channel);
+        ch->open = false;
+        ch->label.clear();
+        ch->label.shrink_to_fit();
+    }
+}
+
+MixerAudio::Channel* MixerAudio::channel_at(int channel) {
+    if (channel < 0 || channel >= static_cast<int>(channels_.size())) return nullptr;
+    Channel& ch = channels_[static_cast<std::size_t>(channel)];
+    return ch.open ? &ch : nullptr;
+}
+
+const MixerAudio::Channel* MixerAudio::channel_at(int channel) const {
+    return const_cast<MixerAudio*>(this)->channel_at(channel);
+}
+
+// A mixer channel that is not sounding (a paused one counts as sounding). More are
+// allocated up to a limit; past it the oldest one-shot gives way.
+int MixerAudio::free_slot() {
+    int n = static_cast<int>(slots_.size());
+    for (int k = 0; k < n; ++k) {
+        int i = (next_slot_ + k) % n;
+        if (!Mix_Playing(i)) {
+            next_slot_ = (i + 1) % n;
+            return i;
+        }
+    }
+    if (n < kMaxSlots) {
+        slots_.resize(static_cast<std::size_t>(Mix_AllocateChannels(std::min(n * 2, kMaxSlots))));
+        return n < static_cast<int>(slots_.size()) ? n : -1;
+    }
+    int oldest = -1;
+    for (int i = 0; i < n; ++i)
+        if (!slots_[static_cast<std::size_t>(i)].main &&
+            (oldest < 0 ||
+             slots_[static_cast<std::size_t>(i)].serial < slots_[static_cast<std::size_t>(oldest)].serial))
+            oldest = i;
+    if (oldest >= 0) Mix_HaltChannel(oldest);
+    return oldest;
+}
+
+int MixerAudio::mix_volume(const Channel& ch) const {
+    if (ch.mute) return 0;
+    return static_cast<int>(std::lround(std::clamp(ch.volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
+
+// Starts a clip on a free mixer channel at the engine channel's pitch and volume.
+int MixerAudio::start(Channel& ch, int channel, int clip, bool main, bool loop) {
+    if (!mixing_ || clip < 0 || clip >= static_cast<int>(clips_.size())) return -1;
+    Mix_Chunk* chunk = chunk_for(clips_[static_cast<std::size_t>(clip)], ch.pitch);
+    if (!chunk) return -1;
+    int slot = free_slot();
+    if (slot < 0) return -1;
+    Mix_Volume(slot, mix_volume(ch));
+    if (Mix_PlayChannel(slot, chunk, loop ? -1 : 0) < 0) return -1;
+    if (paused_) Mix_Pause(slot);
+    slots_[static_cast<std::size_t>(slot)] = {channel, main, ++serial_};
+    return slot;
+}
+
+void MixerAudio::play(int channel, int clip, bool loop) {
+    Channel* ch = channel_at(channel);
+    if (!ch) return;
+    if (ch->mix >= 0 && slots_[static_cast<std::size_t>(ch->mix)].serial == ch->serial)
+        Mix_HaltChannel(ch->mix);
+    ch->clip = clip;
+    ch->mix = start(*ch, channel, clip, true, loop);
+    ch->serial = ch->mix >= 0 ? slots_[static_cast<std::size_t>(ch->mix)].serial : 0;
+}
+
+void MixerAudio::play_one_shot(int channel, int clip) {
+    if (Channel* ch = channel_at(channel)) start(*ch, channel, clip, false, false);
+}
+
+void MixerAudio::stop(int channel) {
+    Channel* ch = channel_at(channel);
+    if (!ch || !mixing_) return;
+    for (int i = 0; i < static_cast<int>(slots_.size()); ++i) {
+        Slot& s = slots_[static_cast<std::size_t>(i)];
+        if (s.owner == channel && Mix_Playing(i)) Mix_HaltChannel(i);
+        if (s.owner == channel) s.owner = -1;
+    }
+    ch->mix = -1;
+}
+
+// Mute and volume reach every mixer channel the engine channel still has sounding.
+void MixerAudio::apply_volume(int channel, const Channel& ch) {
+    if (!mixing_) return;
+    int v = mix_volume(ch);
+    for (int i = 0; i < static_cast<int>(slots_.size()); ++i)
+        if (slots_[static_cast<std::size_t>(i)].owner == channel && Mix_Playing(i)) Mix_Volume(i, v);
+}
+
+void MixerAudio::set_mute(int channel, bool mute) {
+    if (Channel* ch = channel_at(channel); ch && ch->mute != mute) {
+        ch->mute = mute;
+        apply_volume(channel, *ch);
+    }
+}
+
+void MixerAudio::set_volume(int channel, float volume) {
+    if (Channel* ch = channel_at(channel); ch && ch->volume != volume) {
+        ch->volume = volume;
+        apply_volume(channel, *ch);
+    }
+}
+
+// Pitch applies to what starts next; what sounds now goes on as it started.
+void MixerAudio::set_pitch(int channel, float pitch) {
+    if (Channel* ch = channel_at(channel)) ch->pitch = pitch;
+}
+
+bool MixerAudio::is_playing(int channel) const {
+    const Channel* ch = channel_at(channel);
+    if (!ch || ch->mix < 0 || !mixing_) return false;
+    const Slot& s = slots_[static_cast<std::size_t>(ch->mix)];
+    return s.serial == ch->serial && s.owner == channel && Mix_Playing(ch->mix);
+}
+
+int MixerAudio::clip_of(int channel) const {
+    const Channel* ch = channel_at(channel);
+    return ch ? ch->clip : -1;
+}
+
+void MixerAudio::pause_all(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (!mixing_) return;
+    if (paused)
+        Mix_Pause(-1);
+    else
+        Mix_Resume(-1);
+}
+
+}  // namespace hs::sdl

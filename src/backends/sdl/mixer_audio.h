@@ -1,0 +1,103 @@
+// The desktop sound backend on SDL2_mixer. Every engine channel borrows mixer channels as it
+// plays: one for its clip, one per layered one-shot. Clips are converted once to the device's
+// format (stereo, 16-bit, 44.1 kHz) and again per pitch bucket when a pitch is asked for.
+// When no sound device opens, the game says so once and mixes into SDL's dummy driver, so
+// timing (is_playing) behaves the same as with sound.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/audio.h"
+
+struct Mix_Chunk;
+
+namespace hs::sdl {
+
+class MixerAudio : public Audio {
+public:
+    MixerAudio();
+    ~MixerAudio() override;
+    MixerAudio(const MixerAudio&) = delete;
+    MixerAudio& operator=(const MixerAudio&) = delete;
+
+    // True when a real sound device is open (not the dummy driver, not silent).
+    bool audible() const { return audible_; }
+    // Renders every recipe of a sound folder and adds the clips; returns how many.
+    int load_folder(const std::string& sounds_dir);
+
+    int add_clip(std::string_view name, const AudioClipData& data) override;
+    int clip_id(std::string_view name) const override;
+    std::string_view clip_name(int clip) const override;
+    int open_channel(std::string_view label) override;
+    void close_channel(int channel) override;
+    void play(int channel, int clip, bool loop) override;
+    void play_one_shot(int channel, int clip) override;
+    void stop(int channel) override;
+    void set_mute(int channel, bool mute) override;
+    void set_pitch(int channel, float pitch) override;
+    void set_volume(int channel, float volume) override;
+    bool is_playing(int channel) const override;
+    int clip_of(int channel) const override;
+    void pause_all(bool paused) override;
+
+private:
+    struct Version {
+        int bucket = 100;            // pitch in hundredths
+        std::vector<int16_t> pcm;    // interleaved stereo at the device rate
+        Mix_Chunk* chunk = nullptr;  // points into pcm
+        uint64_t used = 0;           // last use, for eviction
+    };
+    struct Clip {
+        std::string name;
+        std::vector<int16_t> samples;  // mono, as rendered
+        int rate = 44100;
+        bool loop = false;
+        std::vector<Version> versions;
+    };
+    struct Channel {
+        std::string label;
+        bool open = false;
+        int clip = -1;
+        bool mute = false;
+        float pitch = 1, volume = 1;
+        int mix = -1;         // the mixer channel playing the clip, or -1
+        uint64_t serial = 0;  // the start that put it there
+    };
+    // Who a mixer channel belongs to since its last start.
+    struct Slot {
+        int owner = -1;
+        bool main = false;
+        uint64_t serial = 0;
+    };
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+
+    bool open_device();
+    Channel* channel_at(int channel);
+    const Channel* channel_at(int channel) const;
+    Mix_Chunk* chunk_for(Clip& clip, float pitch);
+    void free_versions(Clip& clip);
+    int free_slot();
+    int start(Channel& ch, int channel, int clip, bool main, bool loop);
+    int mix_volume(const Channel& ch) const;
+    void apply_volume(int channel, const Channel& ch);
+
+    bool mixing_ = false;  // the mixer is open (real device or dummy driver)
+    bool audible_ = false;
+    int rate_ = 44100;
+    bool paused_ = false;
+    uint64_t serial_ = 0;
+    int next_slot_ = 0;
+    std::vector<Clip> clips_;
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> clip_ids_;
+    std::vector<Channel> channels_;
+    std::vector<Slot> slots_;
+};
+
+}  // namespace hs::sdl

@@ -1,0 +1,241 @@
+#include "backends/sdl/sprite_art.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "backends/sdl/letterbox.h"
+#include "platform/log.h"
+
+namespace hs::sdl {
+
+namespace {
+
+constexpr uint64_t kKeepFrames = 600;  // a rasterisation unused this long is released
+
+bool read_file(const std::filesystem::path& p, std::string& out) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return true;
+}
+
+Vec2 pair_of(const nlohmann::json& j, Vec2 def) {
+    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return def;
+    return {j[0].get<float>(), j[1].get<float>()};
+}
+
+// Colourless in place: each pixel's luminance, a little lifted so greyed art stays readable.
+void to_grey(SDL_Surface* s) {
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y) {
+        Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            Uint8 r, g, b, a;
+            SDL_GetRGBA(row[x], s->format, &r, &g, &b, &a);
+            int l = (r * 54 + g * 183 + b * 19) >> 8;
+            l = 60 + l * 150 / 255;
+            row[x] = SDL_MapRGBA(s->format, static_cast<Uint8>(l), static_cast<Uint8>(l),
+                                 static_cast<Uint8>(l), a);
+        }
+    }
+    SDL_UnlockSurface(s);
+}
+
+}  // namespace
+
+SpriteArt::SpriteArt(SDL_Renderer* renderer) : renderer_(renderer) { make_plain_textures(); }
+
+SpriteArt::~SpriteArt() {
+    clear();
+    if (dot_) SDL_DestroyTexture(dot_);
+    if (white_) SDL_DestroyTexture(white_);
+}
+
+bool SpriteArt::load(const std::string& art_dir, std::string* error) {
+    namespace fs = std::filesystem;
+    std::string text;
+    fs::path manifest = fs::path(art_dir) / "sprites.json";
+    if (!read_file(manifest, text)) {
+        if (error) *error = "cannot read " + manifest.string();
+        return false;
+    }
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.contains("sprites") || !j["sprites"].is_object()) {
+        if (error) *error = manifest.string() + ": expected {\"sprites\": {name: {...}}}";
+        return false;
+    }
+    clear();
+    sprites_.clear();
+    ids_.clear();
+    for (auto& [name, e] : j["sprites"].items()) {
+        if (!e.is_object() || !e.contains("file") || !e["file"].is_string()) {
+            HS_WARN("%s: sprite '%s' has no file", manifest.c_str(), name.c_str());
+            continue;
+        }
+        SpriteInfo s;
+        s.name = name;
+        if (!read_file(fs::path(art_dir) / e["file"].get<std::string>(), s.svg)) {
+            HS_WARN("%s: sprite '%s': cannot read %s", manifest.c_str(), name.c_str(),
+                    e["file"].get<std::string>().c_str());
+            continue;
+        }
+        s.size = pair_of(e.value("size", nlohmann::json()), {1, 1});
+        s.pivot = pair_of(e.value("pivot", nlohmann::json()), {0.5f, 0.5f});
+        s.ui = name.rfind("ui_", 0) == 0;
+        s.id = static_cast<int>(sprites_.size());
+        ids_.emplace(name, s.id);
+        sprites_.push_back(std::move(s));
+    }
+    for (SpriteInfo& s : sprites_) {
+        if (auto it = ids_.find(s.name + "_pressed"); it != ids_.end()) s.pressed = it->second;
+        if (auto it = ids_.find(s.name + "_disabled"); it != ids_.end()) s.disabled = it->second;
+    }
+    return true;
+}
+
+const SpriteInfo* SpriteArt::find(std::string_view name) {
+    auto it = ids_.find(name);
+    if (it != ids_.end()) return &sprites_[static_cast<std::size_t>(it->second)];
+    if (!name.empty() && missing_.find(name) == missing_.end()) {
+        HS_WARN("art: no sprite named '%.*s'", static_cast<int>(name.size()), name.data());
+        missing_.emplace(name);
+    }
+    return nullptr;
+}
+
+// The SVG keeps its own proportions when rasterised, so it is sized by the side that needs
+// the most pixels; the other side then covers its need too.
+SpriteArt::Key SpriteArt::key_of(const SpriteInfo& sprite, float w, float h, bool grey) {
+    Key k;
+    float aspect = sprite.size.y > 0 ? sprite.size.x / sprite.size.y : 1.0f;
+    k.by_width = h <= 0 || w / h >= aspect;
+    k.bucket = raster_bucket(k.by_width ? w : h);
+    k.value = (static_cast<uint64_t>(sprite.id) << 24) | (static_cast<uint64_t>(k.by_width) << 23) |
+              (static_cast<uint64_t>(grey) << 22) | static_cast<uint64_t>(k.bucket);
+    return k;
+}
+
+SpriteArt::Texture SpriteArt::texture(const SpriteInfo& sprite, float w, float h, bool grey) {
+    Key key = key_of(sprite, w, h, grey);
+    auto it = cache_.find(key.value);
+    if (it != cache_.end()) {
+        it->second.used = frame_;
+        return it->second.tex;
+    }
+    if (hold_) {
+        // Any rasterisation of this sprite will do for now: the largest one.
+        Entry* best = nullptr;
+        for (auto& [k, e] : cache_)
+            if ((k >> 24) == static_cast<uint64_t>(sprite.id) && ((k >> 22) & 1) == grey &&
+                (!best || e.tex.w > best->tex.w))
+                best = &e;
+        if (best) {
+            best->used = frame_;
+            return best->tex;
+        }
+    }
+    Texture t = rasterise(sprite, key.by_width ? key.bucket : 0, key.by_width ? 0 : key.bucket, grey);
+    cache_.emplace(key.value, Entry{t, frame_});
+    return t;
+}
+
+SpriteArt::Texture SpriteArt::rasterise(const SpriteInfo& sprite, int w, int h, bool grey) {
+    Texture t;
+    SDL_RWops* rw = SDL_RWFromConstMem(sprite.svg.data(), static_cast<int>(sprite.svg.size()));
+    SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    if (!s) {
+        HS_WARN("art: cannot rasterise '%s': %s", sprite.name.c_str(), SDL_GetError());
+        return t;
+    }
+    if (grey) to_grey(s);
+    t.texture = SDL_CreateTextureFromSurface(renderer_, s);
+    t.w = s->w;
+    t.h = s->h;
+    SDL_FreeSurface(s);
+    if (t.texture) {
+        SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
+    }
+    return t;
+}
+
+void SpriteArt::make_plain_textures() {
+    // A dot whose alpha falls off smoothly from the centre, drawn at any size.
+    const int n = 64;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, n, n, 32, SDL_PIXELFORMAT_RGBA32);
+    if (s) {
+        for (int y = 0; y < n; ++y) {
+            Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+            for (int x = 0; x < n; ++x) {
+                float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
+                float d = std::sqrt(dx * dx + dy * dy);
+                float a = std::clamp(1.0f - d, 0.0f, 1.0f);
+                a = std::min(1.0f, a * 2.2f) * std::min(1.0f, a * 1.4f + 0.2f);
+                row[x] = SDL_MapRGBA(s->format, 255, 255, 255, static_cast<Uint8>(a * 255));
+            }
+        }
+        dot_ = SDL_CreateTextureFromSurface(renderer_, s);
+        SDL_FreeSurface(s);
+    }
+    s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
+    if (s) {
+        SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 255, 255, 255));
+        white_ = SDL_CreateTextureFromSurface(renderer_, s);
+        SDL_FreeSurface(s);
+    }
+    for (SDL_Texture* t : {dot_, white_}) {
+        if (!t) continue;
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    }
+}
+
+void SpriteArt::set_hold(bool hold) {
+    if (hold_ && !hold) clear();
+    hold_ = hold;
+}
+
+bool SpriteArt::warm(float px_per_unit) {
+    constexpr float kMaxArea = 250000;  // pixels; larger art (backgrounds, panels) costs too much
+    if (hold_) return true;
+    while (warm_next_ < sprites_.size()) {
+        const SpriteInfo& s = sprites_[warm_next_++];
+        float w = s.ui ? s.size.x : s.size.x * px_per_unit, h = s.ui ? s.size.y : s.size.y * px_per_unit;
+        if (w * h > kMaxArea || w < 1 || h < 1) continue;
+        if (cache_.count(key_of(s, w, h, false).value)) continue;
+        texture(s, w, h);
+        return true;
+    }
+    return false;
+}
+
+void SpriteArt::end_frame() {
+    ++frame_;
+    if (frame_ % 60 != 0) return;
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        if (frame_ - it->second.used > kKeepFrames) {
+            if (it->second.tex.texture) SDL_DestroyTexture(it->second.tex.texture);
+            it = cache_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void SpriteArt::clear() {
+    warm_next_ = 0;
+    for (auto& [k, e] : cache_)
+        if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
+    cache_.clear();
+}
+
+}  // namespace hs::sdl

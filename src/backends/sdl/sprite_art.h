@@ -1,0 +1,108 @@
+// The art: the sprite manifest (content/art/sprites.json) and its SVG files, rasterised by
+// SDL2_image at the pixel size each sprite is drawn at and kept as textures by sprite and
+// size. A change of window size drops them all, so the art is always crisp.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/math.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace hs::sdl {
+
+struct SpriteInfo {
+    int id = 0;
+    std::string name;
+    std::string svg;         // the file's text, read once
+    Vec2 size{1, 1};         // world units, or canvas units for "ui_" sprites
+    Vec2 pivot{0.5f, 0.5f};  // fraction of the width from the left, of the height from the bottom
+    bool ui = false;
+    int pressed = -1;  // "<name>_pressed" and "<name>_disabled", when the art has them
+    int disabled = -1;
+};
+
+class SpriteArt {
+public:
+    struct Texture {
+        SDL_Texture* texture = nullptr;
+        int w = 0, h = 0;
+    };
+
+    explicit SpriteArt(SDL_Renderer* renderer);
+    ~SpriteArt();
+    SpriteArt(const SpriteArt&) = delete;
+    SpriteArt& operator=(const SpriteArt&) = delete;
+
+    // Reads the manifest and every file it names; false with the reason when the manifest
+    // itself cannot be read. A sprite whose file is missing is logged and left out.
+    bool load(const std::string& art_dir, std::string* error);
+
+    // The sprite of that name, or nullptr (logged once per name).
+    const SpriteInfo* find(std::string_view name);
+    const SpriteInfo* at(int id) const {
+        return id >= 0 && id < static_cast<int>(sprites_.size()) ? &sprites_[id] : nullptr;
+    }
+    const std::vector<SpriteInfo>& sprites() const { return sprites_; }
+
+    // The sprite rasterised to cover w x h pixels (one of a few sizes per octave); grey
+    // gives its colourless version (disabled controls).
+    Texture texture(const SpriteInfo& sprite, float w, float h, bool grey = false);
+    // A soft round dot for particles without a sprite, and a plain white square.
+    SDL_Texture* dot() const { return dot_; }
+    SDL_Texture* white() const { return white_; }
+
+    // While held (the window is being resized), a sprite that has any rasterisation draws with
+    // it, stretched, instead of making a new one for every intermediate size. Letting go drops
+    // them all, so the settled size gets crisp art.
+    void set_hold(bool hold);
+    bool held() const { return hold_; }
+    // Rasterises, ahead of need, the next world sprite (at its own size in the manifest) that
+    // is not ready yet; one a frame, so nothing stalls. Very large art is left to be made
+    // when drawn. Returns false once every sprite is ready.
+    bool warm(float px_per_unit);
+
+    // Ends a frame: rasterisations unused for a while are released.
+    void end_frame();
+    // Drops every rasterisation (the window changed size).
+    void clear();
+    std::size_t cached() const { return cache_.size(); }
+
+private:
+    struct Entry {
+        Texture tex;
+        uint64_t used = 0;
+    };
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    // Cache key: sprite, which side sets the size, grey, and the size bucket of that side.
+    struct Key {
+        uint64_t value = 0;
+        bool by_width = true;
+        int bucket = 0;
+    };
+    static Key key_of(const SpriteInfo& sprite, float w, float h, bool grey);
+    Texture rasterise(const SpriteInfo& sprite, int w, int h, bool grey);
+    void make_plain_textures();
+
+    SDL_Renderer* renderer_;
+    std::vector<SpriteInfo> sprites_;
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> ids_;
+    std::unordered_set<std::string, NameHash, std::equal_to<>> missing_;
+    std::unordered_map<uint64_t, Entry> cache_;
+    SDL_Texture* dot_ = nullptr;
+    SDL_Texture* white_ = nullptr;
+    uint64_t frame_ = 0;
+    bool hold_ = false;
+    std::size_t warm_next_ = 0;
+};
+
+}  // namespace hs::sdl

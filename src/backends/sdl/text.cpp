@@ -1,0 +1,147 @@
+#include "backends/sdl/text.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/log.h"
+
+namespace hs::sdl {
+
+namespace {
+
+constexpr uint64_t kKeepFrames = 180;  // a texture unused this long is released
+constexpr std::size_t kMaxEntries = 600;
+
+uint64_t text_key(std::string_view text, int px, int wrap, int align) {
+    uint64_t h = std::hash<std::string_view>{}(text);
+    h ^= (static_cast<uint64_t>(px) << 1) * 0x9E3779B97F4A7C15ull;
+    h ^= (static_cast<uint64_t>(wrap) << 17) * 0xC2B2AE3D27D4EB4Full;
+    h ^= static_cast<uint64_t>(align) * 0x165667B19E3779F9ull;
+    return h;
+}
+
+// Whether a matched font draws Chinese (the game's labels are Chinese).
+bool covers_cjk(FcPattern* font) {
+    FcCharSet* set = nullptr;
+    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &set) != FcResultMatch || !set) return false;
+    return FcCharSetHasChar(set, 0x4E2D) && FcCharSetHasChar(set, 0x6E38);  // 中 游
+}
+
+}  // namespace
+
+std::string find_font_file(std::string* error) {
+    const char* install =
+        "install the package fonts-wqy-microhei (apt-get install fonts-wqy-microhei), "
+        "or set HENSTORM_FONT to a TrueType font file with Chinese glyphs";
+    if (const char* env = std::getenv("HENSTORM_FONT"); env && *env) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(env, ec)) return env;
+        if (error) *error = std::string("HENSTORM_FONT names '") + env + "', which is not a file; " + install;
+        return {};
+    }
+    std::string found;
+    if (FcInit()) {
+        FcPattern* pat = FcPatternCreate();
+        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("WenQuanYi Micro Hei"));
+        FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
+        FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+        FcDefaultSubstitute(pat);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(nullptr, pat, &result);
+        FcChar8* file = nullptr;
+        if (match && covers_cjk(match) && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+            file)
+            found = reinterpret_cast<const char*>(file);
+        if (match) FcPatternDestroy(match);
+        FcPatternDestroy(pat);
+    }
+    if (found.empty() && error) *error = std::string("no font with Chinese glyphs was found; ") + install;
+    return found;
+}
+
+TextCache::TextCache(SDL_Renderer* renderer, std::string font_file)
+    : renderer_(renderer), file_(std::move(font_file)) {}
+
+TextCache::~TextCache() {
+    clear();
+    for (auto& [px, f] : fonts_) TTF_CloseFont(f);
+}
+
+TTF_Font* TextCache::font(int px) {
+    auto it = fonts_.find(px);
+    if (it != fonts_.end()) return it->second;
+    TTF_Font* f = TTF_OpenFont(file_.c_str(), px);
+    if (!f)
+        HS_ERROR("font %s at %d px: %s", file_.c_str(), px, TTF_GetError());
+    else
+        TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+    fonts_.emplace(px, f);
+    return f;
+}
+
+TextCache::Rendered TextCache::get(std::string_view text, int px, int wrap_px, int align) {
+    if (text.empty() || px <= 0) return {};
+    px = std::min(px, 512);
+    uint64_t key = text_key(text, px, wrap_px, align);
+    auto range = entries_.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it) {
+        Entry& e = it->second;
+        if (e.px == px && e.wrap == wrap_px && e.align == align && e.text == text) {
+            e.used = frame_;
+            return e.r;
+        }
+    }
+    TTF_Font* f = font(px);
+    if (!f) return {};
+    TTF_SetFontWrappedAlign(f, align == 0   ? TTF_WRAPPED_ALIGN_LEFT
+                               : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
+                                            : TTF_WRAPPED_ALIGN_CENTER);
+    std::string s(text);
+    SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), SDL_Color{255, 255, 255, 255},
+                                                       static_cast<Uint32>(std::max(wrap_px, 0)));
+    Entry e;
+    if (surf) {
+        e.r.texture = SDL_CreateTextureFromSurface(renderer_, surf);
+        e.r.w = surf->w;
+        e.r.h = surf->h;
+        SDL_FreeSurface(surf);
+        if (e.r.texture) {
+            SDL_SetTextureBlendMode(e.r.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(e.r.texture, SDL_ScaleModeLinear);
+        }
+    }
+    e.text = std::move(s);
+    e.px = px;
+    e.wrap = wrap_px;
+    e.align = align;
+    e.used = frame_;
+    Rendered r = e.r;
+    entries_.emplace(key, std::move(e));
+    return r;
+}
+
+void TextCache::end_frame() {
+    ++frame_;
+    if (frame_ % 30 != 0 && entries_.size() < kMaxEntries) return;
+    uint64_t keep = entries_.size() >= kMaxEntries ? 2 : kKeepFrames;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (frame_ - it->second.used > keep) {
+            if (it->second.r.texture) SDL_DestroyTexture(it->second.r.texture);
+            it = entries_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TextCache::clear() {
+    for (auto& [k, e] : entries_)
+        if (e.r.texture) SDL_DestroyTexture(e.r.texture);
+    entries_.clear();
+}
+
+}  // namespace hs::sdl

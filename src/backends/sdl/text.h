@@ -1,0 +1,59 @@
+// Text on the desktop: one CJK-capable font (WenQuanYi Micro Hei from fonts-wqy-microhei,
+// found through fontconfig, or the file named by HENSTORM_FONT), opened per pixel size, and
+// rendered lines kept as white textures that draw in any colour.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+typedef struct _TTF_Font TTF_Font;
+
+namespace hs::sdl {
+
+// The font file to use, or "" with `error` saying what to install.
+std::string find_font_file(std::string* error);
+
+class TextCache {
+public:
+    // A laid-out text: its texture (white on transparent) and size in pixels.
+    struct Rendered {
+        SDL_Texture* texture = nullptr;
+        int w = 0, h = 0;
+    };
+
+    TextCache(SDL_Renderer* renderer, std::string font_file);
+    ~TextCache();
+    TextCache(const TextCache&) = delete;
+    TextCache& operator=(const TextCache&) = delete;
+
+    // The text at a pixel size, wrapped to wrap_px (0: only at line breaks), its lines
+    // aligned 0 left, 1 centre, 2 right. Empty text gives no texture.
+    Rendered get(std::string_view text, int px, int wrap_px, int align);
+    // Ends a frame: textures unused for a while are released, so a counting label that
+    // shows a new number every frame does not pile up textures.
+    void end_frame();
+    // Drops every texture (the renderer was reset, the window changed size).
+    void clear();
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        std::string text;
+        int px = 0, wrap = 0, align = 0;
+        Rendered r;
+        uint64_t used = 0;
+    };
+    TTF_Font* font(int px);
+
+    SDL_Renderer* renderer_;
+    std::string file_;
+    std::unordered_map<int, TTF_Font*> fonts_;
+    std::unordered_multimap<uint64_t, Entry> entries_;
+    uint64_t frame_ = 0;
+};
+
+}  // namespace hs::sdl
