@@ -4,6 +4,11 @@
 #include "audio/sound_manager.h"
 #include "core/game_manager_behavior.h"
 #include "core/level_manager.h"
+#include "enemies/boss.h"
+#include "enemies/enemy_fire.h"
+#include "enemies/enemy_shots.h"
+#include "enemies/move_enemy.h"
+#include "enemies/spawn_chicken.h"
 #include "platform/registry.h"
 #include "player/guns.h"
 #include "player/items.h"
@@ -29,6 +34,18 @@ void register_game_types() {
     register_type<StopHitBullet>("StopHitBullet");
     register_type<MoveItem>("MoveItem");
     register_type<RandomItem>("RandomItem");
+    register_type<MoveEnemy>("MoveEnemy");
+    register_type<SpawnChicken>("SpawnChicken");
+    register_type<ChickenControl>("ChickenControl");
+    register_type<RandomBulletEnemy>("RandomBulletEnemy");
+    register_type<BulletEnemy>("BulletEnemy");
+    register_type<InstanBulletHunt>("InstanBulletHunt");
+    register_type<BulletDuoiPlayer>("BulletDuoiPlayer");
+    register_type<UpdateHuntPlayer>("UpdateHuntPlayer");
+    register_type<BossShot>("BossShot");
+    register_type<BulletBossControl>("BulletBossControl");
+    register_type<WaitBossBeginGun>("WaitBossBeginGun");
+    register_type<HealthBar>("HealthBar");
 }
 
 }  // namespace hs

@@ -1,0 +1,48 @@
+#include "enemies/craft_hit.h"
+
+#include "audio/sound_manager.h"
+#include "core/game_manager_behavior.h"
+#include "core/keys.h"
+#include "enemies/scene_lookup.h"
+#include "platform/engine.h"
+#include "platform/pool.h"
+#include "platform/services.h"
+#include "player/player.h"
+
+namespace hs {
+
+GameManagerBehavior* find_run_state(Engine& engine) {
+    SceneObject* o = engine.find("GameManager");
+    return o ? o->get<GameManagerBehavior>() : nullptr;
+}
+
+bool hit_craft(const CraftHit& hit) {
+    SceneObject& body = *hit.touching;
+    Engine& e = body.engine();
+    Player* craft = body.get<Player>();
+    if (!craft) craft = Player::instance;
+
+    // AbsorbHit lowers the shield, or else makes the power-bullet mode end next frame.
+    const bool absorbed = craft && craft->AbsorbHit();
+    if (!absorbed) {
+        const bool endless = keys::read(e.prefs(), keys::EndLess) != 0;
+        GameManagerBehavior* run = hit.run;
+        // The hearts are read before Defeat takes one.
+        if (!endless || (run && run->healthPlayerEndless < 1)) {
+            if (SceneObject* whole = body.parent())
+                whole->hide();
+            else
+                body.hide();
+            if (hit.stop_gun_sound && SoundManager::Sound)
+                if (AudioSource* gun = SoundManager::Sound->SoundGun.get()) gun->stop();
+        }
+        if (run) run->Defeat();
+        if (hit.death_effect) e.pool().spawn(hit.death_effect, body.position());
+        if (SoundManager::Sound) SoundManager::Sound->Sound_PlayerDie();
+    }
+    if (keys::read(e.prefs(), keys::Vibrate) == 1)
+        if (Device* device = e.services().device.get()) device->vibrate();
+    return absorbed;
+}
+
+}  // namespace hs
