@@ -7,6 +7,7 @@
 #include "core/keys.h"
 #include "core/level_manager.h"
 #include "core/peers.h"
+#include "enemies/enemy_fire.h"
 #include "platform/animator.h"
 #include "platform/audio.h"
 #include "player/player.h"
@@ -158,10 +159,10 @@ void GameManagerBehavior::resume_endless() {
     if (stype != 0 && craft_now) craft_now->ChangeStypeGun(stype);
     count_bonusRocket = score / 100000;
     count_bonusheart = score / 125000;
-    if (Peer fire = peer_on(e.find("ChickenHouse"), "RandomBulletEnemy")) {
-        fire.set("timeSpawnBullet", keys::read(prefs, keys::SaveTimeSpawn));
-        fire.set("minSpeedBullet", keys::read(prefs, keys::SaveMinSpeed));
-        fire.set("maxSpeedBullet", keys::read(prefs, keys::SaveMaxSpeed));
+    if (RandomBulletEnemy* fire = enemy_fire(e)) {
+        fire->timeSpawnBullet = keys::read(prefs, keys::SaveTimeSpawn);
+        fire->minSpeedBullet = keys::read(prefs, keys::SaveMinSpeed);
+        fire->maxSpeedBullet = keys::read(prefs, keys::SaveMaxSpeed);
     }
 }
 

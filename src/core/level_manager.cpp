@@ -2,6 +2,7 @@
 
 #include "core/keys.h"
 #include "core/peers.h"
+#include "enemies/enemy_fire.h"
 #include "platform/animator.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
@@ -54,7 +55,7 @@ void LevelManager::update() {
     if (e.any_with_tag("enemy") || e.any_with_tag("boss") || !craft_in_play()) return;
     if (gameManager) gameManager->set_Wave(level_current + 1);
     if (keys::read(e.prefs(), keys::EndLess) == 1)
-        if (Peer fire = peer_on(e.find("ChickenHouse"), "RandomBulletEnemy")) fire.call("ChangeRateSpawnBullet");
+        if (RandomBulletEnemy* fire = enemy_fire(e)) fire->ChangeRateSpawnBullet();
     if (level_current < static_cast<int>(Level.size()) - 1) start_sequence(Wait2TurnSpawn());
     if (SceneObject* house = e.find("ChickenHouse"))
         if (auto* anim = house->get<Animator>()) anim->set_bool("move", false);
@@ -86,9 +87,9 @@ void LevelManager::NextLevel() {
     snap.stype = Player::instance ? Player::instance->numberStypeLast : 0;
     write_endless_snapshot(prefs, snap);
     if (gm.power <= 2 && gm.wave >= 26) {
-        if (Peer fire = peer_on(e.find("ChickenHouse"), "RandomBulletEnemy")) {
-            fire.call("SpawnItem", json::array({json::array({-0.5, 5.5, 0})}));
-            fire.call("SpawnItem", json::array({json::array({0.5, 5.5, 0})}));
+        if (RandomBulletEnemy* fire = enemy_fire(e)) {
+            fire->SpawnItem({-0.5f, 5.5f, 0});
+            fire->SpawnItem({0.5f, 5.5f, 0});
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "core/peers.h"
 
+#include "enemies/enemy_fire.h"
 #include "platform/log.h"
 
 namespace hs {
@@ -42,6 +43,11 @@ Peer peer_anywhere(Engine& engine, std::string_view type_name) {
         if (!found && o.active()) found = peer_on(&o, type_name);
     });
     return found;
+}
+
+RandomBulletEnemy* enemy_fire(Engine& engine) {
+    SceneObject* house = engine.find("ChickenHouse");
+    return house ? house->get<RandomBulletEnemy>() : nullptr;
 }
 
 void report_click(Engine& engine, std::string_view control, bool open) {

@@ -1,6 +1,6 @@
 // Reaching components of other areas of the game through the field registry, by their
-// type name, for collaborators that live in areas built after the run core (the enemy
-// fire, the host bridge). Whatever is missing is skipped.
+// type name, for collaborators that live in areas built after the run core (the host
+// bridge). Whatever is missing is skipped.
 #pragma once
 
 #include <string_view>
@@ -34,6 +34,9 @@ Peer peer_in_children(SceneObject* obj, std::string_view type_name);
 // The first component of the named type on any active object.
 Peer peer_anywhere(Engine& engine, std::string_view type_name);
 
+// The enemy fire on the chicken house, or nullptr.
+class RandomBulletEnemy;
+RandomBulletEnemy* enemy_fire(Engine& engine);
 // Reports a control's name to the host application (skipped when the bridge is absent).
 void report_click(Engine& engine, std::string_view control, bool open);
 

@@ -8,30 +8,16 @@
 #include "core/game_manager_behavior.h"
 #include "core/keys.h"
 #include "core/level_manager.h"
+#include "enemies/enemy_fire.h"
 #include "game/game_types.h"
 #include "platform/engine.h"
+#include "platform/pool.h"
 #include "platform/prefs.h"
 #include "platform/ui.h"
 #include "player/player.h"
 
 namespace hs {
 namespace {
-
-// Stands in for the enemy fire on the chicken house.
-struct FakeFire : Component {
-    float timeSpawnBullet = 0, minSpeedBullet = 0, maxSpeedBullet = 0;
-    int speedups = 0;
-    std::vector<Vec3> items;
-    void ChangeRateSpawnBullet() { ++speedups; }
-    void SpawnItem(Vec3 at) { items.push_back(at); }
-    static void reflect(TypeBuilder<FakeFire>& t) {
-        t.field("timeSpawnBullet", &FakeFire::timeSpawnBullet);
-        t.field("minSpeedBullet", &FakeFire::minSpeedBullet);
-        t.field("maxSpeedBullet", &FakeFire::maxSpeedBullet);
-        t.operation("ChangeRateSpawnBullet", &FakeFire::ChangeRateSpawnBullet);
-        t.operation("SpawnItem", &FakeFire::SpawnItem);
-    }
-};
 
 struct LevelSpec {
     int scene_value = 1;  // 0 menu, 40 endless
@@ -42,7 +28,6 @@ class RunCoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         register_game_types();
-        register_type<FakeFire>("RandomBulletEnemy");
         dir = std::filesystem::temp_directory_path() /
               ("henstorm-runcore-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -57,6 +42,7 @@ protected:
     std::string prefs_path() const { return (dir / "prefs.db").string(); }
     void new_engine() {
         engine.reset();
+        item_template = nullptr;  // it belonged to the old engine
         EngineConfig cfg;
         cfg.prefs_path = prefs_path();
         engine = headless::make_engine(cfg);
@@ -81,7 +67,15 @@ protected:
         craft_obj = &root;
         craft = body.add<Player>();
         SceneObject& house = engine->create("ChickenHouse", nullptr, Engine::Mode::Staged);
-        fire = house.add<FakeFire>();
+        fire = house.add<RandomBulletEnemy>();
+        if (!item_template) {
+            // The late help drops plain items; a bare object tagged "item" stands for one.
+            Template& t = engine->pool().add_template("TestItem", "test");
+            t.prototype = &engine->create("TestItem", nullptr, Engine::Mode::Prototype);
+            t.prototype->set_tag("item");
+            item_template = &t;
+        }
+        fire->itemPrefab = TemplateRef{item_template};
         gm = gm_obj.add<GameManagerBehavior>();
         gm->scenesValue = spec.scene_value;
         gm->player = Ref<Player>(craft);
@@ -133,8 +127,9 @@ protected:
     GameManagerBehavior* gm = nullptr;
     LevelManager* lm = nullptr;
     Player* craft = nullptr;
-    FakeFire* fire = nullptr;
+    RandomBulletEnemy* fire = nullptr;
     SceneObject* craft_obj = nullptr;
+    Template* item_template = nullptr;
 };
 
 TEST_F(RunCoreTest, MenuWritesFirstLaunchDefaultsOnceAndNothingTicks) {
@@ -363,12 +358,14 @@ TEST_F(RunCoreTest, EndlessGroupStartWritesSnapshotAndLateHelp) {
         run(3.1);
         gm->set_Power(power);
         gm->set_Score(1234);
+        fire->timeSpawnBullet = 1;
         craft->numberStypeLast = 3;
         lm->level_current = 26;
         gm->wave = 26;
         clear_group();
         run(0.1);
-        EXPECT_EQ(fire->speedups, 1);
+        EXPECT_FLOAT_EQ(fire->timeSpawnBullet, 0.989f);  // the enemy fire sped up once
+        EXPECT_FLOAT_EQ(keys::read(prefs(), keys::SaveTimeSpawn), 0.989f);
         EXPECT_EQ(keys::read(prefs(), keys::SaveScore), 0);  // written at the next group's start
         run(3);
         EXPECT_EQ(keys::read(prefs(), keys::SaveScore), 1234);
@@ -377,10 +374,15 @@ TEST_F(RunCoreTest, EndlessGroupStartWritesSnapshotAndLateHelp) {
         EXPECT_EQ(keys::read(prefs(), keys::SaveHealth), 3);
         EXPECT_EQ(keys::read(prefs(), keys::SaveStype), 3);
         EXPECT_TRUE(endless_snapshot_resumable(prefs()));
-        EXPECT_EQ(fire->items.size(), power <= 2 ? 2u : 0u);
+        std::vector<SceneObject*> items;
+        engine->find_all_with_tag("item", items);
+        ASSERT_EQ(items.size(), power <= 2 ? 2u : 0u);
         if (power <= 2) {
-            EXPECT_EQ(fire->items[0], Vec3(-0.5f, 5.5f, 0));
-            EXPECT_EQ(fire->items[1], Vec3(0.5f, 5.5f, 0));
+            float xs[2] = {items[0]->position().x, items[1]->position().x};
+            std::sort(xs, xs + 2);
+            EXPECT_FLOAT_EQ(xs[0], -0.5f);
+            EXPECT_FLOAT_EQ(xs[1], 0.5f);
+            EXPECT_FLOAT_EQ(items[0]->position().y, 5.5f);
         }
     }
 }
