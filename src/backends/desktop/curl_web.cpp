@@ -1,0 +1,164 @@
+#include "backends/desktop/curl_web.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "backends/desktop/web_request.h"
+
+namespace hs::desktop {
+
+struct CurlWeb::Transfer {
+    Transfer(std::string address, Kind k, Limits l)
+        : url(std::move(address)), kind(k), limits(l), body(k, l.max_bytes) {}
+    std::string url;
+    Kind kind;
+    Limits limits;
+    CURL* easy = nullptr;
+    WebBody body;
+    Result result;  // pending until finished
+    char error[CURL_ERROR_SIZE] = {};
+};
+
+namespace {
+
+bool curl_started() {
+    static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return ok;
+}
+
+// Returning less than was given ends the transfer with CURLE_WRITE_ERROR.
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+    auto* body = static_cast<WebBody*>(user);
+    size_t n = size * count;
+    return body->append(data, n) ? n : 0;
+}
+
+const char* kind_name(WebKind kind) { return kind == WebKind::Text ? "text" : "image"; }
+
+}  // namespace
+
+CurlWeb::CurlWeb(std::string log_path) : log_("web", std::move(log_path)) {
+    if (curl_started()) multi_ = curl_multi_init();
+    if (!multi_) log_.error("curl did not start: downloads will fail");
+}
+
+CurlWeb::~CurlWeb() {
+    for (auto& [id, t] : transfers_)
+        if (t->easy) {
+            curl_multi_remove_handle(static_cast<CURLM*>(multi_), t->easy);
+            curl_easy_cleanup(t->easy);
+        }
+    if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+int CurlWeb::start(std::string_view url, Kind kind, Limits limits) {
+    int id = next_id_++;
+    auto t = std::make_unique<Transfer>(std::string(url), kind, limits);
+    std::string problem = web_request_problem(url, limits);
+    CURL* e = nullptr;
+    if (problem.empty() && !(multi_ && (e = curl_easy_init()))) problem = "downloads are not available";
+    if (!problem.empty()) {
+        t->result.state = State::Failed;
+        t->result.error = problem;
+        log_.error("GET " + t->url + " refused: " + problem);
+        transfers_.emplace(id, std::move(t));
+        return id;
+    }
+    curl_easy_setopt(e, CURLOPT_URL, t->url.c_str());
+#if LIBCURL_VERSION_NUM >= 0x075500
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+#else
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+#endif
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, web_timeout_ms(limits.timeout));
+    // An answer that announces its length is refused before it comes; one that does not is
+    // cut off by the body as it grows.
+    auto most = static_cast<curl_off_t>(std::min<std::size_t>(limits.max_bytes, INT64_MAX));
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, most);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &on_body);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t->body);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    curl_easy_setopt(e, CURLOPT_USERAGENT, "Henstorm (desktop)");
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    if (curl_multi_add_handle(static_cast<CURLM*>(multi_), e) != CURLM_OK) {
+        curl_easy_cleanup(e);
+        t->result.state = State::Failed;
+        t->result.error = "could not start the download";
+        log_.error("GET " + t->url + ": " + t->result.error);
+    } else {
+        t->easy = e;
+        ++running_;
+        log_.info("GET " + t->url + " (" + kind_name(kind) + ", up to " + std::to_string(limits.max_bytes) +
+                  " bytes, " + seconds_text(limits.timeout) + " s)");
+    }
+    transfers_.emplace(id, std::move(t));
+    return id;
+}
+
+void CurlWeb::pump() {
+    if (!multi_ || running_ == 0) return;
+    auto* multi = static_cast<CURLM*>(multi_);
+    curl_multi_perform(multi, &running_);
+    int left = 0;
+    while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+        if (m->msg != CURLMSG_DONE) continue;
+        Transfer* t = nullptr;
+        curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &t);
+        if (t) finish(*t, m->data.result);
+    }
+}
+
+void CurlWeb::finish(Transfer& t, int curl_code) {
+    long status = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    Result& r = t.result;
+    if (t.body.over_limit() || curl_code == CURLE_FILESIZE_EXCEEDED)
+        r.error = "answer larger than " + std::to_string(t.limits.max_bytes) + " bytes";
+    else if (curl_code == CURLE_OPERATION_TIMEDOUT)
+        r.error = "no answer within " + seconds_text(t.limits.timeout) + " s";
+    else if (curl_code != CURLE_OK)
+        r.error = t.error[0] ? t.error : curl_easy_strerror(static_cast<CURLcode>(curl_code));
+    else if (status < 200 || status > 299)
+        r.error = "HTTP " + std::to_string(status);
+    if (r.error.empty()) {
+        r.state = State::Done;
+        log_.info("GET " + t.url + ": " + std::to_string(t.body.size()) + " bytes");
+        t.body.take_into(r);
+    } else {
+        r.state = State::Failed;
+        log_.error("GET " + t.url + " failed: " + r.error);
+    }
+    curl_multi_remove_handle(static_cast<CURLM*>(multi_), t.easy);
+    curl_easy_cleanup(t.easy);
+    t.easy = nullptr;
+}
+
+Web::Result CurlWeb::poll(int id) {
+    auto it = transfers_.find(id);
+    if (it == transfers_.end()) return {State::Failed, {}, {}, "unknown request"};
+    if (it->second->result.state == State::Pending) pump();
+    return it->second->result;
+}
+
+void CurlWeb::cancel(int id) {
+    auto it = transfers_.find(id);
+    if (it == transfers_.end()) return;
+    Transfer& t = *it->second;
+    if (t.easy) {
+        curl_multi_remove_handle(static_cast<CURLM*>(multi_), t.easy);
+        curl_easy_cleanup(t.easy);
+        log_.info("GET " + t.url + " abandoned");
+        if (running_ > 0) --running_;
+    }
+    transfers_.erase(it);
+}
+
+}  // namespace hs::desktop

@@ -1,0 +1,44 @@
+// Web downloads on the desktop: GET requests over libcurl's multi interface, advanced a
+// little on the game thread each frame (pump) and whenever a request is polled; no threads.
+// http and https only, redirects included; the request's size and time limits are enforced,
+// and a failure carries its reason ("HTTP 404", "answer larger than 4096 bytes", ...).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "backends/desktop/service_log.h"
+#include "platform/services.h"
+
+namespace hs::desktop {
+
+class CurlWeb : public Web {
+public:
+    explicit CurlWeb(std::string log_path = {});
+    ~CurlWeb() override;
+    CurlWeb(const CurlWeb&) = delete;
+    CurlWeb& operator=(const CurlWeb&) = delete;
+
+    int start(std::string_view url, Kind kind, Limits limits = Limits()) override;
+    Result poll(int id) override;
+    void cancel(int id) override;
+
+    // Moves every transfer on as far as it can go without waiting.
+    void pump();
+    // Requests still on their way.
+    int pending() const { return running_; }
+
+private:
+    struct Transfer;
+    void finish(Transfer& t, int curl_code);
+
+    void* multi_ = nullptr;  // CURLM
+    std::unordered_map<int, std::unique_ptr<Transfer>> transfers_;
+    int next_id_ = 1;
+    int running_ = 0;
+    ServiceLog log_;
+};
+
+}  // namespace hs::desktop

@@ -1,0 +1,77 @@
+#include "backends/desktop/desktop_services.h"
+
+#include <filesystem>
+
+#include "backends/desktop/analytics_log.h"
+#include "backends/desktop/curl_web.h"
+#include "backends/desktop/local_leaderboards.h"
+#include "backends/desktop/placeholder_adverts.h"
+#include "backends/desktop/screenshot_share.h"
+#include "backends/desktop/sdl_device.h"
+#include "backends/desktop/stand_in_host.h"
+#include "platform/component.h"
+#include "platform/registry.h"
+
+namespace hs::desktop {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Once a frame, in the update step: the host's adverts count down and pay, the downloads
+// move on, and the overlay's cards count down. The services are looked up each frame, so
+// services swapped in later are ticked, and ones that are not the desktop's are left alone.
+class DesktopServicesTick : public Component {
+public:
+    void update() override {
+        double now = engine().time.unscaled_time;
+        Services& s = engine().services();
+        if (auto* host = dynamic_cast<StandInHost*>(s.host.get())) {
+            host->tick(now);
+            host->overlay()->update(now);
+        }
+        if (auto* web = dynamic_cast<CurlWeb*>(s.web.get())) web->pump();
+    }
+};
+
+std::string in_dir(const std::string& dir, const char* name) {
+    return dir.empty() ? std::string() : (fs::path(dir) / name).string();
+}
+
+}  // namespace
+
+std::unique_ptr<Services> make_desktop_services(Engine& engine, const std::string& data_dir,
+                                                std::unique_ptr<ScreenCapture> capture) {
+    std::error_code ec;
+    if (!data_dir.empty()) fs::create_directories(data_dir, ec);
+    const std::string services_log = in_dir(data_dir, "services.log");
+    const std::string screenshots = data_dir.empty() ? "screenshots" : in_dir(data_dir, "screenshots");
+    auto overlay = std::make_shared<Overlay>();
+
+    auto s = std::make_unique<Services>();
+    s->host = std::make_unique<StandInHost>(engine, overlay, in_dir(data_dir, "host.log"));
+    s->adverts = std::make_unique<PlaceholderAdverts>(engine.time, overlay, services_log);
+    s->analytics = std::make_unique<AnalyticsLog>(in_dir(data_dir, "analytics.log"));
+    s->leaderboards = std::make_unique<LocalLeaderboards>(
+        engine.time, overlay, in_dir(data_dir, "leaderboards.json"), services_log);
+    s->web = std::make_unique<CurlWeb>(services_log);
+    s->url = std::make_unique<SdlUrlOpener>(services_log);
+    s->sharing = std::make_unique<ScreenshotShare>(engine.time, overlay, screenshots, services_log);
+    s->device = std::make_unique<SdlDevice>(engine, services_log);
+    s->capture = std::move(capture);
+
+    register_type<DesktopServicesTick>("DesktopServicesTick");
+    SceneObject& ticker = engine.create("DesktopServices");
+    ticker.add<DesktopServicesTick>();
+    engine.keep_across_scenes(ticker);
+    HS_INFO("desktop services: logs, local leaderboards and shared screenshots in %s",
+            data_dir.empty() ? "(no data folder: stderr only)" : data_dir.c_str());
+    return s;
+}
+
+const Overlay* desktop_overlay(const Services& services) {
+    auto* host = dynamic_cast<const StandInHost*>(services.host.get());
+    return host ? host->overlay().get() : nullptr;
+}
+
+}  // namespace hs::desktop

@@ -1,0 +1,154 @@
+// Leaderboards on the desktop: local boards in one JSON file of the data folder, the best
+// score per board id, {"boards": {"<board id>": <best score>, ...}}. Sign-in is simulated:
+// not signed in until sign_in(), which succeeds at once. While signed out, submissions are
+// refused, as the online service would. A file that cannot be read as boards is set aside
+// (".damaged"), reported, and the boards start fresh.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "backends/desktop/overlay.h"
+#include "backends/desktop/service_log.h"
+#include "platform/engine.h"
+#include "platform/services.h"
+
+namespace hs::desktop {
+
+inline constexpr double kBoardsSeconds = 5.0;
+inline constexpr double kNoticeSeconds = 4.0;
+
+class LocalLeaderboards : public Leaderboards {
+public:
+    using Boards = std::map<std::string, long, std::less<>>;
+
+    LocalLeaderboards(const Clock& clock, std::shared_ptr<Overlay> overlay, std::string path,
+                      std::string log_path)
+        : clock_(clock),
+          overlay_(std::move(overlay)),
+          path_(std::move(path)),
+          log_("leaderboards", std::move(log_path)) {
+        load();
+    }
+
+    bool signed_in() override { return signed_in_; }
+
+    void sign_in() override {
+        if (signed_in_) {
+            log_.info("sign-in asked while signed in");
+            return;
+        }
+        signed_in_ = true;
+        log_.info("signed in (simulated); boards in " + path_);
+        overlay_->notice.show("Signed in", "local leaderboards", clock_.unscaled_time, kNoticeSeconds);
+    }
+
+    void submit(std::string_view board_id, long score) override {
+        std::string id(board_id);
+        if (!signed_in_) {
+            log_.error("score " + std::to_string(score) + " for \"" + id + "\" refused: not signed in");
+            return;
+        }
+        if (id.empty()) {
+            log_.error("score " + std::to_string(score) + " refused: no board id");
+            return;
+        }
+        auto it = boards_.find(id);
+        if (it != boards_.end() && it->second >= score) {
+            log_.info("score " + std::to_string(score) + " for \"" + id + "\" kept out by the best " +
+                      std::to_string(it->second));
+            return;
+        }
+        boards_[id] = score;
+        log_.info("score " + std::to_string(score) + " for \"" + id + "\": a new best");
+        save();
+    }
+
+    void show_boards() override {
+        if (!signed_in_) {
+            log_.error("boards asked for while signed out");
+            return;
+        }
+        overlay_->board_lines.clear();
+        for (auto& [id, best] : boards_) overlay_->board_lines.push_back(id + "   " + std::to_string(best));
+        if (boards_.empty()) overlay_->board_lines.push_back("no scores yet");
+        for (auto& line : overlay_->board_lines) log_.info("board  " + line);
+        overlay_->boards.show("Leaderboards", "", clock_.unscaled_time, kBoardsSeconds);
+    }
+
+    const Boards& boards() const { return boards_; }
+    std::optional<long> best(std::string_view board_id) const {
+        auto it = boards_.find(board_id);
+        return it == boards_.end() ? std::nullopt : std::optional<long>(it->second);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    void load() {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        if (path_.empty() || !fs::exists(path_, ec)) return;
+        std::ifstream in(path_, std::ios::binary);
+        nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+        std::string problem;
+        if (j.is_discarded())
+            problem = "not JSON";
+        else if (!j.is_object() || !j.contains("boards") || !j["boards"].is_object())
+            problem = "no \"boards\" object";
+        else
+            for (auto& [id, best] : j["boards"].items()) {
+                if (!best.is_number_integer()) {
+                    problem = "the score of \"" + id + "\" is not a whole number";
+                    break;
+                }
+                boards_[id] = best.get<long>();
+            }
+        if (problem.empty()) return;
+        boards_.clear();
+        std::string aside = path_ + ".damaged";
+        in.close();
+        fs::rename(path_, aside, ec);
+        log_.error(path_ + " is damaged (" + problem + "); set aside as " + aside +
+                   ", starting fresh boards");
+    }
+
+    // Written whole to a temporary file, then moved over the old one: a crash leaves one or
+    // the other, never half a file.
+    bool save() {
+        namespace fs = std::filesystem;
+        if (path_.empty()) return false;
+        nlohmann::json boards = nlohmann::json::object();
+        for (auto& [id, best] : boards_) boards[id] = best;
+        std::error_code ec;
+        if (auto parent = fs::path(path_).parent_path(); !parent.empty()) fs::create_directories(parent, ec);
+        std::string tmp = path_ + ".tmp";
+        {
+            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+            out << nlohmann::json{{"boards", boards}}.dump(2) << '\n';
+            if (!out) {
+                log_.error("cannot write " + tmp);
+                return false;
+            }
+        }
+        fs::rename(tmp, path_, ec);
+        if (ec) log_.error("cannot replace " + path_ + ": " + ec.message());
+        return !ec;
+    }
+
+    const Clock& clock_;
+    std::shared_ptr<Overlay> overlay_;
+    std::string path_;
+    ServiceLog log_;
+    Boards boards_;
+    bool signed_in_ = false;
+};
+
+}  // namespace hs::desktop

@@ -1,0 +1,75 @@
+// What the desktop stand-ins for the phone's services show over the game: the simulated
+// adverts, the local leaderboards and short notices. The services fill it on their rare
+// events and count the cards down once a frame; the renderer only reads it (nothing here
+// allocates while a card counts down).
+//
+// How to draw it, over the letterboxed 1080 x 1920 field, after the game's own canvases and
+// in this order (the later covers the earlier):
+//   banner        while `banner` is set: a strip across the bottom of the field, about 160
+//                 units tall, light grey, with the words "Advert banner" centred.
+//   boards        while shown: a dark panel in the middle of the field headed `title`, one
+//                 line of text per entry of `board_lines`, "closes in N s" at its foot.
+//   notice        while shown: a dark strip near the top of the field, `title` in bold and
+//                 `detail` (a file path, say) below it in small type.
+//   interstitial  while shown: the whole field dark, a white card with `title` ("Advert")
+//                 and `detail`, and "closes in N s" with N = ceil(seconds_left).
+//   rewarded      while shown: the whole field dark, a card with `title`, `detail` (the
+//                 advert kind), a large "reward in N s" (N = ceil(seconds_left)) and a bar
+//                 filled to progress(); when `rewarded_queued` > 0, "+K more" in a corner.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace hs::desktop {
+
+// A card shown for a number of real seconds, on the engine's unscaled clock.
+struct OverlayCard {
+    bool shown = false;
+    std::string title;
+    std::string detail;
+    double length = 0;        // seconds it is shown for
+    double seconds_left = 0;  // counts down to 0, then the card hides
+    double ends_at = 0;       // unscaled engine time
+
+    void show(std::string title_text, std::string detail_text, double now, double seconds) {
+        shown = true;
+        title = std::move(title_text);
+        detail = std::move(detail_text);
+        length = seconds;
+        ends_at = now + seconds;
+        seconds_left = seconds;
+    }
+    void hide() {
+        shown = false;
+        seconds_left = 0;
+    }
+    // Counts down; hides the card once its time is over.
+    void update(double now) {
+        if (!shown) return;
+        seconds_left = std::max(0.0, ends_at - now);
+        if (now >= ends_at) hide();
+    }
+    // 0 when it appears, 1 when its time is over.
+    double progress() const { return length > 0 ? std::clamp(1 - seconds_left / length, 0.0, 1.0) : 1; }
+};
+
+struct Overlay {
+    OverlayCard rewarded;      // the stand-in host's advert before it pays a reward
+    int rewarded_queued = 0;   // rewarded requests waiting behind the one on show
+    OverlayCard interstitial;  // the placeholder between screens
+    bool banner = false;       // the placeholder banner
+    OverlayCard boards;        // the local leaderboards
+    std::vector<std::string> board_lines;
+    OverlayCard notice;  // a shared screenshot, a sign-in, a refused request
+
+    void update(double now) {
+        rewarded.update(now);
+        interstitial.update(now);
+        boards.update(now);
+        notice.update(now);
+    }
+};
+
+}  // namespace hs::desktop

@@ -1,0 +1,104 @@
+#include "backends/desktop/sdl_device.h"
+
+#include <SDL.h>
+
+namespace hs::desktop {
+
+namespace {
+
+constexpr Uint16 kRumbleStrength = 0xC000;
+constexpr Uint32 kRumbleMs = 400;  // about a phone's default buzz
+constexpr Uint32 kWindowIdsToTry = 8;
+
+// The game opens one window; the one with the focus, else the first there is.
+SDL_Window* game_window() {
+    if (SDL_Window* w = SDL_GetKeyboardFocus()) return w;
+    for (Uint32 id = 1; id <= kWindowIdsToTry; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
+    return nullptr;
+}
+
+}  // namespace
+
+// SDL keeps the screensaver off while it runs; a phone sleeps unless asked not to, so the
+// desktop starts with the screensaver allowed and the game switches it off for play.
+SdlDevice::SdlDevice(Engine& engine, std::string log_path)
+    : engine_(engine), log_("device", std::move(log_path)) {
+    SDL_EnableScreenSaver();
+}
+
+SdlDevice::~SdlDevice() {
+    if (pad_) SDL_GameControllerClose(pad_);
+    if (pads_started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+// The first game controller plugged in, opened on first use; reopened after it is pulled out.
+SDL_GameController* SdlDevice::controller() {
+    if (pad_ && SDL_GameControllerGetAttached(pad_)) return pad_;
+    if (pad_) {
+        SDL_GameControllerClose(pad_);
+        pad_ = nullptr;
+    }
+    if (!pads_started_) {
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return nullptr;
+        pads_started_ = true;
+    }
+    for (int i = 0, n = SDL_NumJoysticks(); i < n && !pad_; ++i)
+        if (SDL_IsGameController(i)) pad_ = SDL_GameControllerOpen(i);
+    return pad_;
+}
+
+void SdlDevice::vibrate() {
+    SDL_GameController* pad = controller();
+    if (!pad) {
+        log_.info("vibrate (no game controller to rumble)");
+        return;
+    }
+    const char* name = SDL_GameControllerName(pad);
+    if (SDL_GameControllerRumble(pad, kRumbleStrength, kRumbleStrength, kRumbleMs) == 0)
+        log_.info(std::string("vibrate: rumble on ") + (name ? name : "the game controller"));
+    else
+        log_.info(std::string("vibrate: ") + (name ? name : "the game controller") + " cannot rumble (" +
+                  SDL_GetError() + ")");
+}
+
+void SdlDevice::set_keep_awake(bool keep) {
+    if (keep == keep_awake_) return;
+    keep_awake_ = keep;
+    if (keep)
+        SDL_DisableScreenSaver();
+    else
+        SDL_EnableScreenSaver();
+    log_.info(keep ? "keep awake: screensaver off" : "keep awake ended: screensaver allowed");
+}
+
+Device::ScreenSize SdlDevice::screen_size() const {
+    ScreenSize size;
+    if (SDL_Window* w = game_window()) {
+        if (SDL_Renderer* r = SDL_GetRenderer(w);
+            r && SDL_GetRendererOutputSize(r, &size.width, &size.height) == 0)
+            return size;
+        SDL_GetWindowSizeInPixels(w, &size.width, &size.height);
+        return size;
+    }
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(0, &mode) == 0) size = {mode.w, mode.h};
+    return size;
+}
+
+void SdlDevice::quit() {
+    log_.info("quit asked: the game ends after this frame");
+    engine_.request_quit();
+}
+
+bool SdlUrlOpener::launch(std::string_view url) {
+    std::string address(url);
+    if (SDL_OpenURL(address.c_str()) == 0) {
+        log_.info("opened " + address + " in the browser");
+        return true;
+    }
+    log_.error("cannot open " + address + ": " + SDL_GetError());
+    return false;
+}
+
+}  // namespace hs::desktop

@@ -1,0 +1,723 @@
+// The desktop stand-ins for the phone's services. Built two ways: in henstorm_tests, the
+// parts that need neither SDL nor curl (local leaderboards, the stand-in host's simulated
+// adverts, the placeholders and logs, screenshot names, download rules); with
+// HENSTORM_DESKTOP_SERVICES in an executable linked with the desktop backend, curl against a
+// loopback server and the whole set as make_desktop_services wires it.
+#include "platform/services.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "backends/headless/headless.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/registry.h"
+
+#ifndef HENSTORM_DESKTOP_SERVICES
+#include "backends/desktop/analytics_log.h"
+#include "backends/desktop/local_leaderboards.h"
+#include "backends/desktop/placeholder_adverts.h"
+#include "backends/desktop/screenshot_share.h"
+#include "backends/desktop/stand_in_host.h"
+#include "backends/desktop/web_request.h"
+#else
+#include <SDL.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "backends/desktop/curl_web.h"
+#include "backends/desktop/desktop_services.h"
+#include "backends/desktop/sdl_device.h"
+#endif
+
+namespace hs::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float kStep = 1.0f / 16;  // exact in binary: 3 s is 48 frames
+
+[[maybe_unused]] std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> read_lines(const fs::path& p) {
+    std::vector<std::string> lines;
+    std::ifstream in(p);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// A fresh data folder, and every log line the test makes.
+class DesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "henstorm-desktop-XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(tmpl.data()));
+        dir = tmpl;
+        set_log_sink([this](LogLevel level, const std::string& line) { logged.push_back({level, line}); });
+    }
+    void TearDown() override {
+        set_log_sink(nullptr);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    int errors_mentioning(const std::string& text) const {
+        int n = 0;
+        for (auto& [level, line] : logged)
+            n += level == LogLevel::Error && line.find(text) != std::string::npos;
+        return n;
+    }
+
+    fs::path dir;
+    std::vector<std::pair<LogLevel, std::string>> logged;
+};
+
+// Receives the host's answers, as the game's bridge on "Util" does.
+struct RewardProbe : Component {
+    struct Answer {
+        std::string text;
+        double at = 0;  // unscaled time of the delivery
+    };
+    std::vector<Answer> answers;
+    void GetAndroidMsg(std::string text) {
+        answers.push_back({std::move(text), engine().time.unscaled_time});
+    }
+    static void reflect(TypeBuilder<RewardProbe>& t) {
+        t.operation("GetAndroidMsg", &RewardProbe::GetAndroidMsg);
+    }
+};
+
+#ifndef HENSTORM_DESKTOP_SERVICES
+
+// --- Local leaderboards.
+
+class BoardsTest : public DesktopTest {
+protected:
+    std::unique_ptr<LocalLeaderboards> open() {
+        return std::make_unique<LocalLeaderboards>(clock, overlay, (dir / "leaderboards.json").string(),
+                                                   (dir / "services.log").string());
+    }
+    Clock clock;
+    std::shared_ptr<Overlay> overlay = std::make_shared<Overlay>();
+};
+
+TEST_F(BoardsTest, KeepsTheBestScorePerBoardAcrossRuns) {
+    {
+        auto boards = open();
+        EXPECT_FALSE(boards->signed_in());
+        boards->sign_in();
+        EXPECT_TRUE(boards->signed_in());
+        boards->submit("board-score", 1200);
+        boards->submit("board-score", 1500);
+        boards->submit("board-score", 900);  // lower: kept out
+        boards->submit("board-levels", 6);
+        boards->submit("board-levels", 6);
+        boards->submit("board-wave", 0);  // a first score of 0 is a score
+    }
+    auto again = open();
+    EXPECT_FALSE(again->signed_in());  // every run signs in anew
+    EXPECT_EQ(again->best("board-score"), 1500);
+    EXPECT_EQ(again->best("board-levels"), 6);
+    EXPECT_EQ(again->best("board-wave"), 0);
+    EXPECT_EQ(again->best("board-other"), std::nullopt);
+    nlohmann::json j = nlohmann::json::parse(read_file(dir / "leaderboards.json"));
+    EXPECT_EQ(j,
+              (nlohmann::json{{"boards", {{"board-levels", 6}, {"board-score", 1500}, {"board-wave", 0}}}}));
+    EXPECT_FALSE(fs::exists(dir / "leaderboards.json.tmp"));
+    EXPECT_EQ(errors_mentioning("leaderboards"), 0);
+}
+
+TEST_F(BoardsTest, SignedOutSubmitsNothingAndShowsNothing) {
+    auto boards = open();
+    boards->submit("board-score", 1200);
+    boards->show_boards();
+    EXPECT_TRUE(boards->boards().empty());
+    EXPECT_FALSE(fs::exists(dir / "leaderboards.json"));
+    EXPECT_FALSE(overlay->boards.shown);
+    EXPECT_EQ(errors_mentioning("not signed in"), 1);
+    boards->sign_in();
+    boards->submit("", 5);  // no board id
+    EXPECT_TRUE(boards->boards().empty());
+}
+
+TEST_F(BoardsTest, ADamagedFileIsSetAsideAndTheBoardsStartFresh) {
+    struct Case {
+        const char* what;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"not JSON", "{ \"boards\": {\"a\": 12"},
+        {"empty", ""},
+        {"a list", "[1, 2, 3]"},
+        {"no boards", "{\"scores\": {\"a\": 1}}"},
+        {"boards not an object", "{\"boards\": [1]}"},
+        {"a score in quotes", "{\"boards\": {\"a\": 10, \"b\": \"12\"}}"},
+        {"a fractional score", "{\"boards\": {\"a\": 1.5}}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir / "leaderboards.json.damaged");
+        std::ofstream(dir / "leaderboards.json", std::ios::binary | std::ios::trunc) << c.text;
+        logged.clear();
+        auto boards = open();
+        EXPECT_TRUE(boards->boards().empty());
+        EXPECT_EQ(errors_mentioning("damaged"), 1);
+        EXPECT_EQ(read_file(dir / "leaderboards.json.damaged"), c.text);
+        boards->sign_in();
+        boards->submit("a", 7);
+        EXPECT_EQ(open()->best("a"), 7);  // a fresh, good file
+    }
+}
+
+TEST_F(BoardsTest, ShowBoardsListsEveryBoardForAWhile) {
+    auto boards = open();
+    boards->sign_in();
+    boards->show_boards();
+    EXPECT_EQ(overlay->board_lines, (std::vector<std::string>{"no scores yet"}));
+    boards->submit("levels", 6);
+    boards->submit("endless-score", 84000);
+    clock.unscaled_time = 10;
+    boards->show_boards();
+    EXPECT_TRUE(overlay->boards.shown);
+    EXPECT_EQ(overlay->board_lines, (std::vector<std::string>{"endless-score   84000", "levels   6"}));
+    overlay->update(10 + kBoardsSeconds - 0.5);
+    EXPECT_TRUE(overlay->boards.shown);
+    EXPECT_DOUBLE_EQ(overlay->boards.seconds_left, 0.5);
+    overlay->update(10 + kBoardsSeconds);
+    EXPECT_FALSE(overlay->boards.shown);
+}
+
+// --- The stand-in host: rewarded requests answered after a simulated advert.
+
+class HostTest : public DesktopTest {
+protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        register_type<RewardProbe>("DesktopRewardProbe");
+        EngineConfig cfg;
+        cfg.content_dir = dir.string();
+        engine = headless::make_engine(cfg);
+        probe = engine->create("Util").add<RewardProbe>();
+        host = std::make_unique<StandInHost>(*engine, overlay, (dir / "host.log").string());
+    }
+    void TearDown() override {
+        host.reset();
+        engine.reset();
+        DesktopTest::TearDown();
+    }
+    // Frames as the desktop runs them: the engine's frame, then the host's tick.
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            engine->frame(kStep);
+            host->tick(engine->time.unscaled_time);
+        }
+    }
+    void send(const char* message) {
+        host->invoke("com.android.boot.faker.AndroidHelper", "invoke", message);
+    }
+    std::vector<std::string> answers() const {
+        std::vector<std::string> v;
+        for (auto& a : probe->answers) v.push_back(a.text);
+        return v;
+    }
+
+    std::unique_ptr<Engine> engine;
+    RewardProbe* probe = nullptr;
+    std::shared_ptr<Overlay> overlay = std::make_shared<Overlay>();
+    std::unique_ptr<StandInHost> host;
+};
+
+TEST_F(HostTest, ARewardedRequestIsPaidWithItsOwnTextAfterTheAdvert) {
+    frames(1);
+    send("RewardBackAddCoinBg");
+    frames(1);
+    const double started = engine->time.unscaled_time;
+    ASSERT_TRUE(overlay->rewarded.shown);
+    EXPECT_EQ(overlay->rewarded.detail, "BackAddCoinBg");
+    EXPECT_DOUBLE_EQ(overlay->rewarded.seconds_left, kRewardedAdvertSeconds);
+
+    frames(47);  // one frame short of the advert's end
+    EXPECT_TRUE(answers().empty());
+    EXPECT_TRUE(overlay->rewarded.shown);
+    EXPECT_DOUBLE_EQ(overlay->rewarded.seconds_left, kStep);
+    EXPECT_GT(overlay->rewarded.progress(), 0.9);
+
+    frames(1);  // the advert ends; the answer goes out through the engine's message facility
+    EXPECT_FALSE(overlay->rewarded.shown);
+    EXPECT_TRUE(answers().empty());
+    frames(1);  // and is delivered in the next frame
+    ASSERT_EQ(answers(), (std::vector<std::string>{"RewardBackAddCoinBg"}));
+    EXPECT_DOUBLE_EQ(probe->answers[0].at, started + kRewardedAdvertSeconds + kStep);
+    frames(100);
+    EXPECT_EQ(answers().size(), 1u);  // paid once
+
+    auto lines = read_lines(dir / "host.log");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find("com.android.boot.faker.AndroidHelper.invoke(\"RewardBackAddCoinBg\")"),
+              std::string::npos);
+    EXPECT_NE(lines[2].find("Util.GetAndroidMsg(\"RewardBackAddCoinBg\")"), std::string::npos);
+}
+
+TEST_F(HostTest, AdvertsPlayOneAtATimeAndAKindWaitingIsNotPlayedTwice) {
+    send("RewardBackAddCoinBg");
+    send("RewardWatchAds");
+    frames(1);
+    send("RewardBackAddCoinBg");  // pressed again while its advert plays
+    frames(1);
+    EXPECT_EQ(overlay->rewarded.detail, "BackAddCoinBg");
+    EXPECT_EQ(overlay->rewarded_queued, 1);
+    frames(48);
+    EXPECT_EQ(answers(), (std::vector<std::string>{"RewardBackAddCoinBg"}));
+    EXPECT_TRUE(overlay->rewarded.shown);  // the next one at once
+    EXPECT_EQ(overlay->rewarded.detail, "WatchAds");
+    EXPECT_EQ(overlay->rewarded_queued, 0);
+    frames(49);
+    EXPECT_EQ(answers(), (std::vector<std::string>{"RewardBackAddCoinBg", "RewardWatchAds"}));
+    EXPECT_FALSE(host->advert_playing());
+
+    // Once paid, the same kind may be asked for and paid again.
+    send("RewardBackAddCoinBg");
+    frames(50);
+    EXPECT_EQ(answers().size(), 3u);
+}
+
+TEST_F(HostTest, OtherMessagesAreLoggedAndNeverAnswered) {
+    const char* messages[] = {"OpenKorbloLogo", "OpenOnClick_Start",
+                              "Reward",         "Please use \"CustomReward\" to add custom rewards.",
+                              "ClickReward",    ""};
+    for (const char* m : messages) send(m);
+    frames(100);
+    EXPECT_TRUE(answers().empty());
+    EXPECT_FALSE(overlay->rewarded.shown);
+    auto lines = read_lines(dir / "host.log");
+    ASSERT_EQ(lines.size(), std::size(messages));
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_NE(lines[i].find("(\"" + std::string(messages[i]) + "\")"), std::string::npos) << lines[i];
+}
+
+// --- Placeholders and logs.
+
+TEST_F(DesktopTest, InterstitialCardAndBannerStripAreShownAndLogged) {
+    Clock clock;
+    auto overlay = std::make_shared<Overlay>();
+    PlaceholderAdverts adverts(clock, overlay, (dir / "services.log").string());
+    clock.unscaled_time = 5;
+    adverts.request_interstitial();
+    EXPECT_TRUE(overlay->interstitial.shown);
+    EXPECT_EQ(overlay->interstitial.title, "Advert");
+    overlay->update(5 + kInterstitialSeconds - 0.1);
+    EXPECT_TRUE(overlay->interstitial.shown);
+    clock.unscaled_time = 6;  // a second request starts the card again
+    adverts.request_interstitial();
+    overlay->update(5 + kInterstitialSeconds);
+    EXPECT_TRUE(overlay->interstitial.shown);
+    overlay->update(6 + kInterstitialSeconds);
+    EXPECT_FALSE(overlay->interstitial.shown);
+
+    adverts.show_banner();
+    EXPECT_TRUE(overlay->banner);
+    adverts.hide_banner();
+    EXPECT_FALSE(overlay->banner);
+    auto lines = read_lines(dir / "services.log");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[0].find("interstitial advert #1"), std::string::npos);
+    EXPECT_NE(lines[1].find("interstitial advert #2"), std::string::npos);
+    EXPECT_NE(lines[2].find("show banner"), std::string::npos);
+    EXPECT_NE(lines[3].find("hide banner"), std::string::npos);
+}
+
+TEST_F(DesktopTest, ScreenViewsAreAppendedWithTheirDateAndTime) {
+    {
+        AnalyticsLog analytics((dir / "analytics.log").string());
+        analytics.screen_view("Level Map");
+    }
+    AnalyticsLog analytics((dir / "analytics.log").string());  // a later run appends
+    analytics.screen_view("Play EndLess mode ");
+    auto lines = read_lines(dir / "analytics.log");
+    ASSERT_EQ(lines.size(), 2u);
+    // "2024-05-01 12:00:00.123", a tab, the name exactly as given.
+    for (auto& line : lines) {
+        ASSERT_EQ(line.find('\t'), 23u) << line;
+        EXPECT_EQ(line[4], '-');
+        EXPECT_EQ(line[10], ' ');
+        EXPECT_EQ(line[13], ':');
+        EXPECT_EQ(line[19], '.');
+    }
+    EXPECT_EQ(lines[0].substr(24), "Level Map");
+    EXPECT_EQ(lines[1].substr(24), "Play EndLess mode ");
+}
+
+// --- Screenshots.
+
+TEST(ScreenshotName, IsTheLocalDateAndTimeToTheSecond) {
+    struct Case {
+        int year, month, day, hour, minute, second;
+        const char* name;
+    };
+    const Case cases[] = {
+        {2024, 3, 9, 7, 5, 2, "2024-03-09-070502.png"},
+        {2023, 12, 31, 23, 59, 59, "2023-12-31-235959.png"},
+        {2025, 1, 1, 0, 0, 0, "2025-01-01-000000.png"},
+        {999, 6, 15, 12, 30, 45, "0999-06-15-123045.png"},
+    };
+    for (const Case& c : cases) {
+        std::tm t{};
+        t.tm_year = c.year - 1900;
+        t.tm_mon = c.month - 1;
+        t.tm_mday = c.day;
+        t.tm_hour = c.hour;
+        t.tm_min = c.minute;
+        t.tm_sec = c.second;
+        EXPECT_EQ(screenshot_file_name(t), c.name);
+    }
+}
+
+std::chrono::system_clock::time_point fixed_time() {
+    std::tm t{};
+    t.tm_year = 2024 - 1900;
+    t.tm_mon = 4;
+    t.tm_mday = 1;
+    t.tm_hour = 12;
+    t.tm_min = 34;
+    t.tm_sec = 56;
+    t.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&t));
+}
+
+TEST_F(DesktopTest, SharingFilesThePictureUnderItsDateAndTime) {
+    Clock clock;
+    auto overlay = std::make_shared<Overlay>();
+    ScreenshotShare share(clock, overlay, (dir / "screenshots").string(), (dir / "services.log").string(),
+                          &fixed_time);
+    const uint8_t rgb[3] = {200, 40, 40};
+    std::vector<uint8_t> png = headless::encode_png(4, 2, rgb);
+    fs::path shot = dir / "capture.png";
+    std::ofstream(shot, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+
+    ASSERT_TRUE(share.share_image(shot.string(), "Awesome!\nDownload Henstorm"));
+    fs::path filed = dir / "screenshots" / "2024-05-01-123456.png";
+    EXPECT_EQ(share.last_shared(), filed.string());
+    EXPECT_EQ(read_file(filed), read_file(shot));
+    EXPECT_EQ(read_file(dir / "screenshots" / "2024-05-01-123456.txt"), "Awesome!\nDownload Henstorm\n");
+    EXPECT_TRUE(overlay->notice.shown);
+    EXPECT_EQ(overlay->notice.detail, filed.string());
+
+    // The same second again replaces the file; a missing picture fails and says so.
+    ASSERT_TRUE(share.share_image(filed.string(), "again"));
+    EXPECT_EQ(read_file(filed), read_file(shot));
+    EXPECT_FALSE(share.share_image((dir / "none.png").string(), "x"));
+    EXPECT_EQ(overlay->notice.title, "Share failed");
+    EXPECT_EQ(errors_mentioning("none.png"), 1);
+}
+
+// --- Download rules.
+
+TEST(WebRequest, OnlyHttpAddressesWithSaneLimitsMayStart) {
+    struct Case {
+        const char* url;
+        std::size_t max_bytes;
+        double timeout;
+        const char* problem;  // a word of the reason, or nullptr when it may start
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"http://127.0.0.1:8080/adgame.txt", 4096, 15, nullptr},
+        {"https://example.com", 1, 0.001, nullptr},
+        {"HTTPS://Example.com/icon.png", 4u << 20, 1e9, nullptr},
+        {"ftp://example.com/adgame.txt", 4096, 15, "http"},
+        {"file:///etc/passwd", 4096, 15, "http"},
+        {"javascript:alert(1)", 4096, 15, "http"},
+        {"http://", 4096, 15, "http"},
+        {" http://example.com", 4096, 15, "http"},
+        {"http://example.com/a b", 4096, 15, "http"},
+        {"", 4096, 15, "http"},
+        {"http://example.com", 0, 15, "size"},
+        {"http://example.com", 4096, 0, "time"},
+        {"http://example.com", 4096, -1, "time"},
+        {"http://example.com", 4096, nan, "time"},
+        {"http://example.com", 4096, inf, "time"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        std::string problem = web_request_problem(c.url, WebLimits{c.max_bytes, c.timeout});
+        if (!c.problem)
+            EXPECT_EQ(problem, "");
+        else
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+    }
+}
+
+TEST(WebRequest, TheTimeLimitNeverBecomesCurlsNoLimit) {
+    EXPECT_EQ(web_timeout_ms(0.0004), 1);
+    EXPECT_EQ(web_timeout_ms(0.0015), 2);
+    EXPECT_EQ(web_timeout_ms(15), 15000);
+    EXPECT_EQ(web_timeout_ms(1e12), static_cast<long>(kLongestWebTimeout * 1000));
+}
+
+TEST(WebRequest, TheBodyStopsAtTheSizeLimit) {
+    WebBody text(WebKind::Text, 10);
+    EXPECT_TRUE(text.append("hello", 5));
+    EXPECT_TRUE(text.append("world", 5));  // exactly at the limit
+    EXPECT_FALSE(text.over_limit());
+    EXPECT_FALSE(text.append("!", 1));
+    EXPECT_TRUE(text.over_limit());
+    WebResult r;
+    text.take_into(r);
+    EXPECT_EQ(r.text, "helloworld");
+
+    WebBody image(WebKind::Image, 4);
+    const char bytes[] = {'\x89', 'P', '\0', 'G'};
+    EXPECT_TRUE(image.append(bytes, 4));
+    EXPECT_FALSE(image.append(bytes, 1));
+    image.take_into(r);
+    EXPECT_EQ(r.bytes, (std::vector<uint8_t>{0x89, 'P', 0, 'G'}));
+}
+
+#else  // HENSTORM_DESKTOP_SERVICES
+
+// --- curl against a loopback server, single-threaded: the test steps the server and the
+// downloads in turns, so nothing runs behind its back.
+
+class LoopbackServer {
+public:
+    LoopbackServer() {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = 0;
+        socklen_t n = sizeof a;
+        if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            listen(listener_, 16) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+            return;
+        fcntl(listener_, F_SETFL, O_NONBLOCK);
+        port_ = ntohs(a.sin_port);
+    }
+    ~LoopbackServer() {
+        for (auto& c : conns_) close(c.fd);
+        if (listener_ >= 0) close(listener_);
+    }
+    int port() const { return port_; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+    // Accepts, reads requests and writes answers as far as it can without waiting.
+    void step() {
+        for (int fd; (fd = accept(listener_, nullptr, nullptr)) >= 0;) {
+            fcntl(fd, F_SETFL, O_NONBLOCK);
+            conns_.push_back(Conn{fd, {}, {}, 0, false});
+        }
+        for (auto& c : conns_) {
+            char buf[4096];
+            for (ssize_t got; !c.answered && (got = read(c.fd, buf, sizeof buf)) > 0;) c.in.append(buf, got);
+            if (!c.answered && c.in.find("\r\n\r\n") != std::string::npos) {
+                c.answered = true;
+                c.out = answer(c.in.substr(4, c.in.find(' ', 4) - 4));
+            }
+            while (c.sent < c.out.size()) {
+                ssize_t put = write(c.fd, c.out.data() + c.sent, c.out.size() - c.sent);
+                if (put <= 0) break;
+                c.sent += put;
+            }
+            if (c.answered && !c.out.empty() && c.sent == c.out.size() && c.fd >= 0) {
+                close(c.fd);
+                c.fd = -1;
+            }
+        }
+        std::erase_if(conns_, [](const Conn& c) { return c.fd < 0; });
+    }
+
+private:
+    struct Conn {
+        int fd = -1;
+        std::string in, out;
+        std::size_t sent = 0;
+        bool answered = false;
+    };
+    static std::string reply(const char* status, const std::string& body, const std::string& extra = {}) {
+        return std::string("HTTP/1.1 ") + status + "\r\nContent-Length: " + std::to_string(body.size()) +
+               "\r\nConnection: close\r\n" + extra + "\r\n" + body;
+    }
+    std::string answer(const std::string& path) const {
+        if (path == "/adgame.txt") return reply("200 OK", R"({"amount": {"number": 1}})");
+        if (path == "/icon.png") return reply("200 OK", std::string("\x89PNG\r\n\x1a\n\0\0\0", 11));
+        if (path == "/big") return reply("200 OK", std::string(10000, 'x'));
+        if (path == "/moved") return reply("302 Found", "", "Location: /adgame.txt\r\n");
+        if (path == "/to-ftp") return reply("302 Found", "", "Location: ftp://127.0.0.1/adgame.txt\r\n");
+        if (path == "/slow") return {};  // never answers
+        if (path == "/unsized") {        // no length given: the body is cut as it grows
+            std::string chunks;
+            for (int i = 0; i < 10; ++i) chunks += "3e8\r\n" + std::string(1000, 'y') + "\r\n";
+            return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" + chunks +
+                   "0\r\n\r\n";
+        }
+        return reply("404 Not Found", "no such file");
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::vector<Conn> conns_;
+};
+
+class CurlWebTest : public DesktopTest {
+protected:
+    // Steps the server and the downloads until none is pending (at most 10 s, a guard).
+    void run() {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (web.pending() > 0 && std::chrono::steady_clock::now() < until) {
+            server.step();
+            web.pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    LoopbackServer server;
+    CurlWeb web;
+};
+
+TEST_F(CurlWebTest, DownloadsTextAndPicturesWithinTheirLimits) {
+    ASSERT_GT(server.port(), 0);
+    WebLimits small{4096, 5};
+    int text = web.start(server.url("/adgame.txt"), WebKind::Text, small);
+    int image = web.start(server.url("/icon.png"), WebKind::Image, small);
+    int moved = web.start(server.url("/moved"), WebKind::Text, small);
+    EXPECT_EQ(web.poll(text).state, WebState::Pending);
+    run();
+    WebResult t = web.poll(text);
+    ASSERT_EQ(t.state, WebState::Done) << t.error;
+    EXPECT_EQ(t.text, R"({"amount": {"number": 1}})");
+    WebResult i = web.poll(image);
+    ASSERT_EQ(i.state, WebState::Done) << i.error;
+    EXPECT_EQ(i.bytes, (std::vector<uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0}));
+    EXPECT_TRUE(i.text.empty());
+    EXPECT_EQ(web.poll(moved).text, t.text);  // redirects are followed
+}
+
+TEST_F(CurlWebTest, FailuresCarryTheirReason) {
+    struct Case {
+        const char* path;
+        WebLimits limits;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"/missing", {4096, 5}, "HTTP 404"},
+        {"/big", {4096, 5}, "answer larger than 4096 bytes"},
+        {"/unsized", {4096, 5}, "answer larger than 4096 bytes"},
+        {"/slow", {4096, 0.3}, "no answer within 0.3 s"},
+        {"/to-ftp", {4096, 5}, ""},  // curl's own words; a redirect may not leave http(s)
+    };
+    std::vector<int> ids;
+    for (const Case& c : cases) ids.push_back(web.start(server.url(c.path), WebKind::Text, c.limits));
+    run();
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        SCOPED_TRACE(cases[k].path);
+        WebResult r = web.poll(ids[k]);
+        EXPECT_EQ(r.state, WebState::Failed);
+        EXPECT_NE(r.error.find(cases[k].reason), std::string::npos) << r.error;
+        EXPECT_FALSE(r.error.empty());
+        EXPECT_TRUE(r.text.empty());
+    }
+}
+
+TEST_F(CurlWebTest, RefusedAbandonedAndUnknownRequests) {
+    int ftp = web.start("ftp://127.0.0.1/adgame.txt", WebKind::Text);
+    EXPECT_EQ(web.pending(), 0);  // refused before any network
+    WebResult r = web.poll(ftp);
+    EXPECT_EQ(r.state, WebState::Failed);
+    EXPECT_NE(r.error.find("http"), std::string::npos);
+
+    int slow = web.start(server.url("/slow"), WebKind::Text, {4096, 30});
+    server.step();
+    web.pump();
+    EXPECT_EQ(web.poll(slow).state, WebState::Pending);
+    web.cancel(slow);
+    EXPECT_EQ(web.pending(), 0);
+    EXPECT_EQ(web.poll(slow).error, "unknown request");
+    EXPECT_EQ(web.poll(12345).state, WebState::Failed);
+    EXPECT_NE(ftp, slow);
+}
+
+// --- The device on SDL's offscreen video driver: no display needed.
+
+TEST_F(DesktopTest, TheDeviceSizesTheWindowAndSwitchesTheScreensaver) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("test", 0, 0, 270, 480, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    {
+        auto engine = headless::make_engine();
+        SdlDevice device(*engine, (dir / "services.log").string());
+        EXPECT_TRUE(SDL_IsScreenSaverEnabled());  // a phone sleeps unless asked not to
+        device.set_keep_awake(true);
+        EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+        device.set_keep_awake(false);
+        EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+        Device::ScreenSize size = device.screen_size();
+        EXPECT_EQ(size.width, 270);
+        EXPECT_EQ(size.height, 480);
+        device.vibrate();  // a rumble, or a line saying there is no controller
+        auto lines = read_lines(dir / "services.log");
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_NE(lines[2].find("vibrate"), std::string::npos);
+        device.quit();
+        EXPECT_TRUE(engine->quit_requested());
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+}
+
+// --- The whole set as the SDL app wires it, on a headless engine.
+
+TEST_F(DesktopTest, TheDesktopServicesTickThemselvesEveryFrame) {
+    register_type<RewardProbe>("DesktopRewardProbe");
+    EngineConfig cfg;
+    cfg.content_dir = dir.string();
+    auto engine = headless::make_engine(cfg);
+    auto* probe = engine->create("Util").add<RewardProbe>();
+    engine->services() = std::move(*make_desktop_services(*engine, (dir / "data").string(), nullptr));
+    const Overlay* overlay = desktop_overlay(engine->services());
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_NE(engine->find("DesktopServices"), nullptr);
+
+    Services& s = engine->services();
+    s.host->invoke("com.android.boot.faker.AndroidHelper", "invoke", "RewardWatchAds");
+    s.analytics->screen_view("Level Map");
+    s.adverts->show_banner();
+    for (int i = 0; i < 60 && probe->answers.empty(); ++i) engine->frame(kStep);
+    EXPECT_TRUE(overlay->banner);
+    ASSERT_EQ(probe->answers.size(), 1u);
+    EXPECT_EQ(probe->answers[0].text, "RewardWatchAds");
+    EXPECT_TRUE(fs::exists(dir / "data" / "host.log"));
+    EXPECT_EQ(read_lines(dir / "data" / "analytics.log").size(), 1u);
+    EXPECT_EQ(read_lines(dir / "data" / "services.log").size(), 1u);  // the banner
+    EXPECT_EQ(desktop_overlay(headless::make_engine(cfg)->services()), nullptr);
+    s.device->quit();
+    EXPECT_TRUE(engine->quit_requested());
+}
+
+#endif  // HENSTORM_DESKTOP_SERVICES
+
+}  // namespace
+}  // namespace hs::desktop
