@@ -11,10 +11,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "backends/headless/recorders.h"
+#include "backends/desktop/desktop_services.h"
 #include "backends/sdl/capture.h"
 #include "backends/sdl/draw.h"
 #include "backends/sdl/mixer_audio.h"
+#include "backends/sdl/overlay_draw.h"
 #include "backends/sdl/pointer_input.h"
 #include "backends/sdl/sprite_art.h"
 #include "backends/sdl/text.h"
@@ -61,41 +62,6 @@ private:
     double worst_ = 0;
 };
 
-// The phone services the desktop has no stand-in for yet: the headless recorders, which
-// answer plainly and log nothing. Quitting ends the game.
-std::unique_ptr<Services> make_services(SDL_Renderer* renderer) {
-    auto s = std::make_unique<Services>();
-    s->host = std::make_unique<headless::HostRecorder>();
-    s->adverts = std::make_unique<headless::AdvertRecorder>();
-    s->analytics = std::make_unique<headless::AnalyticsRecorder>();
-    s->leaderboards = std::make_unique<headless::LeaderboardRecorder>();
-    s->web = std::make_unique<headless::WebRecorder>();
-    s->url = std::make_unique<headless::UrlRecorder>();
-    s->sharing = std::make_unique<headless::ShareRecorder>();
-    s->device = std::make_unique<headless::DeviceRecorder>();
-    s->capture = std::make_unique<RendererCapture>(renderer);
-    return s;
-}
-
-void wire_services(Engine& engine) {
-    Services& s = engine.services();
-    auto stamp = [&engine](auto* service) {
-        if (auto* r = dynamic_cast<headless::Recorder*>(service)) r->set_clock(&engine.time);
-    };
-    stamp(s.host.get());
-    stamp(s.adverts.get());
-    stamp(s.analytics.get());
-    stamp(s.leaderboards.get());
-    stamp(s.web.get());
-    stamp(s.url.get());
-    stamp(s.sharing.get());
-    stamp(s.device.get());
-    if (auto* device = dynamic_cast<headless::DeviceRecorder*>(s.device.get())) {
-        Engine* e = &engine;
-        device->on_quit = [e] { e->request_quit(); };
-    }
-}
-
 // A start-up failure goes to stderr and, for a player who started the game from a menu, to a
 // message box; runs of a fixed number of frames (tests, scripts) never wait on a box.
 bool g_boxes = true;
@@ -125,7 +91,9 @@ private:
     std::unique_ptr<SpriteArt> art_;
     std::unique_ptr<TextCache> text_;
     std::unique_ptr<FrameDrawer> drawer_;
+    std::unique_ptr<OverlayDrawer> overlay_drawer_;
     std::unique_ptr<Engine> engine_;
+    const desktop::Overlay* overlay_ = nullptr;  // what the services show over the game
     std::unique_ptr<PointerInput> pointer_;
     bool sdl_ = false, ttf_ = false, img_ = false;
     bool focus_paused_ = false;
@@ -136,6 +104,7 @@ private:
 
 App::~App() {
     engine_.reset();  // closes the channels before the mixer goes
+    overlay_drawer_.reset();
     drawer_.reset();
     text_.reset();
     art_.reset();
@@ -199,6 +168,7 @@ bool App::start() {
     }
     text_ = std::make_unique<TextCache>(renderer_, font);
     drawer_ = std::make_unique<FrameDrawer>(renderer_, *art_, *text_);
+    overlay_drawer_ = std::make_unique<OverlayDrawer>(renderer_, *text_);
 
     auto audio = std::make_unique<MixerAudio>();
     Uint64 t0 = SDL_GetPerformanceCounter();
@@ -216,8 +186,11 @@ bool App::start() {
     cfg.data_dir = data;
     cfg.prefs_path = (fs::path(data) / "prefs.db").string();
     cfg.seed = static_cast<uint64_t>(SDL_GetPerformanceCounter());
-    engine_ = std::make_unique<Engine>(cfg, std::move(audio), make_services(renderer_));
-    wire_services(*engine_);
+    // The stand-ins answer through the engine, so it exists before them.
+    engine_ = std::make_unique<Engine>(cfg, std::move(audio), std::make_unique<Services>());
+    engine_->services() = std::move(
+        *desktop::make_desktop_services(*engine_, data, std::make_unique<RendererCapture>(renderer_)));
+    overlay_ = desktop::desktop_overlay(engine_->services());
     engine_->scenes().load_templates();
     engine_->draw = [this] { render(); };
     pointer_ = std::make_unique<PointerInput>(window_, engine_->input());
@@ -319,7 +292,10 @@ void App::handle(const SDL_Event& e) {
     }
 }
 
-void App::render() { drawer_->draw(*engine_); }
+void App::render() {
+    drawer_->draw(*engine_);
+    if (overlay_) overlay_drawer_->draw(*overlay_, drawer_->letterbox());
+}
 
 int App::finish_screenshot() {
     if (opt_.screenshot.empty()) return 0;

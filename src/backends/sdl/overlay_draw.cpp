@@ -1,0 +1,147 @@
+#include "backends/sdl/overlay_draw.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "backends/sdl/text.h"
+
+namespace hs::sdl {
+
+namespace {
+
+constexpr float kW = kReferenceWidth, kH = kReferenceHeight;
+
+// Whole seconds left on a card, as the countdowns show them.
+int whole_seconds(double seconds_left) { return static_cast<int>(std::ceil(std::max(0.0, seconds_left))); }
+
+}  // namespace
+
+void OverlayDrawer::fill(float x, float y, float w, float h, Rgba c) {
+    int x0 = static_cast<int>(std::lround(lb_.view.x + x * lb_.scale));
+    int y0 = static_cast<int>(std::lround(lb_.view.y + y * lb_.scale));
+    int x1 = static_cast<int>(std::lround(lb_.view.x + (x + w) * lb_.scale));
+    int y1 = static_cast<int>(std::lround(lb_.view.y + (y + h) * lb_.scale));
+    SDL_Rect r{x0, y0, x1 - x0, y1 - y0};
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRect(renderer_, &r);
+}
+
+float OverlayDrawer::text_height(std::string_view s, float size_ref, float wrap_ref) {
+    int px = static_cast<int>(std::lround(size_ref * lb_.scale));
+    int wrap = static_cast<int>(std::lround(wrap_ref * lb_.scale));
+    TextCache::Rendered r = text_.get(s, px, wrap, 1);
+    return r.texture ? r.h / lb_.scale : 0;
+}
+
+float OverlayDrawer::text(std::string_view s, float size_ref, float x, float y, Anchor anchor, Rgba c,
+                          float wrap_ref, bool bold) {
+    int px = static_cast<int>(std::lround(size_ref * lb_.scale));
+    if (px < 3) return 0;
+    int wrap = static_cast<int>(std::lround(wrap_ref * lb_.scale));
+    int align = anchor == Anchor::Left ? 0 : anchor == Anchor::Right ? 2 : 1;
+    TextCache::Rendered r = text_.get(s, px, wrap, align);
+    if (!r.texture) return 0;
+    float left = lb_.view.x + x * lb_.scale;
+    if (anchor == Anchor::Centre) left -= r.w / 2.0f;
+    if (anchor == Anchor::Right) left -= r.w;
+    int top = static_cast<int>(std::lround(lb_.view.y + y * lb_.scale));
+    SDL_Rect dst{static_cast<int>(std::lround(left)), top, r.w, r.h};
+    SDL_SetTextureColorMod(r.texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(r.texture, c.a);
+    SDL_RenderCopy(renderer_, r.texture, nullptr, &dst);
+    if (bold) {  // the one font has no bold face: the same text again, a little to the right
+        dst.x += std::max(1, px / 28);
+        SDL_RenderCopy(renderer_, r.texture, nullptr, &dst);
+    }
+    return r.h / lb_.scale;
+}
+
+void OverlayDrawer::draw(const desktop::Overlay& overlay, const Letterbox& lb) {
+    lb_ = lb;
+    SDL_Rect view{lb_.view.x, lb_.view.y, lb_.view.w, lb_.view.h};
+    SDL_RenderSetClipRect(renderer_, &view);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    if (overlay.banner) draw_banner();
+    if (overlay.boards.shown) draw_boards(overlay);
+    if (overlay.notice.shown) draw_notice(overlay.notice);
+    if (overlay.interstitial.shown) draw_interstitial(overlay.interstitial);
+    if (overlay.rewarded.shown) draw_rewarded(overlay.rewarded, overlay.rewarded_queued);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void OverlayDrawer::draw_banner() {
+    constexpr float kTall = 160;
+    fill(0, kH - kTall, kW, kTall, {214, 214, 218, 255});
+    fill(0, kH - kTall, kW, 4, {150, 150, 158, 255});
+    float h = text_height("Advert banner", 52);
+    text("Advert banner", 52, kW / 2, kH - kTall / 2 - h / 2, Anchor::Centre, {40, 40, 48, 255});
+}
+
+void OverlayDrawer::draw_boards(const desktop::Overlay& overlay) {
+    constexpr float kX = 120, kWide = kW - 2 * kX, kPad = 48, kLine = 60, kMaxTall = 1500;
+    const desktop::OverlayCard& card = overlay.boards;
+    float head = text_height(card.title, 64, kWide - 2 * kPad);
+    float foot = 64;
+    // As many lines as fit the panel's largest height; the rest are left off.
+    int fit = static_cast<int>((kMaxTall - 2 * kPad - head - 24 - foot) / kLine);
+    int lines = std::clamp(static_cast<int>(overlay.board_lines.size()), 0, std::max(fit, 0));
+    float tall = 2 * kPad + head + 24 + lines * kLine + foot;
+    float y = (kH - tall) / 2;
+    fill(kX, y, kWide, tall, {18, 16, 34, 235});
+    fill(kX, y, kWide, 6, {250, 196, 60, 255});
+    float at = y + kPad;
+    at += text(card.title, 64, kW / 2, at, Anchor::Centre, {255, 255, 255, 255}, kWide - 2 * kPad, true) + 24;
+    for (int i = 0; i < lines; ++i, at += kLine)
+        text(overlay.board_lines[i], 44, kX + kPad, at, Anchor::Left, {226, 226, 236, 255});
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "closes in %d s", whole_seconds(card.seconds_left));
+    text(buf, 36, kW / 2, y + tall - kPad - 36, Anchor::Centre, {170, 170, 190, 255});
+}
+
+void OverlayDrawer::draw_notice(const desktop::OverlayCard& notice) {
+    constexpr float kX = 40, kWide = kW - 2 * kX, kPad = 28, kTop = 170;
+    float title_h = text_height(notice.title, 52, kWide - 2 * kPad);
+    float detail_h = notice.detail.empty() ? 0 : text_height(notice.detail, 32, kWide - 2 * kPad) + 10;
+    fill(kX, kTop, kWide, 2 * kPad + title_h + detail_h, {14, 12, 28, 225});
+    float at = kTop + kPad;
+    at += text(notice.title, 52, kW / 2, at, Anchor::Centre, {255, 255, 255, 255}, kWide - 2 * kPad, true);
+    if (!notice.detail.empty())
+        text(notice.detail, 32, kW / 2, at + 10, Anchor::Centre, {200, 200, 215, 255}, kWide - 2 * kPad);
+}
+
+void OverlayDrawer::draw_interstitial(const desktop::OverlayCard& card) {
+    constexpr float kX = 140, kWide = kW - 2 * kX, kY = 640, kTall = 640;
+    fill(0, 0, kW, kH, {0, 0, 0, 210});
+    fill(kX, kY, kWide, kTall, {248, 248, 250, 255});
+    float at = kY + 90;
+    at += text(card.title, 104, kW / 2, at, Anchor::Centre, {28, 28, 36, 255}, kWide - 80, true) + 30;
+    text(card.detail, 44, kW / 2, at, Anchor::Centre, {80, 80, 96, 255}, kWide - 80);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "closes in %d s", whole_seconds(card.seconds_left));
+    text(buf, 44, kW / 2, kY + kTall - 110, Anchor::Centre, {110, 110, 124, 255});
+}
+
+void OverlayDrawer::draw_rewarded(const desktop::OverlayCard& card, int queued) {
+    constexpr float kX = 110, kWide = kW - 2 * kX, kY = 560, kTall = 800, kBarX = kX + 80;
+    constexpr float kBarW = kWide - 160, kBarY = kY + kTall - 140, kBarH = 44;
+    fill(0, 0, kW, kH, {0, 0, 0, 220});
+    fill(kX, kY, kWide, kTall, {30, 26, 60, 255});
+    fill(kX, kY, kWide, 8, {250, 196, 60, 255});
+    float at = kY + 70;
+    at += text(card.title, 72, kW / 2, at, Anchor::Centre, {255, 255, 255, 255}, kWide - 80, true) + 16;
+    text(card.detail, 52, kW / 2, at, Anchor::Centre, {250, 210, 110, 255}, kWide - 80);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "reward in %d s", whole_seconds(card.seconds_left));
+    text(buf, 112, kW / 2, kY + 380, Anchor::Centre, {255, 255, 255, 255}, 0, true);
+    fill(kBarX, kBarY, kBarW, kBarH, {70, 64, 110, 255});
+    fill(kBarX, kBarY, kBarW * static_cast<float>(card.progress()), kBarH, {250, 196, 60, 255});
+    if (queued > 0) {
+        std::snprintf(buf, sizeof buf, "+%d more", queued);
+        text(buf, 40, kX + kWide - 30, kY + 24, Anchor::Right, {200, 200, 220, 255});
+    }
+}
+
+}  // namespace hs::sdl
