@@ -13,7 +13,7 @@ void usage(std::FILE* to) {
         "  --scene NAME      open a scene directly instead of the main menu (any letter case)\n"
         "  --data DIR        the data folder: preferences (DIR/prefs.db) and screenshots\n"
         "                    (default $XDG_DATA_HOME/henstorm or ~/.local/share/henstorm)\n"
-        "  --autoplay        hand the craft to the autoplay bot (accepted; the bot comes in a later build)\n"
+        "  --autoplay        hand the craft to the autoplay bot (a demo; it drags as a finger would)\n"
         "  --fullscreen      start in full screen (F11 switches at any time)\n"
         "  --size WxH        window size in points (default 540x960)\n"
         "  --content DIR     the content folder (scenes, templates, art, sounds)\n"

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "backends/desktop/desktop_services.h"
+#include "backends/headless/autoplay.h"
 #include "backends/sdl/capture.h"
 #include "backends/sdl/draw.h"
 #include "backends/sdl/mixer_audio.h"
@@ -199,7 +200,7 @@ bool App::start() {
     std::string scene = first_scene();
     if (scene.empty()) return false;
     engine_->scenes().load(scene);
-    if (opt_.autoplay) HS_INFO("--autoplay: the autoplay bot is not part of this build yet; playing by hand");
+    if (opt_.autoplay) headless::set_autoplay(*engine_, true, 1);  // a demo: the bot drags the craft
     return true;
 }
 
