@@ -7,6 +7,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "backends/headless/autoplay.h"
 #include "backends/headless/headless.h"
 #include "backends/headless/recorders.h"
 #include "game/game_types.h"
@@ -114,6 +115,8 @@ Driver::Driver(DriverOptions options, std::ostream& out) : options_(std::move(op
     cfg.data_dir = data;
     engine_ = make_engine(cfg);
     engine_->scenes().load_templates();
+    on_autoplay = [this](bool on) { set_autoplay(*engine_, on, options_.seed); };
+    on_untouchable = [this](bool on) { set_untouchable(*engine_, on); };
 }
 
 Driver::~Driver() {
