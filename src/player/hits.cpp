@@ -45,6 +45,8 @@ void hit_chicken(SceneObject& chicken, int damage) {
 }
 
 void hit_boss(SceneObject& boss, int damage, TemplateRef boss_die_effect) {
+    // A beaten boss stays until the end of the frame; later shots of that frame pass.
+    if (boss.destroy_pending()) return;
     Engine& e = boss.engine();
     Peer enemy = peer_on(&boss, "MoveEnemy");
     if (!enemy) return;

@@ -235,6 +235,17 @@ TEST_F(ProjectilesTest, BossLosesHealthWithItsBarAndDiesWithEffectAndSound) {
     EXPECT_TRUE(fire->random_drops.empty());
 }
 
+TEST_F(ProjectilesTest, ShotsLandingTogetherOnADyingBossScoreItOnce) {
+    FakeEnemy* boss = chicken({1, 2, 0}, 1, 0, "boss");
+    fire_shot({1, -1, 0}, {1, 9, 0});
+    fire_shot({1, -1, 0}, {1, 9, 0});
+    fire_shot({1, -1, 0}, {1, 9, 0});
+    frames(120);
+    EXPECT_EQ(scored, std::vector<std::string>{"boss1"});
+    EXPECT_EQ(effect->live, 1u);
+    (void)boss;
+}
+
 class RocketTest : public ProjectilesTest {
 protected:
     void SetUp() override {
