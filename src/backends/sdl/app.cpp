@@ -205,7 +205,7 @@ bool App::start() {
 }
 
 // The scene asked for, else the main menu, else (while the menu does not exist) the first
-// scene there is.
+// level, else the first scene there is.
 std::string App::first_scene() {
     Scenes& scenes = engine_->scenes();
     if (!opt_.scene.empty()) {
@@ -219,6 +219,11 @@ std::string App::first_scene() {
     }
     std::string s = scenes.resolve("Main");
     if (!s.empty()) return s;
+    s = scenes.resolve("Level1");  // while there is no menu, the first level
+    if (!s.empty()) {
+        HS_INFO("there is no scene \"Main\" yet; opening \"%s\"", s.c_str());
+        return s;
+    }
     auto names = scenes.names();
     if (names.empty()) {
         fail("no scenes in " + scenes.folder() + "/scenes", true);
