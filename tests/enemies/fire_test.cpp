@@ -336,7 +336,9 @@ TEST_P(BoostTest, StartInGameUsesUpTheBoughtBoosts) {
         EXPECT_EQ(item->startPosition, Vec3(0, 6, 0));
         EXPECT_EQ(item->targetPosition, Vec3(0, -6, 0));
     }
-    if (c.endless && c.item2) EXPECT_EQ(run->text_rocket->text(), "X 1");
+    if (c.endless && c.item2) {
+        EXPECT_EQ(run->text_rocket->text(), "X 1");
+    }
     shown.clear();
     fire->StartInGame();  // a second call finds nothing left
     EXPECT_TRUE(shown.empty());

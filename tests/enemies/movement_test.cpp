@@ -310,7 +310,9 @@ TEST_P(BodyContactTest, CostsTheCraftUnlessTheShieldTakesIt) {
     EXPECT_EQ(!m.object().active() || m.object().destroy_pending(), c.chicken_gone);
     EXPECT_EQ(burst.tmpl->live, c.effect ? 1u : 0u);
     EXPECT_EQ(vibrations(), c.vibrate);
-    if (c.endless) EXPECT_EQ(run->healthPlayerEndless, c.hearts_after);
+    if (c.endless) {
+        EXPECT_EQ(run->healthPlayerEndless, c.hearts_after);
+    }
     EXPECT_EQ(craft->Power, !c.shield);  // the power-bullet mode is made to end
 }
 

@@ -199,7 +199,9 @@ TEST_F(WavesTest, FlockRegistrationTakesOneToFortyChildren) {
         for (auto& slot : c.chicken) filled += slot ? 1 : 0;
         EXPECT_EQ(filled, registers ? n : 0);
         for (MoveEnemy* m : hens) EXPECT_EQ(m->HeSovy, registers ? 0.3f : 0.0f);
-        if (registers) EXPECT_EQ(c.chicken.back().get() == &hens.back()->object(), n == 40);
+        if (registers) {
+            EXPECT_EQ(c.chicken.back().get() == &hens.back()->object(), n == 40);
+        }
         seconds(1.1);
         EXPECT_TRUE(c.beginHunt);  // the wait runs whether or not anything registered
         group->hide();
