@@ -20,6 +20,12 @@ inline Vec3 flight_position(Vec3 from, Vec3 to, float distance, float speed, dou
     return lerp(from, to, static_cast<float>(t));
 }
 
+// Clocks a flight from now: its start time and its length, taken again at every spawn.
+inline void begin_flight(double now, Vec3 from, Vec3 to, float& start_time, float& length) {
+    start_time = static_cast<float>(now);
+    length = distance(from, to);
+}
+
 // A value that copying leaves alone: the pool copies a template's fields into a reused
 // object, and what a copy has already looked up should survive that.
 template <class T>

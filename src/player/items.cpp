@@ -19,8 +19,7 @@ void MoveItem::reflect(TypeBuilder<MoveItem>& t) {
 }
 
 void MoveItem::start() {
-    startTime = static_cast<float>(engine().time.time);
-    distance = hs::distance(startPosition, targetPosition);
+    begin_flight(engine().time.time, startPosition, targetPosition, startTime, distance);
 }
 
 void MoveItem::update() {

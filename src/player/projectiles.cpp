@@ -30,8 +30,7 @@ void BulletBehavior::reflect(TypeBuilder<BulletBehavior>& t) {
 }
 
 void BulletBehavior::start() {
-    startTime = static_cast<float>(engine().time.time);
-    distance = hs::distance(startPosition, targetPosition);
+    begin_flight(engine().time.time, startPosition, targetPosition, startTime, distance);
     gameManager = run_state(engine(), run_);
 }
 
@@ -72,8 +71,7 @@ void Rocket::reflect(TypeBuilder<Rocket>& t) {
 }
 
 void Rocket::start() {
-    startTime = static_cast<float>(engine().time.time);
-    distance = hs::distance(startPosition, targetPosition);
+    begin_flight(engine().time.time, startPosition, targetPosition, startTime, distance);
     gameManager = run_state(engine(), run_);
 }
 
