@@ -1,5 +1,4 @@
-// The host bridge as the run state reaches it until the bridge exists in the game: by its
-// registered type name, skipped when it is absent.
+// The one call the run state makes to the host bridge, which lives beside the run core.
 #pragma once
 
 #include <string_view>
@@ -8,7 +7,7 @@ namespace hs {
 
 class Engine;
 
-// Reports a control's name to the host application (skipped when the bridge is absent).
+// Reports a control's name to the host application through the bridge (made on first use).
 void report_click(Engine& engine, std::string_view control, bool open);
 
 }  // namespace hs
