@@ -44,6 +44,9 @@ public:
     void touch_move(int id, Vec2 screen);
     void touch_up(int id);
     void back();
+    // The keyboard keys the game reads itself (desktop builds; phones have none).
+    enum class Key { Space };
+    void key_down(Key key);
     // Frame step 2: applies the queued events, then delivers drags and press states.
     void process();
 
@@ -54,6 +57,8 @@ public:
     bool any_touch_down() const;
     // True during the frame after a back press.
     bool back_pressed() const { return back_pressed_; }
+    // True during the frame after the key went down.
+    bool key_pressed(Key key) const { return (keys_pressed_ >> static_cast<int>(key)) & 1u; }
 
     // The topmost control (Button, ScrollView, or Image that takes touches) under a screen
     // point, or nullptr; what a press there would hit.
@@ -64,7 +69,7 @@ public:
     void remove_canvas(Canvas& canvas);
 
 private:
-    enum class Kind { Down, Move, Up, Back };
+    enum class Kind { Down, Move, Up, Back, KeyDown };
     struct Event {
         Kind kind;
         int id;
@@ -103,6 +108,7 @@ private:
     std::array<Touch, kMaxTouches> touches_{};
     int count_ = 0;
     bool back_pressed_ = false;
+    unsigned keys_pressed_ = 0;  // one bit per Key
     std::vector<Canvas*> canvases_;
 };
 

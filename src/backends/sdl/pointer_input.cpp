@@ -83,6 +83,10 @@ bool PointerInput::handle(const SDL_Event& e) {
                 input_.back();
                 return true;
             }
+            if (e.key.keysym.sym == SDLK_SPACE) {
+                input_.key_down(Input::Key::Space);
+                return true;
+            }
             return false;
         default:
             return false;
