@@ -9,6 +9,7 @@
 #include "enemies/enemy_shots.h"
 #include "enemies/move_enemy.h"
 #include "enemies/spawn_chicken.h"
+#include "enemies/wave_form.h"
 #include "platform/registry.h"
 #include "player/guns.h"
 #include "player/items.h"
@@ -46,6 +47,7 @@ void register_game_types() {
     register_type<BulletBossControl>("BulletBossControl");
     register_type<WaitBossBeginGun>("WaitBossBeginGun");
     register_type<HealthBar>("HealthBar");
+    register_wave_form();
 }
 
 }  // namespace hs
