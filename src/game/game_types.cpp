@@ -9,6 +9,7 @@
 #include "enemies/enemy_shots.h"
 #include "enemies/move_enemy.h"
 #include "enemies/spawn_chicken.h"
+#include "enemies/wave_form.h"
 #include "platform/registry.h"
 #include "player/guns.h"
 #include "player/items.h"
@@ -55,6 +56,7 @@ void register_game_types() {
     register_type<KorbloAds>("KorbloAds");
     register_type<KorbloAds1>("KorbloAds1");
     register_type<GPPS>("GPPS");
+    register_wave_form();
 }
 
 }  // namespace hs
