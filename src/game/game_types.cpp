@@ -10,11 +10,14 @@
 #include "enemies/enemy_shots.h"
 #include "enemies/move_enemy.h"
 #include "enemies/spawn_chicken.h"
+#include "enemies/wave_form.h"
 #include "platform/registry.h"
 #include "player/guns.h"
 #include "player/items.h"
 #include "player/player.h"
 #include "player/projectiles.h"
+#include "services/gpps.h"
+#include "services/korblo_ads.h"
 #include "services/recive_android_msg_util.h"
 #include "services/send_msg_android_util.h"
 
@@ -57,6 +60,10 @@ void register_game_types() {
     register_type<NewBehaviourScript>("NewBehaviourScript");
     register_type<SendMsgAndroidUtil>("SendMsgAndroidUtil");
     register_type<ReciveAndroidMsgUtil>("ReciveAndroidMsgUtil");
+    register_type<KorbloAds>("KorbloAds");
+    register_type<KorbloAds1>("KorbloAds1");
+    register_type<GPPS>("GPPS");
+    register_wave_form();
 }
 
 }  // namespace hs

@@ -141,6 +141,7 @@ void Button::click() {
 void Button::reflect(TypeBuilder<Button>& t) {
     t.field("interactable", &Button::interactable);
     t.field("onClick", &Button::onClick);
+    t.field("shortcut", &Button::shortcut);
 }
 
 // --- Text and images.

@@ -67,6 +67,9 @@ class Button : public Component {
 public:
     bool interactable = true;
     std::vector<ButtonHandler> onClick;
+    // A key or pad button that presses this one while it is shown ("pause", "rocket"; see
+    // Input::shortcut); empty for none.
+    std::string shortcut;
 
     // Runtime listeners, called after the scene-bound handlers. Adding or clearing from
     // inside a click takes effect once that click is over.
