@@ -19,6 +19,7 @@
 #include "backends/sdl/mixer_audio.h"
 #include "backends/sdl/overlay_draw.h"
 #include "backends/sdl/pointer_input.h"
+#include "backends/sdl/quiet_alsa.h"
 #include "backends/sdl/sprite_art.h"
 #include "backends/sdl/text.h"
 #include "backends/sdl/window_state.h"
@@ -196,6 +197,7 @@ bool App::start() {
     drawer_ = std::make_unique<FrameDrawer>(renderer_, *art_, *text_);
     overlay_drawer_ = std::make_unique<OverlayDrawer>(renderer_, *text_);
 
+    quiet_alsa();  // SDL's one-line report of a missing sound device is enough
     auto audio = std::make_unique<MixerAudio>();
     Uint64 t0 = SDL_GetPerformanceCounter();
     int clips = audio->load_folder((fs::path(content) / "sounds").string());
