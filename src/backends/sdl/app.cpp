@@ -187,7 +187,8 @@ bool App::start() {
         fail(error, true);
         return false;
     }
-    std::string content = opt_.content_dir.empty() ? std::string(HENSTORM_CONTENT_DIR) : opt_.content_dir;
+    std::string content = opt_.content_dir.empty() ? default_content_dir() : opt_.content_dir;
+    HS_INFO("content from %s", content.c_str());
     art_ = std::make_unique<SpriteArt>(renderer_);
     if (!art_->load((fs::path(content) / "art").string(), &error)) {
         fail(error, true);
@@ -453,6 +454,20 @@ std::string default_data_dir() {
     if (const char* home = std::getenv("HOME"); home && *home)
         return (fs::path(home) / ".local" / "share" / "henstorm").string();
     return "henstorm-data";
+}
+
+// Installed, the content lies at a fixed place relative to the game's own folder; in the build
+// tree it is the source's content folder.
+std::string default_content_dir() {
+#ifdef HENSTORM_INSTALLED_CONTENT
+    if (char* base = SDL_GetBasePath()) {
+        fs::path installed = fs::path(base) / HENSTORM_INSTALLED_CONTENT;
+        SDL_free(base);
+        std::error_code ec;
+        if (fs::is_directory(installed / "scenes", ec)) return installed.lexically_normal().string();
+    }
+#endif
+    return HENSTORM_CONTENT_DIR;
 }
 
 int run_game(const AppOptions& options) {

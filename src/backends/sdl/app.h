@@ -22,6 +22,10 @@ struct AppOptions {
     bool vsync = true;             // off: frames as fast as they can be made (measuring)
 };
 
+// The installed content next to the game (PREFIX/share/henstorm/content), else the content
+// folder of the source it was built from.
+std::string default_content_dir();
+
 // $XDG_DATA_HOME/henstorm, or ~/.local/share/henstorm.
 std::string default_data_dir();
 
