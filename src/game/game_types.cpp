@@ -10,6 +10,11 @@
 #include "enemies/move_enemy.h"
 #include "enemies/spawn_chicken.h"
 #include "platform/registry.h"
+#include "screens/escape_event.h"
+#include "screens/exit.h"
+#include "screens/loading.h"
+#include "screens/main_menu.h"
+#include "screens/select_level.h"
 #include "player/guns.h"
 #include "player/items.h"
 #include "player/player.h"
@@ -46,6 +51,15 @@ void register_game_types() {
     register_type<BulletBossControl>("BulletBossControl");
     register_type<WaitBossBeginGun>("WaitBossBeginGun");
     register_type<HealthBar>("HealthBar");
+    register_type<Loading>("Loading");
+    register_type<EscapeEvent>("EscapeEvent");
+    register_type<EscapeEventBack>("EscapeEventBack");
+    register_type<Exit>("Exit");
+    register_type<Main>("Main");
+    register_type<BeforeEndLess>("BeforeEndLess");
+    register_type<UnhideChickenMain>("UnhideChickenMain");
+    register_type<SelectLevel>("SelectLevel");
+    register_type<ScrollMain>("ScrollMain");
 }
 
 }  // namespace hs
