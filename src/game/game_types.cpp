@@ -19,6 +19,8 @@
 #include "player/items.h"
 #include "player/player.h"
 #include "player/projectiles.h"
+#include "services/recive_android_msg_util.h"
+#include "services/send_msg_android_util.h"
 
 namespace hs {
 
@@ -60,6 +62,8 @@ void register_game_types() {
     register_type<UnhideChickenMain>("UnhideChickenMain");
     register_type<SelectLevel>("SelectLevel");
     register_type<ScrollMain>("ScrollMain");
+    register_type<SendMsgAndroidUtil>("SendMsgAndroidUtil");
+    register_type<ReciveAndroidMsgUtil>("ReciveAndroidMsgUtil");
 }
 
 }  // namespace hs

@@ -8,11 +8,14 @@
 #include "platform/services.h"
 #include "screens/click_cue.h"
 #include "screens/hand_off.h"
+#include "services/send_msg_android_util.h"
 #include "services/settings.h"
 
 namespace hs {
 
 namespace {
+
+void tell_host(Engine& e, const char* control) { SendMsgAndroidUtil::get(e).ClickOpenUIBtn(control, true); }
 
 void set_shown(const Ref<Button>& b, bool shown) {
     if (b) b->object().set_shown(shown);
@@ -92,6 +95,7 @@ void Main::on_enable() {
 }
 
 void Main::OnClick_Setting() {
+    tell_host(engine(), "OnClick_Setting");
     const Preferences& p = engine().prefs();
     if (keys::read(p, keys::FirstOnApp) > 0) {
         set_shown(btn_MusicOn, keys::read(p, keys::Music) == 1);
@@ -104,6 +108,7 @@ void Main::OnClick_Setting() {
 }
 
 void Main::OnClick_ExitSetting() {
+    tell_host(engine(), "OnClick_ExitSetting");
     click_cue();
     set_shown(panel_Setting, false);
     set_shown(gameobjectMain, true);
@@ -156,6 +161,7 @@ void Main::OnClick_Exit() {
 }
 
 void Main::OnClick_Start() {
+    tell_host(engine(), "OnClick_Start");
     click_cue();
     hand_off(engine(), "Map_level");
 }
@@ -169,7 +175,16 @@ void Main::OnClick_StartEndLess() {
     Preferences& p = engine().prefs();
     const bool unlocked =
         keys::read(p, keys::TotalLevelDone) > kEndlessOpensAfter || keys::read(p, keys::WatchAds) == 1;
-    if (!unlocked) return;
+    if (!unlocked) {
+        // A rewarded advert opens the mode for good; the player then presses again to start.
+        SendMsgAndroidUtil::get(engine()).ClickWatchAdBtn(
+            "WatchAds", RewardAction::on(this, [](Engine& e, Main* menu) {
+                keys::write(e.prefs(), keys::WatchAds, 1);
+                if (SceneObject* lock = menu ? menu->lock_mark() : nullptr) lock->hide();
+            }));
+        return;
+    }
+    tell_host(engine(), "OnClick_StartEndLess");
     keys::write(p, keys::BoughtItem1, 0);
     keys::write(p, keys::BoughtItem2, 0);
     keys::write(p, keys::BoughtItem3, 0);
@@ -194,6 +209,7 @@ void BeforeEndLess::reflect(TypeBuilder<BeforeEndLess>& t) {
 }
 
 void BeforeEndLess::awake() {
+    tell_host(engine(), "BeforeEndLess");
     Ref<BeforeEndLess> self(this);
     if (btn_Yes) btn_Yes->add_listener([self] { if (self) self->OnClick_Yes(); });
     if (btn_No) btn_No->add_listener([self] { if (self) self->OnClick_No(); });

@@ -50,7 +50,7 @@ public:
 
     static void reflect(TypeBuilder<Main>& t);
 
-private:
+    // The first child of btn_StartEndLess, or nullptr.
     SceneObject* lock_mark() const;
 };
 

@@ -9,6 +9,8 @@
 #include "platform/services.h"
 #include "screens/click_cue.h"
 #include "screens/hand_off.h"
+#include "services/gold.h"
+#include "services/send_msg_android_util.h"
 
 namespace hs {
 
@@ -16,6 +18,7 @@ namespace {
 constexpr int kLastLevelIndex = 31;
 constexpr float kScrollPerLevel = 0.03125f;  // one thirty-second of the path per level won
 constexpr int kScrollFrom = 2;               // the path keeps the scene's position up to here
+constexpr int kAdvertCoins = 2000;
 }  // namespace
 
 void SelectLevel::reflect(TypeBuilder<SelectLevel>& t) {
@@ -31,6 +34,8 @@ void SelectLevel::reflect(TypeBuilder<SelectLevel>& t) {
     t.field("lastIndex", &SelectLevel::lastIndex);
     t.operation("OnClickExit", &SelectLevel::OnClickExit);
     t.operation("OnclickButtonLevel", &SelectLevel::OnclickButtonLevel);
+    t.operation("AddADCoin", &SelectLevel::AddADCoin);
+    t.operation("AddCoin", &SelectLevel::AddCoin);
 }
 
 void SelectLevel::awake() {
@@ -83,6 +88,7 @@ void SelectLevel::on_enable() {
 
 void SelectLevel::OnclickButtonLevel(int index) {
     if (index < 0 || index >= static_cast<int>(btn_Level.size())) return;
+    SendMsgAndroidUtil::get(engine()).ClickOpenUIBtn("OnclickButtonLevel", true);
     if (SceneObject* face = face_mark(lastIndex)) face->show();
     if (SceneObject* face = face_mark(index)) face->hide();
     lastIndex = index;
@@ -94,9 +100,21 @@ void SelectLevel::OnclickButtonLevel(int index) {
 }
 
 void SelectLevel::OnClickExit() {
+    SendMsgAndroidUtil::get(engine()).ClickOpenUIBtn("OnClickExit", true);
     click_cue();
     hand_off(engine(), "Main");
 }
+
+// 2000 coins for a watched advert; the map and its shop show the new balance when still open.
+void SelectLevel::AddADCoin() {
+    SendMsgAndroidUtil::get(engine()).ClickWatchAdBtn(
+        "BackAddCoinBg", RewardAction::on(this, [](Engine& e, SelectLevel* map) {
+            add_gold(e, kAdvertCoins);
+            if (map) map->show_gold();
+        }));
+}
+
+void SelectLevel::AddCoin() { SendMsgAndroidUtil::get(engine()).ClickOpenUIBtn("BackAddCoinBg", true); }
 
 void ScrollMain::reflect(TypeBuilder<ScrollMain>& t) {
     t.field("scroll", &ScrollMain::scroll);

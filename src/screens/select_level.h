@@ -26,16 +26,19 @@ public:
 
     void OnClickExit();
     void OnclickButtonLevel(int index);
+    void AddADCoin();  // a rewarded advert for 2000 coins
+    void AddCoin();    // asks the host for its coin offer
 
     void awake() override;
     void on_enable() override;
 
     static void reflect(TypeBuilder<SelectLevel>& t);
 
+    void show_gold();
+
 private:
     SceneObject* face_mark(int index) const;
     void mark(int index);
-    void show_gold();
     Ref<Text> marker_text_;
 };
 

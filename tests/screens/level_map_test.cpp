@@ -86,12 +86,30 @@ TEST_F(LevelMapTest, ChoosingAnotherLevelMovesTheMarksAndStoresIt) {
     EXPECT_FLOAT_EQ(zone.x, at(button(5)).position().x);
     EXPECT_FLOAT_EQ(zone.y, at(button(5)).position().y);
     EXPECT_FALSE(shown("EscapeGO"));
+    EXPECT_TRUE(host_got("OpenOnclickButtonLevel"));
 
     // The same button again: shown and hidden again in one call, so it stays hidden.
     tap(button(5));
     EXPECT_FALSE(face_shown(5));
     EXPECT_TRUE(face_shown(7));
     EXPECT_EQ(get("Level"), 5);
+}
+
+TEST_F(LevelMapTest, TheCoinButtonPaysTwoThousandForAWatchedAdvert) {
+    open(0);
+    set("GOLD", 150);
+    tap("Canvas/TopBar/btn_AddCoin");
+    EXPECT_TRUE(host_got("RewardBackAddCoinBg"));
+    EXPECT_EQ(get("GOLD"), 150);
+    reward("RewardBackAddCoinBg");
+    EXPECT_EQ(get("GOLD"), 2150);
+    EXPECT_EQ(comp<Text>("Canvas/TopBar/Coins/Amount").text(), "2150");
+    reward("RewardBackAddCoinBg");  // paid once per advert
+    EXPECT_EQ(get("GOLD"), 2150);
+
+    map().AddCoin();
+    EXPECT_EQ(host_messages().back(), "OpenBackAddCoinBg");
+    EXPECT_EQ(get("GOLD"), 2150);
 }
 
 TEST_F(LevelMapTest, LockedLevelsStayLockedAndAnUnknownIndexChangesNothing) {
@@ -110,6 +128,7 @@ TEST_F(LevelMapTest, ExitAndTheBackKeyBothLeaveForTheMainMenu) {
         else tap("Canvas/TopBar/btn_Exit");
         frames(1);
         EXPECT_EQ(get_string("scenesname"), "Main");
+        EXPECT_EQ(host_got("OpenOnClickExit"), !by_key);
         for (int i = 0; i < 300 && engine->scenes().current() != "Main"; ++i) frames(1);
         EXPECT_EQ(engine->scenes().current(), "Main");
     }

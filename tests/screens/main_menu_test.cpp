@@ -197,6 +197,49 @@ TEST_F(MainMenuTest, TheSettingsPanelShowsTheStoredSwitches) {
     EXPECT_FALSE(shown("Canvas/panel_Setting/VibrateRow/btn_VibrateOn"));
 }
 
+TEST_F(MainMenuTest, TheLockedButtonAsksForAnAdvertThatOpensTheModeForGood) {
+    open();
+    tap(kEndless);
+    EXPECT_TRUE(host_got("RewardWatchAds"));
+    EXPECT_FALSE(host_got("OpenOnClick_StartEndLess"));  // reported only once it starts
+    EXPECT_TRUE(shown(kLock));  // nothing until the advert is watched
+    EXPECT_EQ(get("WatchAds"), 0);
+    reward("RewardWatchAds");
+    EXPECT_EQ(get("WatchAds"), 1);
+    EXPECT_FALSE(shown(kLock));
+    tap(kEndless);
+    EXPECT_TRUE(host_got("OpenOnClick_StartEndLess"));
+    EXPECT_EQ(get_string("scenesname"), "Level40");
+}
+
+TEST_F(MainMenuTest, HandlersReportTheirControlsToTheHost) {
+    set("TotalLevelDone", 3);
+    save_run(100, 2);
+    open();
+    struct Step {
+        std::string tap, message;
+    };
+    const Step steps[] = {
+        {kContent + "btn_Setting", "OpenOnClick_Setting"},
+        {"Canvas/panel_Setting/btn_ExitSetting", "OpenOnClick_ExitSetting"},
+        {kEndless, "OpenOnClick_StartEndLess"},
+        {"Canvas/panel_BeforeEndLess/btn_Yes", ""},  // the prompt reported itself when it opened
+        {kContent + "btn_Start", "OpenOnClick_Start"},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.tap);
+        const std::size_t before = host_messages().size();
+        tap(st.tap);
+        if (st.message.empty()) {
+            EXPECT_EQ(host_messages().size(), before);
+        } else {
+            ASSERT_GT(host_messages().size(), before);
+            EXPECT_EQ(host_messages()[before], st.message);
+        }
+    }
+    EXPECT_TRUE(host_got("OpenBeforeEndLess"));
+}
+
 TEST_F(MainMenuTest, StartGoesToTheMapThroughTheLoadingScreen) {
     open();
     tap(kContent + "btn_Start");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "audio/sound_manager.h"
 #include "backends/headless/headless.h"
@@ -65,6 +66,22 @@ protected:
     void back() { engine->input().back(); }
 
     headless::Recorders rec() { return headless::recorders(*engine); }
+    // The messages the host application received, in order.
+    std::vector<std::string> host_messages() {
+        std::vector<std::string> out;
+        for (auto& m : rec().host->messages) out.push_back(m.message);
+        return out;
+    }
+    bool host_got(const std::string& message) {
+        for (auto& m : host_messages())
+            if (m == message) return true;
+        return false;
+    }
+    // The host reports a watched rewarded advert, delivered in the next frame.
+    void reward(const std::string& request) {
+        engine->send_message("Util", "GetAndroidMsg", request);
+        frames(1);
+    }
     // How often the click cue played so far.
     int clicks() {
         int n = 0;
