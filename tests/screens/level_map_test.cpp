@@ -43,7 +43,9 @@ TEST_F(LevelMapTest, TheMapOpensAtTheFrontierUnlockedUpToIt) {
             SCOPED_TRACE("button " + std::to_string(i));
             EXPECT_EQ(unlocked(i), i <= c.frontier);
             EXPECT_EQ(face_shown(i), i < c.frontier);  // won levels; the frontier has none
-            if (i < 31) EXPECT_EQ(shown(kPaths + std::to_string(i + 1)), i + 1 <= c.frontier);
+            if (i < 31) {
+                EXPECT_EQ(shown(kPaths + std::to_string(i + 1)), i + 1 <= c.frontier);
+            }
         }
         EXPECT_EQ(marker(), std::to_string(c.frontier + 1));
         EXPECT_FLOAT_EQ(scroll(), c.scroll);

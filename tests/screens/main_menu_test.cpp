@@ -173,11 +173,15 @@ TEST_F(MainMenuTest, EachSwitchTurnsOffAndOnAgainWithItsKeyItsFaceAndItsChannel)
         tap(on);
         EXPECT_EQ(get(c.key), 0);
         EXPECT_FALSE(shown(on));
-        if (c.audible) EXPECT_TRUE(muted(c.music));
+        if (c.audible) {
+            EXPECT_TRUE(muted(c.music));
+        }
         tap(off);
         EXPECT_EQ(get(c.key), 1);
         EXPECT_TRUE(shown(on));
-        if (c.audible) EXPECT_FALSE(muted(c.music));
+        if (c.audible) {
+            EXPECT_FALSE(muted(c.music));
+        }
         EXPECT_EQ(clicks(), cues + 2);
     }
     tap("Canvas/panel_Setting/btn_ExitSetting");
