@@ -20,6 +20,8 @@
 #include "player/items.h"
 #include "player/player.h"
 #include "player/projectiles.h"
+#include "services/gpps.h"
+#include "services/korblo_ads.h"
 #include "services/recive_android_msg_util.h"
 #include "services/send_msg_android_util.h"
 
@@ -65,6 +67,9 @@ void register_game_types() {
     register_type<ScrollMain>("ScrollMain");
     register_type<SendMsgAndroidUtil>("SendMsgAndroidUtil");
     register_type<ReciveAndroidMsgUtil>("ReciveAndroidMsgUtil");
+    register_type<KorbloAds>("KorbloAds");
+    register_type<KorbloAds1>("KorbloAds1");
+    register_type<GPPS>("GPPS");
     register_wave_form();
 }
 
