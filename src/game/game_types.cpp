@@ -9,11 +9,19 @@
 #include "enemies/enemy_shots.h"
 #include "enemies/move_enemy.h"
 #include "enemies/spawn_chicken.h"
+#include "enemies/wave_form.h"
 #include "platform/registry.h"
+#include "screens/escape_event.h"
+#include "screens/exit.h"
+#include "screens/loading.h"
+#include "screens/main_menu.h"
+#include "screens/select_level.h"
 #include "player/guns.h"
 #include "player/items.h"
 #include "player/player.h"
 #include "player/projectiles.h"
+#include "services/gpps.h"
+#include "services/korblo_ads.h"
 #include "services/recive_android_msg_util.h"
 #include "services/send_msg_android_util.h"
 
@@ -48,8 +56,21 @@ void register_game_types() {
     register_type<BulletBossControl>("BulletBossControl");
     register_type<WaitBossBeginGun>("WaitBossBeginGun");
     register_type<HealthBar>("HealthBar");
+    register_type<Loading>("Loading");
+    register_type<EscapeEvent>("EscapeEvent");
+    register_type<EscapeEventBack>("EscapeEventBack");
+    register_type<Exit>("Exit");
+    register_type<Main>("Main");
+    register_type<BeforeEndLess>("BeforeEndLess");
+    register_type<UnhideChickenMain>("UnhideChickenMain");
+    register_type<SelectLevel>("SelectLevel");
+    register_type<ScrollMain>("ScrollMain");
     register_type<SendMsgAndroidUtil>("SendMsgAndroidUtil");
     register_type<ReciveAndroidMsgUtil>("ReciveAndroidMsgUtil");
+    register_type<KorbloAds>("KorbloAds");
+    register_type<KorbloAds1>("KorbloAds1");
+    register_type<GPPS>("GPPS");
+    register_wave_form();
 }
 
 }  // namespace hs
