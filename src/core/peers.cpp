@@ -2,6 +2,7 @@
 
 #include "enemies/enemy_fire.h"
 #include "platform/log.h"
+#include "services/send_msg_android_util.h"
 
 namespace hs {
 
@@ -51,7 +52,7 @@ RandomBulletEnemy* enemy_fire(Engine& engine) {
 }
 
 void report_click(Engine& engine, std::string_view control, bool open) {
-    if (Peer p = peer_anywhere(engine, "SendMsgAndroidUtil")) p.call("ClickOpenUIBtn", json::array({control, open}));
+    SendMsgAndroidUtil::get(engine).ClickOpenUIBtn(std::string(control), open);
 }
 
 }  // namespace hs

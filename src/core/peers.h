@@ -37,7 +37,7 @@ Peer peer_anywhere(Engine& engine, std::string_view type_name);
 // The enemy fire on the chicken house, or nullptr.
 class RandomBulletEnemy;
 RandomBulletEnemy* enemy_fire(Engine& engine);
-// Reports a control's name to the host application (skipped when the bridge is absent).
+// Reports a control's name to the host application through the bridge (made on first use).
 void report_click(Engine& engine, std::string_view control, bool open);
 
 }  // namespace hs

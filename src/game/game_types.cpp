@@ -14,6 +14,8 @@
 #include "player/items.h"
 #include "player/player.h"
 #include "player/projectiles.h"
+#include "services/recive_android_msg_util.h"
+#include "services/send_msg_android_util.h"
 
 namespace hs {
 
@@ -46,6 +48,8 @@ void register_game_types() {
     register_type<BulletBossControl>("BulletBossControl");
     register_type<WaitBossBeginGun>("WaitBossBeginGun");
     register_type<HealthBar>("HealthBar");
+    register_type<SendMsgAndroidUtil>("SendMsgAndroidUtil");
+    register_type<ReciveAndroidMsgUtil>("ReciveAndroidMsgUtil");
 }
 
 }  // namespace hs
