@@ -1,5 +1,6 @@
 #include "results/defeat.h"
 
+#include "audio/sound_manager.h"
 #include "core/game_manager_behavior.h"
 #include "core/keys.h"
 #include "core/peers.h"
@@ -10,6 +11,7 @@
 #include "results/tally.h"
 #include "screens/before_play.h"
 #include "screens/hand_off.h"
+#include "services/send_msg_android_util.h"
 
 namespace hs {
 
@@ -64,6 +66,9 @@ void Defeat::on_enable() {
     set_shown(btn_Replay, false);
     countUnHideBtn = 0;
     tally::show(text_Score);
+    // The wave and the endless best score belong to the endless mode's result only.
+    set_shown(text_wave, endless());
+    set_shown(text_HighScoreEL, endless());
     GameManagerBehavior* run = gameManager.get();
     if (!endless()) {
         int level = run ? run->scenesValue : 0;
@@ -159,6 +164,15 @@ void Defeat::OnClick_Back() {
     hand_off(e, endless() ? "Main" : "Map_Level");
     tally::stop_channels();
     if (countTakeHeath == 0) tally::interstitial(e);
+}
+
+// The continue is paid for with a rewarded advert; its reward turns the defeat into the offer.
+void Defeat::OnClick_TakeHeath() {
+    report_click(engine(), "OnClick_TakeHeath", true);
+    tally::click_cue();
+    SendMsgAndroidUtil::get(engine()).ClickWatchAdBtn(kContinueAdvert, RewardAction::on(this, [](Engine&, Defeat* d) {
+        if (d) d->TakeHealthFinish();
+    }));
 }
 
 void Defeat::TakeHealthFinish() {

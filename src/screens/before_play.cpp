@@ -10,6 +10,8 @@
 #include "player/player.h"
 #include "results/defeat.h"
 #include "screens/hand_off.h"
+#include "services/gold.h"
+#include "services/send_msg_android_util.h"
 
 namespace hs {
 
@@ -59,6 +61,7 @@ void BeforePlay::reflect(TypeBuilder<BeforePlay>& t) {
     t.operation("OnClick_Bough", &BeforePlay::OnClick_Bough);
     t.operation("OnClick_BonusGOLD", &BeforePlay::OnClick_BonusGOLD);
     t.operation("OnClick_CloseBonusGOLD", &BeforePlay::OnClick_CloseBonusGOLD);
+    t.operation("AddADCoin", &BeforePlay::AddADCoin);
     t.operation("refresh", &BeforePlay::refresh);
     t.operation("OnClick_StartBeforePlay", &BeforePlay::OnClick_StartBeforePlay);
     t.operation("OnClick_BackBeforePlay", &BeforePlay::OnClick_BackBeforePlay);
@@ -142,6 +145,13 @@ void BeforePlay::OnClick_CloseBonusGOLD() {
     click_cue();
     set_shown(panel_BonusGOLD, false);
     set_shown(panel_UIBeforePlay, true);
+}
+
+void BeforePlay::AddADCoin() {
+    SendMsgAndroidUtil::get(engine()).ClickWatchAdBtn("BackAddCoinBg", RewardAction::on(this, [](Engine& e, BeforePlay* shop) {
+        add_gold(e, kAdvertCoins);
+        if (shop) shop->refresh();
+    }));
 }
 
 void BeforePlay::refresh() {

@@ -36,6 +36,8 @@ public:
     void OnClick_BonusGOLD();
     // Closes the bonus-coin panel again, back to the shop's own content.
     void OnClick_CloseBonusGOLD();
+    // A rewarded advert for kAdvertCoins; paid even when the panel is gone by then.
+    void AddADCoin();
     void refresh();
 
     void OnClick_StartBeforePlay();
