@@ -1,5 +1,8 @@
 #include "core/game_manager_behavior.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <string>
 
 #include "audio/music_manager.h"
@@ -19,8 +22,15 @@ namespace hs {
 
 namespace {
 
+// The label reads prefix then n; built on the stack, as the score label changes with
+// every kill.
 void set_label(const Ref<Text>& label, std::string_view prefix, int n) {
-    if (label) label->set_text(std::string(prefix) + std::to_string(n));
+    if (!label) return;
+    char buf[64];
+    const std::size_t len = std::min(prefix.size(), sizeof buf - 12);
+    std::memcpy(buf, prefix.data(), len);
+    char* end = std::to_chars(buf + len, buf + sizeof buf, n).ptr;
+    label->set_text(std::string_view(buf, static_cast<std::size_t>(end - buf)));
 }
 void show(const ObjectRef& o, bool shown) {
     if (SceneObject* obj = o.get()) obj->set_shown(shown);
@@ -159,7 +169,8 @@ void GameManagerBehavior::resume_endless() {
     if (stype != 0 && craft_now) craft_now->ChangeStypeGun(stype);
     count_bonusRocket = score / 100000;
     count_bonusheart = score / 125000;
-    if (RandomBulletEnemy* fire = enemy_fire(e)) {
+    ObjectRef house;
+    if (RandomBulletEnemy* fire = house_fire(e, house)) {
         fire->timeSpawnBullet = keys::read(prefs, keys::SaveTimeSpawn);
         fire->minSpeedBullet = keys::read(prefs, keys::SaveMinSpeed);
         fire->maxSpeedBullet = keys::read(prefs, keys::SaveMaxSpeed);

@@ -11,11 +11,16 @@ namespace hs {
 Input::Input(Engine& engine) : engine_(engine) {
     events_.reserve(64);
     canvases_.reserve(8);
+    candidates_.reserve(32);
+    shortcuts_.reserve(4);
 }
 
 Input::~Input() = default;
 
-void Input::touch_down(int id, Vec2 screen) { events_.push_back({Kind::Down, id, screen}); }
+void Input::touch_down(int id, Vec2 screen) {
+    events_.push_back({Kind::Down, id, screen});
+    keys_used_ = show_focus_ = false;  // a touch or the mouse: the focus ring goes
+}
 void Input::touch_move(int id, Vec2 screen) { events_.push_back({Kind::Move, id, screen}); }
 void Input::touch_up(int id) { events_.push_back({Kind::Up, id, {}}); }
 void Input::back() { events_.push_back({Kind::Back, 0, {}}); }
@@ -78,9 +83,21 @@ void Input::process() {
             case Kind::Back:
                 back_pressed_ = true;
                 break;
+            case Kind::Navigate:
+                move_focus(e.key);
+                break;
+            case Kind::Submit:
+                do_submit();
+                break;
+            case Kind::Shortcut:
+                if (Button* b = shortcut_button(shortcuts_[static_cast<std::size_t>(e.id)])) b->click();
+                break;
         }
     }
     events_.clear();
+    shortcuts_.clear();
+    update_steering();
+    keep_focus();
     deliver_drags();
     refresh_pressed();
 }

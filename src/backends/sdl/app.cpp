@@ -15,6 +15,7 @@
 #include "backends/headless/autoplay.h"
 #include "backends/sdl/capture.h"
 #include "backends/sdl/draw.h"
+#include "backends/sdl/key_pad_input.h"
 #include "backends/sdl/mixer_audio.h"
 #include "backends/sdl/overlay_draw.h"
 #include "backends/sdl/pointer_input.h"
@@ -22,6 +23,7 @@
 #include "backends/sdl/text.h"
 #include "game/game_types.h"
 #include "platform/engine.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/scenes.h"
@@ -96,14 +98,17 @@ private:
     std::unique_ptr<Engine> engine_;
     const desktop::Overlay* overlay_ = nullptr;  // what the services show over the game
     std::unique_ptr<PointerInput> pointer_;
+    std::unique_ptr<KeyPadInput> keys_;
     bool sdl_ = false, ttf_ = false, img_ = false;
     bool focus_paused_ = false;
+    bool panel_paused_ = false;  // the focus pause went through the scene's pause button
     Uint64 hold_until_ = 0;  // when the art may be rasterised again after a resize
     float scale_before_pause_ = 1;
     FrameTimes work_, interval_;
 };
 
 App::~App() {
+    keys_.reset();
     engine_.reset();  // closes the channels before the mixer goes
     overlay_drawer_.reset();
     drawer_.reset();
@@ -195,6 +200,10 @@ bool App::start() {
     engine_->scenes().load_templates();
     engine_->draw = [this] { render(); };
     pointer_ = std::make_unique<PointerInput>(window_, engine_->input());
+    // Controllers already plugged in are announced as added once this starts.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        HS_WARN("no game controllers: %s", SDL_GetError());
+    keys_ = std::make_unique<KeyPadInput>(engine_->input());
     resized();
 
     std::string scene = first_scene();
@@ -249,25 +258,35 @@ void App::resized() {
     }
 }
 
-// Like a phone app sent to the background: the game freezes and falls silent.
+// Like a phone app sent to the background: the game pauses and falls silent. A running level
+// pauses through its pause button, so the player comes back to the pause panel; elsewhere the
+// game freezes and goes on by itself when the focus is back.
 void App::set_focus(bool focused) {
     if (!focused && !focus_paused_) {
         focus_paused_ = true;
+        pointer_->release_all();
+        keys_->release_all();
+        engine_->audio().pause_all(true);
+        panel_paused_ = engine_->time.time_scale > 0 && engine_->input().press_shortcut("pause");
+        if (panel_paused_) {
+            HS_INFO("the window lost focus: paused on the pause panel");
+            return;
+        }
         scale_before_pause_ = engine_->time.time_scale;
         engine_->time.time_scale = 0;
-        engine_->audio().pause_all(true);
-        pointer_->release_all();
         HS_INFO("the window lost focus: paused");
     } else if (focused && focus_paused_) {
         focus_paused_ = false;
-        if (engine_->time.time_scale == 0) engine_->time.time_scale = scale_before_pause_;
+        if (!panel_paused_ && engine_->time.time_scale == 0) engine_->time.time_scale = scale_before_pause_;
         engine_->audio().pause_all(false);
-        HS_INFO("the window has focus again: playing");
+        HS_INFO(panel_paused_ ? "the window has focus again: the pause panel waits"
+                              : "the window has focus again: playing");
+        panel_paused_ = false;
     }
 }
 
 void App::handle(const SDL_Event& e) {
-    if (pointer_->handle(e)) return;
+    if (pointer_->handle(e) || keys_->handle(e)) return;
     switch (e.type) {
         case SDL_QUIT:
             engine_->request_quit();
