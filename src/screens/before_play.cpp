@@ -205,7 +205,7 @@ void BeforePlay::OnClick_Continue() {
     count = 0;
     click_cue();
     if (Defeat::instance) Defeat::instance->ContinueGame();
-    if (RandomBulletEnemy* fire = enemy_fire(e)) fire->StartInGame();
+    if (RandomBulletEnemy* fire = house_fire(e, house_)) fire->StartInGame();
     set_shown(btn_Back, true);
     set_shown(btn_Start, true);
     set_shown(btn_Continue, false);
@@ -219,7 +219,7 @@ void BeforePlay::OnClick_ContinueShoppingPause() {
     reset_boost_looks();
     count = 0;
     click_cue();
-    if (RandomBulletEnemy* fire = enemy_fire(e)) fire->StartInGame();
+    if (RandomBulletEnemy* fire = house_fire(e, house_)) fire->StartInGame();
     if (Player::instance) Player::instance->StartIngame();
     set_shown(panel_BeforePlay, false);
     keys::write(e.prefs(), keys::GOLD, gold);

@@ -59,6 +59,8 @@ private:
     void reset_boost_looks();
     void show_gold();
     std::string level_scene() const;
+
+    ObjectRef house_;  // the chicken house whose fire applies the boosts
 };
 
 }  // namespace hs
