@@ -9,6 +9,7 @@
 #include "enemies/enemy_shots.h"
 #include "enemies/move_enemy.h"
 #include "enemies/spawn_chicken.h"
+#include "enemies/wave_form.h"
 #include "platform/registry.h"
 #include "player/guns.h"
 #include "player/items.h"
@@ -59,6 +60,7 @@ void register_game_types() {
     register_type<Defeat>("Defeat");
     register_type<SendMsgAndroidUtil>("SendMsgAndroidUtil");
     register_type<ReciveAndroidMsgUtil>("ReciveAndroidMsgUtil");
+    register_wave_form();
 }
 
 }  // namespace hs

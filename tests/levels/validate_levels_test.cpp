@@ -14,7 +14,9 @@
 #include "backends/headless/driver.h"
 #include "backends/headless/validate.h"
 #include "core/game_manager_behavior.h"
+#include "game/game_types.h"
 #include "platform/engine.h"
+#include "platform/scene_expand.h"
 
 namespace hs::headless {
 namespace {
@@ -102,6 +104,11 @@ protected:
             fs::create_directory_symlink(fs::path(kContent) / sub, dir / sub);
         std::ifstream in(kContent + "/scenes/Level1.json");
         level = json::parse(in);
+        // The waves written out in their long form, so that a test can break them.
+        register_game_types();
+        ExpandContext ctx(kContent);
+        std::string error;
+        ASSERT_TRUE(expand_scene_entries(level["objects"], ctx, error)) << error;
     }
     void TearDown() override { fs::remove_all(dir); }
     void save() { std::ofstream(dir / "scenes" / "Level1.json") << level.dump(); }
