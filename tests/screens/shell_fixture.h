@@ -33,8 +33,8 @@ protected:
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(content);
         fs::create_directories(content / "scenes");
-        for (const char* sub : {"templates", "animators", "sounds", "art"})
-            fs::create_directory_symlink(fs::path(kGameContent) / sub, content / sub);
+        for (auto& entry : fs::directory_iterator(kGameContent))
+            if (entry.path().filename() != "scenes") fs::create_symlink(entry.path(), content / entry.path().filename());
         for (auto& f : fs::directory_iterator(fs::path(kGameContent) / "scenes"))
             fs::create_symlink(f.path(), content / "scenes" / f.path().filename());
         std::ofstream(content / "scenes" / "Map.json") << R"({"objects": [
