@@ -19,6 +19,8 @@
 #include "results/victory.h"
 #include "screens/before_play.h"
 #include "screens/play_scenes.h"
+#include "services/gpps.h"
+#include "services/korblo_ads.h"
 #include "services/recive_android_msg_util.h"
 #include "services/send_msg_android_util.h"
 
@@ -60,6 +62,9 @@ void register_game_types() {
     register_type<Defeat>("Defeat");
     register_type<SendMsgAndroidUtil>("SendMsgAndroidUtil");
     register_type<ReciveAndroidMsgUtil>("ReciveAndroidMsgUtil");
+    register_type<KorbloAds>("KorbloAds");
+    register_type<KorbloAds1>("KorbloAds1");
+    register_type<GPPS>("GPPS");
     register_wave_form();
 }
 

@@ -1,0 +1,26 @@
+// The game's service settings in one place: identifiers and addresses issued by the services
+// the game talks to. Each is an opaque string; empty means the service is not set up.
+#pragma once
+
+#include <string_view>
+
+namespace hs::settings {
+
+// The four online leaderboards, by the identifiers the leaderboard service issued.
+inline constexpr std::string_view LeaderboardLevelScore = "henstorm_level_score";  // sum of level records
+inline constexpr std::string_view LeaderboardLevels = "henstorm_levels";           // campaign levels reached
+inline constexpr std::string_view LeaderboardEndlessWave = "henstorm_endless_wave";
+inline constexpr std::string_view LeaderboardEndlessScore = "henstorm_endless_score";
+
+// Names a board is shown under where the service lists them (the desktop's local boards).
+struct BoardTitle {
+    std::string_view id, title;
+};
+inline constexpr BoardTitle LeaderboardTitles[] = {
+    {LeaderboardLevelScore, "Level score"},
+    {LeaderboardLevels, "Levels reached"},
+    {LeaderboardEndlessWave, "Endless wave"},
+    {LeaderboardEndlessScore, "Endless score"},
+};
+
+}  // namespace hs::settings
