@@ -11,6 +11,11 @@
 #include "enemies/spawn_chicken.h"
 #include "enemies/wave_form.h"
 #include "platform/registry.h"
+#include "screens/escape_event.h"
+#include "screens/exit.h"
+#include "screens/loading.h"
+#include "screens/main_menu.h"
+#include "screens/select_level.h"
 #include "player/guns.h"
 #include "player/items.h"
 #include "player/player.h"
@@ -60,6 +65,15 @@ void register_game_types() {
     register_type<PauseInGame>("PauseInGame");
     register_type<Victory>("Victory");
     register_type<Defeat>("Defeat");
+    register_type<Loading>("Loading");
+    register_type<EscapeEvent>("EscapeEvent");
+    register_type<EscapeEventBack>("EscapeEventBack");
+    register_type<Exit>("Exit");
+    register_type<Main>("Main");
+    register_type<BeforeEndLess>("BeforeEndLess");
+    register_type<UnhideChickenMain>("UnhideChickenMain");
+    register_type<SelectLevel>("SelectLevel");
+    register_type<ScrollMain>("ScrollMain");
     register_type<SendMsgAndroidUtil>("SendMsgAndroidUtil");
     register_type<ReciveAndroidMsgUtil>("ReciveAndroidMsgUtil");
     register_type<KorbloAds>("KorbloAds");

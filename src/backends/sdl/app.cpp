@@ -213,8 +213,8 @@ bool App::start() {
     return true;
 }
 
-// The scene asked for, else the main menu, else (while the menu does not exist) the first
-// level, else the first scene there is.
+// The scene asked for, else the main menu (it writes the first-launch defaults), else the
+// first scene there is.
 std::string App::first_scene() {
     Scenes& scenes = engine_->scenes();
     if (!opt_.scene.empty()) {
@@ -228,17 +228,12 @@ std::string App::first_scene() {
     }
     std::string s = scenes.resolve("Main");
     if (!s.empty()) return s;
-    s = scenes.resolve("Level1");  // while there is no menu, the first level
-    if (!s.empty()) {
-        HS_INFO("there is no scene \"Main\" yet; opening \"%s\"", s.c_str());
-        return s;
-    }
     auto names = scenes.names();
     if (names.empty()) {
         fail("no scenes in " + scenes.folder() + "/scenes", true);
         return {};
     }
-    HS_INFO("there is no scene \"Main\" yet; opening \"%s\"", names.front().c_str());
+    HS_INFO("there is no scene \"Main\"; opening \"%s\"", names.front().c_str());
     return names.front();
 }
 
