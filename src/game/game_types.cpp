@@ -20,6 +20,10 @@
 #include "player/items.h"
 #include "player/player.h"
 #include "player/projectiles.h"
+#include "results/defeat.h"
+#include "results/victory.h"
+#include "screens/before_play.h"
+#include "screens/play_scenes.h"
 #include "services/gpps.h"
 #include "services/korblo_ads.h"
 #include "services/recive_android_msg_util.h"
@@ -56,6 +60,11 @@ void register_game_types() {
     register_type<BulletBossControl>("BulletBossControl");
     register_type<WaitBossBeginGun>("WaitBossBeginGun");
     register_type<HealthBar>("HealthBar");
+    register_type<BeforePlay>("BeforePlay");
+    register_type<PlayScenes>("PlayScenes");
+    register_type<PauseInGame>("PauseInGame");
+    register_type<Victory>("Victory");
+    register_type<Defeat>("Defeat");
     register_type<Loading>("Loading");
     register_type<EscapeEvent>("EscapeEvent");
     register_type<EscapeEventBack>("EscapeEventBack");
