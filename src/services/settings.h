@@ -23,4 +23,7 @@ inline constexpr BoardTitle LeaderboardTitles[] = {
     {LeaderboardEndlessScore, "Endless score"},
 };
 
+// The game's store listing, opened by the main menu's rate button.
+inline constexpr std::string_view StoreAddress = "https://play.google.com/store/apps/details?id=com.henstorm.game";
+
 }  // namespace hs::settings
