@@ -4,6 +4,7 @@
 #include "audio/sound_manager.h"
 #include "core/game_manager_behavior.h"
 #include "core/level_manager.h"
+#include "dressing/dressing.h"
 #include "enemies/boss.h"
 #include "enemies/enemy_fire.h"
 #include "enemies/enemy_shots.h"
@@ -60,6 +61,12 @@ void register_game_types() {
     register_type<BulletBossControl>("BulletBossControl");
     register_type<WaitBossBeginGun>("WaitBossBeginGun");
     register_type<HealthBar>("HealthBar");
+    register_type<MapMove>("MapMove");
+    register_type<Rotate>("Rotate");
+    register_type<DesTroyParticle>("DesTroyParticle");
+    register_type<OnDestroyObj>("OnDestroyObj");
+    register_type<EditorGrid>("EditorGrid");
+    register_type<NewBehaviourScript>("NewBehaviourScript");
     register_type<BeforePlay>("BeforePlay");
     register_type<PlayScenes>("PlayScenes");
     register_type<PauseInGame>("PauseInGame");

@@ -7,6 +7,7 @@
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "platform/services.h"
+#include "screens/before_play.h"
 #include "screens/click_cue.h"
 #include "screens/hand_off.h"
 #include "services/gold.h"
@@ -22,6 +23,7 @@ constexpr int kAdvertCoins = 2000;
 }  // namespace
 
 void SelectLevel::reflect(TypeBuilder<SelectLevel>& t) {
+    t.field("beforePlay", &SelectLevel::beforePlay);
     t.field("btn_Exit", &SelectLevel::btn_Exit);
     t.field("btn_Level", &SelectLevel::btn_Level);
     t.field("ConnectLV", &SelectLevel::ConnectLV);
@@ -86,6 +88,15 @@ void SelectLevel::on_enable() {
     show_gold();
 }
 
+// The shop may have changed the balance (its own advert): the map shows it again once the
+// shop closes.
+void SelectLevel::update() {
+    SceneObject* shop = panelStart.get();
+    const bool open = shop && shop->active();
+    if (shop_open_ && !open) show_gold();
+    shop_open_ = open;
+}
+
 void SelectLevel::OnclickButtonLevel(int index) {
     if (index < 0 || index >= static_cast<int>(btn_Level.size())) return;
     SendMsgAndroidUtil::get(engine()).ClickOpenUIBtn("OnclickButtonLevel", true);
@@ -110,7 +121,9 @@ void SelectLevel::AddADCoin() {
     SendMsgAndroidUtil::get(engine()).ClickWatchAdBtn(
         "BackAddCoinBg", RewardAction::on(this, [](Engine& e, SelectLevel* map) {
             add_gold(e, kAdvertCoins);
-            if (map) map->show_gold();
+            if (!map) return;
+            map->show_gold();
+            if (map->beforePlay) map->beforePlay->refresh();
         }));
 }
 

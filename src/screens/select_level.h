@@ -11,8 +11,11 @@
 
 namespace hs {
 
+class BeforePlay;
+
 class SelectLevel : public Component {
 public:
+    Ref<BeforePlay> beforePlay;  // the shop of this map; its coins are refreshed after an advert
     Ref<Button> btn_Exit;
     std::vector<Ref<Button>> btn_Level;  // index i: scene "Level" + (i + 1); first child: face mark
     std::vector<ObjectRef> ConnectLV;    // j joins buttons j and j + 1
@@ -31,6 +34,7 @@ public:
 
     void awake() override;
     void on_enable() override;
+    void update() override;
 
     static void reflect(TypeBuilder<SelectLevel>& t);
 
@@ -40,6 +44,7 @@ private:
     SceneObject* face_mark(int index) const;
     void mark(int index);
     Ref<Text> marker_text_;
+    bool shop_open_ = false;
 };
 
 class ScrollMain : public Component {

@@ -1,6 +1,7 @@
 // The level map scene: unlocking from "TotalLevelDone", the marks and the marker, choosing
 // a level, the first scroll position, and leaving for the main menu.
 #include "audio/music_manager.h"
+#include "screens/before_play.h"
 #include "screens/select_level.h"
 #include "screen_fixture.h"
 
@@ -88,6 +89,8 @@ TEST_F(LevelMapTest, ChoosingAnotherLevelMovesTheMarksAndStoresIt) {
     EXPECT_FLOAT_EQ(zone.x, at(button(5)).position().x);
     EXPECT_FLOAT_EQ(zone.y, at(button(5)).position().y);
     EXPECT_FALSE(shown("EscapeGO"));
+    EXPECT_TRUE(shown("Canvas/panelStart"));
+    EXPECT_EQ(comp<Text>("Canvas/panelStart/UI/Caption").text(), "关卡 6");
     EXPECT_TRUE(host_got("OpenOnclickButtonLevel"));
 
     // The same button again: shown and hidden again in one call, so it stays hidden.
@@ -109,9 +112,19 @@ TEST_F(LevelMapTest, TheCoinButtonPaysTwoThousandForAWatchedAdvert) {
     reward("RewardBackAddCoinBg");  // paid once per advert
     EXPECT_EQ(get("GOLD"), 2150);
 
+    // Watched from the open shop: the shop shows the new balance, the map once the shop closes.
+    tap(button(0));
+    set("GOLD", 100);
+    comp<BeforePlay>("Canvas/panelStart").AddADCoin();
+    reward("RewardBackAddCoinBg");
+    EXPECT_EQ(comp<BeforePlay>("Canvas/panelStart").gold, 2100);
+    tap("Canvas/panelStart/UI/Back");
+    frames(1);
+    EXPECT_EQ(comp<Text>("Canvas/TopBar/Coins/Amount").text(), "2100");
+
     map().AddCoin();
     EXPECT_EQ(host_messages().back(), "OpenBackAddCoinBg");
-    EXPECT_EQ(get("GOLD"), 2150);
+    EXPECT_EQ(get("GOLD"), 2100);
 }
 
 TEST_F(LevelMapTest, LockedLevelsStayLockedAndAnUnknownIndexChangesNothing) {

@@ -252,7 +252,7 @@ TEST_F(MainMenuTest, StartGoesToTheMapThroughTheLoadingScreen) {
     EXPECT_EQ(engine->scenes().current(), "Map_Level");
 }
 
-TEST_F(MainMenuTest, RateOpensTheStorePage) {
+TEST_F(MainMenuTest, RateOpensTheStorePageAndTheTrophyTheLeaderboards) {
     open();
     const int cues = clicks();
     tap(kContent + "btn_Rate");
@@ -260,6 +260,10 @@ TEST_F(MainMenuTest, RateOpensTheStorePage) {
     ASSERT_EQ(rec().url->opened.size(), 1u);
     EXPECT_EQ(rec().url->opened[0].url, settings::StoreAddress);
     EXPECT_TRUE(is_web_address(settings::StoreAddress));
+
+    tap(kContent + "btn_LeaderBoard");  // signed out: it signs in first
+    ASSERT_FALSE(rec().leaderboards->calls.empty());
+    EXPECT_EQ(rec().leaderboards->calls.back().what, "sign_in");
 }
 
 TEST_F(MainMenuTest, QuittingWritesThePreferencesAndPlaysNoCueCancellingPlaysOne) {
@@ -294,6 +298,24 @@ TEST_F(MainMenuTest, QuittingWritesThePreferencesAndPlaysNoCueCancellingPlaysOne
     }
     engine.reset();
     fs::remove_all(dir);
+}
+
+TEST_F(MainMenuTest, TheBackKeyAsksBeforeLeavingAndClosesTheSettingsFirst) {
+    open();
+    back();
+    frames(1);
+    EXPECT_TRUE(shown("Canvas/panel_Exit"));
+    EXPECT_FALSE(engine->quit_requested());
+    tap("Canvas/panel_Exit/btn_No");
+
+    tap(kContent + "btn_Setting");
+    back();
+    frames(1);
+    EXPECT_FALSE(shown("Canvas/panel_Setting"));
+    EXPECT_TRUE(shown("Canvas/panel_Exit"));
+    tap("Canvas/panel_Exit/btn_No");
+    EXPECT_TRUE(shown("Canvas/MainContent"));
+    EXPECT_EQ(engine->scenes().current(), "Main");
 }
 
 TEST_F(MainMenuTest, TheChickensComeInOneEveryFiftiethOfASecondInOrder) {
