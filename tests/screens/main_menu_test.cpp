@@ -300,6 +300,24 @@ TEST_F(MainMenuTest, QuittingWritesThePreferencesAndPlaysNoCueCancellingPlaysOne
     fs::remove_all(dir);
 }
 
+TEST_F(MainMenuTest, TheBackKeyAsksBeforeLeavingAndClosesTheSettingsFirst) {
+    open();
+    back();
+    frames(1);
+    EXPECT_TRUE(shown("Canvas/panel_Exit"));
+    EXPECT_FALSE(engine->quit_requested());
+    tap("Canvas/panel_Exit/btn_No");
+
+    tap(kContent + "btn_Setting");
+    back();
+    frames(1);
+    EXPECT_FALSE(shown("Canvas/panel_Setting"));
+    EXPECT_TRUE(shown("Canvas/panel_Exit"));
+    tap("Canvas/panel_Exit/btn_No");
+    EXPECT_TRUE(shown("Canvas/MainContent"));
+    EXPECT_EQ(engine->scenes().current(), "Main");
+}
+
 TEST_F(MainMenuTest, TheChickensComeInOneEveryFiftiethOfASecondInOrder) {
     load("Main");
     double appeared[8] = {};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,8 @@ protected:
     }
     SceneObject& at(const std::string& path) {
         SceneObject* o = engine->find_path(path);
-        if (!o) ADD_FAILURE() << "no object " << path;
-        return o ? *o : *engine->find_path("");
+        if (!o) throw std::runtime_error("no object " + path);
+        return *o;
     }
     bool shown(const std::string& path) {
         SceneObject* o = engine->find_path(path);
