@@ -17,8 +17,10 @@
 #include "player/projectiles.h"
 #include "services/gpps.h"
 #include "services/korblo_ads.h"
+#include "services/loaddatajson.h"
 #include "services/recive_android_msg_util.h"
 #include "services/send_msg_android_util.h"
+#include "services/share_image.h"
 
 namespace hs {
 
@@ -56,6 +58,8 @@ void register_game_types() {
     register_type<KorbloAds>("KorbloAds");
     register_type<KorbloAds1>("KorbloAds1");
     register_type<GPPS>("GPPS");
+    register_type<Loaddatajson>("Loaddatajson");
+    register_type<ShareImage>("ShareImage");
     register_wave_form();
 }
 
