@@ -35,7 +35,8 @@ inline constexpr std::size_t PromotionIconMaxBytes = 512u << 10;
 inline constexpr int PromotionIconMaxSide = 1024;
 inline constexpr double PromotionDownloadSeconds = 10;
 
-// The game's store page, opened by the rate button and named in shared screenshots' text.
-inline constexpr std::string_view StorePageUrl = "https://play.google.com/store/apps/details?id=com.henstorm.game";
+// The game's store listing, opened by the main menu's rate button and named in the text of
+// shared screenshots.
+inline constexpr std::string_view StoreAddress = "https://play.google.com/store/apps/details?id=com.henstorm.game";
 
 }  // namespace hs::settings

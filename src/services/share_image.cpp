@@ -19,7 +19,7 @@ std::string share_file_name(const std::tm& t) {
 }
 
 ShareImage::ShareImage()
-    : gameLink("Download Henstorm on play store at \n" + std::string(settings::StorePageUrl)) {}
+    : gameLink("Download Henstorm on play store at \n" + std::string(settings::StoreAddress)) {}
 
 void ShareImage::shareImage() {
     if (!isProcessing) start_sequence(ShareScreenshot());

@@ -90,7 +90,7 @@ TEST_F(ShareTest, TwoPressesInAFrameShareOneCapture) {
     EXPECT_EQ(header->width, 1080);
     EXPECT_EQ(header->height, 1920);
     EXPECT_EQ(rec.sharing->shares[0].text,
-              "Awesome!\nDownload Henstorm on play store at \n" + std::string(settings::StorePageUrl));
+              "Awesome!\nDownload Henstorm on play store at \n" + std::string(settings::StoreAddress));
 }
 
 TEST_F(ShareTest, AnUnwritableDataFolderEndsThePressAndTellsThePlayer) {
