@@ -17,6 +17,8 @@ void usage(std::FILE* to) {
         "  --fullscreen      start in full screen (F11 switches at any time)\n"
         "  --size WxH        window size in points (default 540x960)\n"
         "  --content DIR     the content folder (scenes, templates, art, sounds)\n"
+        "  --cache DIR       where rendered sounds are kept (default $XDG_CACHE_HOME/henstorm\n"
+        "                    or ~/.cache/henstorm)\n"
         "For tests and screenshots:\n"
         "  --frames N        run N frames of 1/60 s, one per drawn frame, then quit\n"
         "  --screenshot PNG  after the last frame, write it to PNG\n"
@@ -47,6 +49,8 @@ int main(int argc, char** argv) {
             opt.scene = value();
         } else if (a == "--data") {
             opt.data_dir = value();
+        } else if (a == "--cache") {
+            opt.cache_dir = value();
         } else if (a == "--content") {
             opt.content_dir = value();
         } else if (a == "--autoplay") {
