@@ -7,6 +7,9 @@
 namespace hs {
 
 void MusicManager::reflect(TypeBuilder<MusicManager>& t) {
+    // Wakes before every other component of a scene, the run state included, so that a level
+    // opened directly finds the manager when it asks for its music and its gun sound.
+    t.order(-200);  // before the run state (-100)
     t.field("audioMusic", &MusicManager::audioMusic);
     t.field("MusicBG", &MusicManager::MusicBG);
     t.field("sound_Boss", &MusicManager::sound_Boss);

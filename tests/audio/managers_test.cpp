@@ -400,5 +400,26 @@ TEST_F(AudioManagersTest, MusicStartConnectsTheScenesLeaderboardOnce) {
     EXPECT_EQ(board->connects, 1);
 }
 
+// A level opened straight from the start (no menu before it) creates the managers itself; its
+// run state and guns wake in the same frame and must still find them.
+TEST_F(AudioManagersTest, ALevelOpenedDirectlyPlaysItsMusicAndTheGunSound) {
+    set_switches(1, 1);
+    // The run state listed before the managers, as a level file may have it.
+    write_scene("Direct", R"({"objects": [
+        {"name": "GameManager", "components": [{"type": "GameManagerBehavior", "scenesValue": 5}]},
+        {"template": "SoundManager"}, {"template": "MusicManager"}]})");
+    load("Direct");
+    frames(1);
+    EXPECT_TRUE(clip_on(music_channel()).starts_with("music_level_")) << clip_on(music_channel());
+
+    new_engine();
+    engine->scenes().set_folder(HENSTORM_SOURCE_DIR "/content");
+    load("Level1");
+    frames(2);
+    EXPECT_TRUE(clip_on(music_channel()).starts_with("music_level_")) << clip_on(music_channel());
+    EXPECT_EQ(clip_on(gun_channel()), "gun_style1");
+    EXPECT_TRUE(channel(gun_channel()).playing);
+}
+
 }  // namespace
 }  // namespace hs

@@ -20,8 +20,10 @@
 #include "backends/sdl/mixer_audio.h"
 #include "backends/sdl/overlay_draw.h"
 #include "backends/sdl/pointer_input.h"
+#include "backends/sdl/quiet_alsa.h"
 #include "backends/sdl/sprite_art.h"
 #include "backends/sdl/text.h"
+#include "backends/sdl/window_state.h"
 #include "game/game_types.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -93,11 +95,13 @@ private:
     void handle(const SDL_Event& e);
     void resized();
     void set_focus(bool focused);
+    void toggle_fullscreen();
+    void window_resized();
     void render();
     int finish_screenshot();
 
     AppOptions opt_;
-    SDL_Window* window_ = nullptr;
+    SDL_Window* sdl_window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SpriteArt> art_;
     std::unique_ptr<TextCache> text_;
@@ -113,6 +117,8 @@ private:
     bool panel_paused_ = false;  // the focus pause went through the scene's pause button
     Uint64 hold_until_ = 0;  // when the art may be rasterised again after a resize
     float scale_before_pause_ = 1;
+    std::string window_file_;  // where the window's size and full screen are kept
+    WindowState window_;
     FrameTimes work_, interval_;
     double first_frame_ms_ = -1;
     // What the costliest frame did, for --stats.
@@ -131,7 +137,7 @@ App::~App() {
     text_.reset();
     art_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
+    if (sdl_window_) SDL_DestroyWindow(sdl_window_);
     if (ttf_) TTF_Quit();
     if (img_) IMG_Quit();
     if (sdl_) SDL_Quit();
@@ -146,18 +152,33 @@ bool App::start() {
         return false;
     }
     sdl_ = true;
+    std::string data = opt_.data_dir.empty() ? default_data_dir() : opt_.data_dir;
+    std::error_code ec;
+    fs::create_directories(data, ec);
+    if (ec) HS_WARN("cannot make the data folder %s: %s", data.c_str(), ec.message().c_str());
+
+    // The window as it was left, unless the command line says otherwise.
+    window_file_ = (fs::path(data) / "window.json").string();
+    window_ = read_window_state(window_file_, WindowState{});
+    if (opt_.size_set) {
+        window_ = clamp_window({opt_.width, opt_.height, window_.fullscreen});
+        if (window_.width != opt_.width || window_.height != opt_.height)
+            HS_INFO("the window is at least %d x %d: opening it at %d x %d", kMinWindowWidth, kMinWindowHeight,
+                    window_.width, window_.height);
+    }
+    if (opt_.fullscreen) window_.fullscreen = true;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (opt_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("Henstorm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opt_.width,
-                               opt_.height, flags);
-    if (!window_) {
+    if (window_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    sdl_window_ = SDL_CreateWindow("Henstorm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_.width,
+                                   window_.height, flags);
+    if (!sdl_window_) {
         fail(std::string("cannot open a window: ") + SDL_GetError(), false);
         return false;
     }
-    SDL_SetWindowMinimumSize(window_, 180, 320);
+    SDL_SetWindowMinimumSize(sdl_window_, kMinWindowWidth, kMinWindowHeight);
     Uint32 vsync = opt_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | vsync);
+    renderer_ = SDL_CreateRenderer(sdl_window_, -1, SDL_RENDERER_ACCELERATED | vsync);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(sdl_window_, -1, SDL_RENDERER_SOFTWARE | vsync);
     if (!renderer_) {
         fail(std::string("cannot draw in the window: ") + SDL_GetError(), false);
         return false;
@@ -182,7 +203,8 @@ bool App::start() {
         fail(error, true);
         return false;
     }
-    std::string content = opt_.content_dir.empty() ? std::string(HENSTORM_CONTENT_DIR) : opt_.content_dir;
+    std::string content = opt_.content_dir.empty() ? default_content_dir() : opt_.content_dir;
+    HS_INFO("content from %s", content.c_str());
     art_ = std::make_unique<SpriteArt>(renderer_);
     if (!art_->load((fs::path(content) / "art").string(), &error)) {
         fail(error, true);
@@ -192,6 +214,7 @@ bool App::start() {
     drawer_ = std::make_unique<FrameDrawer>(renderer_, *art_, *text_);
     overlay_drawer_ = std::make_unique<OverlayDrawer>(renderer_, *text_);
 
+    quiet_alsa();  // SDL's one-line report of a missing sound device is enough
     // The sounds render on worker threads (or come from the cache) while the game draws.
     auto audio = std::make_unique<MixerAudio>();
     std::string cache = opt_.cache_dir.empty() ? default_cache_dir() : opt_.cache_dir;
@@ -199,10 +222,6 @@ bool App::start() {
                              cache.empty() ? cache : (fs::path(cache) / "sounds").string());
     mixer_ = audio.get();
 
-    std::string data = opt_.data_dir.empty() ? default_data_dir() : opt_.data_dir;
-    std::error_code ec;
-    fs::create_directories(data, ec);
-    if (ec) HS_WARN("cannot make the data folder %s: %s", data.c_str(), ec.message().c_str());
     register_game_types();
     EngineConfig cfg;
     cfg.content_dir = content;
@@ -216,7 +235,7 @@ bool App::start() {
     overlay_ = desktop::desktop_overlay(engine_->services());
     engine_->scenes().load_templates();
     engine_->draw = [this] { render(); };
-    pointer_ = std::make_unique<PointerInput>(window_, engine_->input());
+    pointer_ = std::make_unique<PointerInput>(sdl_window_, engine_->input());
     // Controllers already plugged in are announced as added once this starts.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         HS_WARN("no game controllers: %s", SDL_GetError());
@@ -230,8 +249,8 @@ bool App::start() {
     return true;
 }
 
-// The scene asked for, else the main menu, else (while the menu does not exist) the first
-// level, else the first scene there is.
+// The scene asked for, else the main menu (it writes the first-launch defaults), else the
+// first scene there is.
 std::string App::first_scene() {
     Scenes& scenes = engine_->scenes();
     if (!opt_.scene.empty()) {
@@ -245,17 +264,12 @@ std::string App::first_scene() {
     }
     std::string s = scenes.resolve("Main");
     if (!s.empty()) return s;
-    s = scenes.resolve("Level1");  // while there is no menu, the first level
-    if (!s.empty()) {
-        HS_INFO("there is no scene \"Main\" yet; opening \"%s\"", s.c_str());
-        return s;
-    }
     auto names = scenes.names();
     if (names.empty()) {
         fail("no scenes in " + scenes.folder() + "/scenes", true);
         return {};
     }
-    HS_INFO("there is no scene \"Main\" yet; opening \"%s\"", names.front().c_str());
+    HS_INFO("there is no scene \"Main\"; opening \"%s\"", names.front().c_str());
     return names.front();
 }
 
@@ -273,6 +287,32 @@ void App::resized() {
         art_->set_hold(true);
         hold_until_ = SDL_GetTicks64() + 250;
     }
+}
+
+// Full screen covers the desktop at its own resolution (no mode change); leaving it puts the
+// window back at the size it had, whatever size the window manager hands back.
+void App::toggle_fullscreen() {
+    bool full = SDL_GetWindowFlags(sdl_window_) & SDL_WINDOW_FULLSCREEN;
+    if (!full) SDL_GetWindowSize(sdl_window_, &window_.width, &window_.height);
+    if (SDL_SetWindowFullscreen(sdl_window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        HS_WARN("cannot switch full screen: %s", SDL_GetError());
+        return;
+    }
+    window_.fullscreen = !full;
+    if (full) SDL_SetWindowSize(sdl_window_, window_.width, window_.height);
+    resized();
+}
+
+// The windowed size is remembered; a window manager that ignores the minimum size is held to it.
+void App::window_resized() {
+    resized();
+    if (SDL_GetWindowFlags(sdl_window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED)) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sdl_window_, &w, &h);
+    WindowState kept = clamp_window({w, h, false});
+    if (kept.width != w || kept.height != h) SDL_SetWindowSize(sdl_window_, kept.width, kept.height);
+    window_.width = kept.width;
+    window_.height = kept.height;
 }
 
 // Like a phone app sent to the background: the game pauses and falls silent. A running level
@@ -309,13 +349,11 @@ void App::handle(const SDL_Event& e) {
             engine_->request_quit();
             break;
         case SDL_KEYDOWN:
-            if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
-                bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-            }
+            if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) toggle_fullscreen();
             break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized();
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+                window_resized();
             // A run of a fixed number of frames (tests) goes on whatever the window manager does.
             if (opt_.frames > 0) break;
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
@@ -366,6 +404,7 @@ int App::run() {
     SDL_Event e;
     while (!engine_->quit_requested()) {
         while (SDL_PollEvent(&e)) handle(e);
+        resized();  // also when a size change came without its event
         if (engine_->quit_requested()) break;
         Uint64 now = SDL_GetPerformanceCounter();
         double dt = (now - last) / freq;
@@ -420,14 +459,16 @@ int App::run() {
         if (last_frame) break;
     }
     engine_->prefs().flush();
+    write_window_state(window_file_, window_);
     if (opt_.stats || opt_.frames > 0) {
         std::printf(
             "frames %ld: work per frame median %.2f ms, 99%% %.2f ms, worst %.2f ms; "
             "frame interval median %.2f ms, worst %.2f ms\n",
             work_.count(), work_.percentile(0.5), work_.percentile(0.99), work_.worst(),
             interval_.percentile(0.5), interval_.worst());
+        // The same "frames" line prefix: scripts read these lines.
         std::printf(
-            "first frame drawn %.0f ms after launch; worst frame: frame %ld in %s, %d step(s), "
+            "frames first drawn %.0f ms after launch; the worst was frame %ld in %s: %d step(s), "
             "%d sprite rasterisation(s), %d text(s) laid out, %d sound(s) added\n",
             first_frame_ms_, worst_.frame, worst_.scene.empty() ? "(no scene)" : worst_.scene.c_str(),
             worst_.steps, worst_.rasterised, worst_.texts, worst_.clips);
@@ -450,6 +491,20 @@ std::string default_cache_dir() {
     if (const char* home = std::getenv("HOME"); home && *home)
         return (fs::path(home) / ".cache" / "henstorm").string();
     return {};  // nowhere to keep them: rendered every launch
+}
+
+// Installed, the content lies at a fixed place relative to the game's own folder; in the build
+// tree it is the source's content folder.
+std::string default_content_dir() {
+#ifdef HENSTORM_INSTALLED_CONTENT
+    if (char* base = SDL_GetBasePath()) {
+        fs::path installed = fs::path(base) / HENSTORM_INSTALLED_CONTENT;
+        SDL_free(base);
+        std::error_code ec;
+        if (fs::is_directory(installed / "scenes", ec)) return installed.lexically_normal().string();
+    }
+#endif
+    return HENSTORM_CONTENT_DIR;
 }
 
 int run_game(const AppOptions& options) {

@@ -128,7 +128,10 @@ bool KeyPadInput::key_down(const SDL_KeyboardEvent& k) {
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
         case SDLK_SPACE:
-            if (!k.repeat) input_.submit();
+            if (!k.repeat) {
+                input_.submit();
+                input_.key_down(Input::Key::Space);  // also the host's custom-reward key
+            }
             return true;
         case SDLK_ESCAPE:
         case SDLK_AC_BACK:
