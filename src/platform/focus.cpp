@@ -178,10 +178,11 @@ void Input::collect_walk(const SceneObject& canvas, const SceneObject& obj, Scro
 // The first in reading order of those in sight, else of all.
 void Input::focus_first() {
     collect_candidates();
-    auto first = std::min_element(candidates_.begin(), candidates_.end(), [](const Candidate& a, const Candidate& b) {
-        if (a.in_view != b.in_view) return a.in_view;
-        return a.centre.y != b.centre.y ? a.centre.y < b.centre.y : a.centre.x < b.centre.x;
-    });
+    auto first =
+        std::min_element(candidates_.begin(), candidates_.end(), [](const Candidate& a, const Candidate& b) {
+            if (a.in_view != b.in_view) return a.in_view;
+            return a.centre.y != b.centre.y ? a.centre.y < b.centre.y : a.centre.x < b.centre.x;
+        });
     set_focus(first == candidates_.end() ? nullptr : first->button);
 }
 
@@ -190,7 +191,8 @@ void Input::set_focus(Button* b) {
     focus_ = b;
     if (!b) return;
     ScrollView* view = nullptr;
-    for (const SceneObject* o = b->object().parent(); o && !view; o = o->parent()) view = o->get<ScrollView>();
+    for (const SceneObject* o = b->object().parent(); o && !view; o = o->parent())
+        view = o->get<ScrollView>();
     float range = view ? view->scroll_range() : 0;
     if (range <= 0) return;
     const UIRect* rect = b->object().get<UIRect>();
