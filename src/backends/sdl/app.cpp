@@ -14,6 +14,7 @@
 
 #include "backends/desktop/desktop_services.h"
 #include "backends/headless/autoplay.h"
+#include "backends/sdl/art_pictures.h"
 #include "backends/sdl/capture.h"
 #include "backends/sdl/draw.h"
 #include "backends/sdl/key_pad_input.h"
@@ -238,6 +239,7 @@ bool App::start() {
     engine_->services() = std::move(
         *desktop::make_desktop_services(*engine_, data, std::make_unique<RendererCapture>(renderer_)));
     overlay_ = desktop::desktop_overlay(engine_->services());
+    engine_->services().pictures = std::make_unique<ArtPictures>(*art_);
     engine_->scenes().load_templates();
     engine_->draw = [this] { render(); };
     pointer_ = std::make_unique<PointerInput>(sdl_window_, engine_->input());
