@@ -14,6 +14,7 @@
 #include "platform/registry.h"
 #include "screens/escape_event.h"
 #include "screens/exit.h"
+#include "screens/level_path.h"
 #include "screens/loading.h"
 #include "screens/main_menu.h"
 #include "screens/select_level.h"
@@ -87,6 +88,7 @@ void register_game_types() {
     register_type<KorbloAds1>("KorbloAds1");
     register_type<GPPS>("GPPS");
     register_wave_form();
+    register_level_path();
 }
 
 }  // namespace hs

@@ -109,10 +109,12 @@ private:
         Vec2 screen;
         NavKey key = NavKey::Next;
     };
-    // A button a press could reach now, at its rectangle's centre (screen units).
+    // A button a press could reach now, or once its scroll view brings it into view, at its
+    // rectangle's centre (screen units).
     struct Candidate {
         Button* button;
         Vec2 centre;
+        bool in_view;
     };
     // A held (or just released) touch and what its press went to.
     struct Touch {
@@ -146,8 +148,10 @@ private:
     void update_steering();
     void keep_focus();
     void collect_candidates();
-    void collect_walk(const SceneObject& canvas, const SceneObject& obj);
+    void collect_walk(const SceneObject& canvas, const SceneObject& obj, ScrollView* scroll);
     bool reachable(const Button& b, Vec2* centre) const;
+    Vec2 centre_of(const Button& b) const;
+    void set_focus(Button* b);
     void move_focus(NavKey key);
     void focus_first();
     void do_submit();

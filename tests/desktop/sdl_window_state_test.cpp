@@ -1,12 +1,12 @@
 // The window's size and full screen kept between launches: round trip, minimum size, and
 // damaged files that fall back without losing what is still good.
-#include "backends/sdl/window_state.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "backends/sdl/window_state.h"
 
 namespace hs::sdl {
 namespace {

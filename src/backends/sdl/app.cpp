@@ -189,6 +189,11 @@ bool App::start() {
     }
     std::string content = opt_.content_dir.empty() ? default_content_dir() : opt_.content_dir;
     HS_INFO("content from %s", content.c_str());
+    // The craft as the window's icon (task bar, window switcher).
+    if (SDL_Surface* icon = IMG_Load((fs::path(content) / "art" / "player_ship.svg").string().c_str())) {
+        SDL_SetWindowIcon(sdl_window_, icon);
+        SDL_FreeSurface(icon);
+    }
     art_ = std::make_unique<SpriteArt>(renderer_);
     if (!art_->load((fs::path(content) / "art").string(), &error)) {
         fail(error, true);

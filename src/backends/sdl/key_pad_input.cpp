@@ -100,7 +100,8 @@ bool KeyPadInput::handle(const SDL_Event& e) {
             return true;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
-            if (Pad* p = pad(e.cbutton.which)) pad_button(*p, e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
+            if (Pad* p = pad(e.cbutton.which))
+                pad_button(*p, e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
             return true;
         case SDL_CONTROLLERAXISMOTION:
             if (Pad* p = pad(e.caxis.which)) pad_axis(*p, e.caxis.axis, e.caxis.value);

@@ -6,7 +6,8 @@ namespace hs::sdl {
 
 namespace {
 
-using ErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+using ErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt,
+                              ...);
 using SetHandler = int (*)(ErrorHandler);
 
 void ignore(const char*, int, const char*, int, const char*, ...) {}
