@@ -28,8 +28,10 @@
 #include "screens/play_scenes.h"
 #include "services/gpps.h"
 #include "services/korblo_ads.h"
+#include "services/loaddatajson.h"
 #include "services/recive_android_msg_util.h"
 #include "services/send_msg_android_util.h"
+#include "services/share_image.h"
 
 namespace hs {
 
@@ -87,6 +89,8 @@ void register_game_types() {
     register_type<KorbloAds>("KorbloAds");
     register_type<KorbloAds1>("KorbloAds1");
     register_type<GPPS>("GPPS");
+    register_type<Loaddatajson>("Loaddatajson");
+    register_type<ShareImage>("ShareImage");
     register_wave_form();
     register_level_path();
 }

@@ -2,6 +2,7 @@
 // the game talks to. Each is an opaque string; empty means the service is not set up.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace hs::settings {
@@ -23,7 +24,19 @@ inline constexpr BoardTitle LeaderboardTitles[] = {
     {LeaderboardEndlessScore, "Endless score"},
 };
 
-// The game's store listing, opened by the main menu's rate button.
+// The promotion panel: a probe address (any always-reachable page) and the promotion
+// server's list ("…/adgame.txt"). Empty: the game makes no network request for it at all
+// and the panel stays hidden.
+inline constexpr std::string_view PromotionProbeUrl = "";
+inline constexpr std::string_view PromotionListUrl = "";
+// What a promotion download may take: the list, the icon, and the time for each request.
+inline constexpr std::size_t PromotionListMaxBytes = 64u << 10;
+inline constexpr std::size_t PromotionIconMaxBytes = 512u << 10;
+inline constexpr int PromotionIconMaxSide = 1024;
+inline constexpr double PromotionDownloadSeconds = 10;
+
+// The game's store listing, opened by the main menu's rate button and named in the text of
+// shared screenshots.
 inline constexpr std::string_view StoreAddress = "https://play.google.com/store/apps/details?id=com.henstorm.game";
 
 }  // namespace hs::settings
