@@ -100,13 +100,7 @@ BusyLevel busy_level(int heath, bool open_centre = false) {
     register_game_types();
     auto engine = headless::make_engine();
     Scenes& scenes = engine->scenes();
-    scenes.load_templates();
-    // Layers whose objects never act on each other.
-    Contacts& contacts = engine->contacts();
-    const int enemy = contacts.layer_id("Enemy"), shot = contacts.layer_id("EnemyShot");
-    contacts.set_collides(enemy, enemy, false);
-    contacts.set_collides(shot, shot, false);
-    contacts.set_collides(enemy, shot, false);
+    scenes.load_templates();  // with the game's contact layer matrix
 
     BusyLevel level;
     StagedScene staged = scenes.read_text(kScene, "enemies_bench");

@@ -153,8 +153,11 @@ void GameManagerBehavior::resume_endless() {
     Preferences& prefs = e.prefs();
     set_Score(keys::read(prefs, keys::SaveScore));
     set_TIME(keys::read(prefs, keys::SaveTime));
+    // The wave is only restored here; LevelManager announces it once the wave count is
+    // known. Going through the setter now would pay a tenth wave's bonus again, though the
+    // saved rocket stock already holds it.
     int saved_wave = keys::read(prefs, keys::SaveWave);
-    set_Wave(saved_wave);
+    wave = saved_wave;
     if (SceneObject* lm_obj = e.find("LevelManager"))
         if (auto* lm = lm_obj->get<LevelManager>()) lm->level_current = saved_wave;
     int saved_power = keys::read(prefs, keys::SavePower);
@@ -210,6 +213,7 @@ void GameManagerBehavior::set_Score(int value) {
 }
 
 void GameManagerBehavior::set_Wave(int value) {
+    const bool reached = value != wave;  // announcing the wave it holds pays nothing again
     wave = value;
     if (value == maxwave) {
         Victory();
@@ -229,7 +233,7 @@ void GameManagerBehavior::set_Wave(int value) {
             show(currentWaveEndLess, true);
         }
         set_label(currentWaveEndLessInscenes, "波 : ", wave + 1);
-        if (wave % 10 == 0 && wave > 5) {
+        if (reached && wave % 10 == 0 && wave > 5) {
             if (engine().services().adverts) engine().services().adverts->request_interstitial();
             keys::write(prefs, keys::rocket, keys::read(prefs, keys::rocket) + 1);
             show_rocket_stock();

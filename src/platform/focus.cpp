@@ -121,6 +121,19 @@ void Input::keep_focus() {
     if (!focus_) focus_retry_ = 0.25f;
 }
 
+// The centre of a control's rectangle on the screen.
+Vec2 Input::centre_of(const Button& b) const {
+    const SceneObject& obj = b.object();
+    const SceneObject* canvas = canvas_of(obj);
+    if (!canvas) return {};
+    const UIRect* rect = obj.get<UIRect>();
+    Vec2 size = rect ? rect->size : Vec2{0, 0};
+    Vec2 pivot = rect ? rect->pivot : Vec2{0.5f, 0.5f};
+    Vec3 local{(0.5f - pivot.x) * size.x, (0.5f - pivot.y) * size.y, 0};
+    Vec3 c = canvas->inverse_transform_point(obj.transform_point(local));
+    return canvas_to_screen({c.x, c.y});
+}
+
 // Shown, interactable, and what a press at its centre would hit (not under a panel, not
 // scrolled out of its view).
 bool Input::reachable(const Button& b, Vec2* centre) const {
@@ -128,12 +141,7 @@ bool Input::reachable(const Button& b, Vec2* centre) const {
     if (!obj.active() || !b.interactable) return false;
     const SceneObject* canvas = canvas_of(obj);
     if (!canvas || !canvas->active()) return false;
-    const UIRect* rect = obj.get<UIRect>();
-    Vec2 size = rect ? rect->size : Vec2{0, 0};
-    Vec2 pivot = rect ? rect->pivot : Vec2{0.5f, 0.5f};
-    Vec3 local{(0.5f - pivot.x) * size.x, (0.5f - pivot.y) * size.y, 0};
-    Vec3 c = canvas->inverse_transform_point(obj.transform_point(local));
-    Vec2 s = canvas_to_screen({c.x, c.y});
+    Vec2 s = centre_of(b);
     if (hit_test(s).control != &b) return false;
     if (centre) *centre = s;
     return true;
@@ -142,25 +150,58 @@ bool Input::reachable(const Button& b, Vec2* centre) const {
 void Input::collect_candidates() {
     candidates_.clear();
     for (Canvas* c : canvases_)
-        if (c->object().active()) collect_walk(c->object(), c->object());
+        if (c->object().active()) collect_walk(c->object(), c->object(), nullptr);
 }
 
-void Input::collect_walk(const SceneObject& canvas, const SceneObject& obj) {
+// Buttons a press reaches, and those a scroll view holds out of sight while the view itself
+// is not covered (the focus scrolls them into view).
+void Input::collect_walk(const SceneObject& canvas, const SceneObject& obj, ScrollView* scroll) {
     if (&obj != &canvas && obj.get<Canvas>()) return;  // a nested canvas is walked on its own
+    if (ScrollView* view = obj.get<ScrollView>()) scroll = view;
     if (Button* b = obj.get<Button>()) {
         Vec2 centre;
-        if (reachable(*b, &centre)) candidates_.push_back({b, centre});
+        if (reachable(*b, &centre)) {
+            candidates_.push_back({b, centre, true});
+        } else if (scroll && b->interactable) {
+            Vec2 at = centre_of(*b);
+            Vec3 local = scroll->object().inverse_transform_point(b->object().position());
+            bool outside = std::fabs(local.y) > scroll->viewportSize.y / 2;
+            Vec3 v = canvas.inverse_transform_point(scroll->object().position());
+            if (outside && hit_test(canvas_to_screen({v.x, v.y})).scroll == scroll)
+                candidates_.push_back({b, at, false});
+        }
     }
     for (auto* ch : obj.children())
-        if (ch->active()) collect_walk(canvas, *ch);
+        if (ch->active()) collect_walk(canvas, *ch, scroll);
 }
 
+// The first in reading order of those in sight, else of all.
 void Input::focus_first() {
     collect_candidates();
-    auto first = std::min_element(candidates_.begin(), candidates_.end(), [](const Candidate& a, const Candidate& b) {
-        return a.centre.y != b.centre.y ? a.centre.y < b.centre.y : a.centre.x < b.centre.x;
-    });
-    focus_ = first == candidates_.end() ? Ref<Button>{} : Ref<Button>(first->button);
+    auto first =
+        std::min_element(candidates_.begin(), candidates_.end(), [](const Candidate& a, const Candidate& b) {
+            if (a.in_view != b.in_view) return a.in_view;
+            return a.centre.y != b.centre.y ? a.centre.y < b.centre.y : a.centre.x < b.centre.x;
+        });
+    set_focus(first == candidates_.end() ? nullptr : first->button);
+}
+
+// A focused button inside a scroll view is scrolled into sight, with a little room around it.
+void Input::set_focus(Button* b) {
+    focus_ = b;
+    if (!b) return;
+    ScrollView* view = nullptr;
+    for (const SceneObject* o = b->object().parent(); o && !view; o = o->parent())
+        view = o->get<ScrollView>();
+    float range = view ? view->scroll_range() : 0;
+    if (range <= 0) return;
+    const UIRect* rect = b->object().get<UIRect>();
+    float half = (rect ? rect->size.y : 0) / 2 + 40;
+    float y = view->object().inverse_transform_point(b->object().position()).y;
+    float room = view->viewportSize.y / 2 - half;
+    float shift = y > room ? y - room : y < -room ? y + room : 0;  // + : the content moves down
+    if (shift == 0) return;
+    view->set_verticalNormalizedPosition(view->verticalNormalizedPosition() + shift / range);
 }
 
 // Directions go to the nearest reachable button that way, favouring ones in line; Next and
@@ -184,7 +225,7 @@ void Input::move_focus(NavKey key) {
                                [current](const Candidate& c) { return c.button == current; });
         auto n = static_cast<std::ptrdiff_t>(candidates_.size());
         auto i = at - candidates_.begin() + (key == NavKey::Next ? 1 : n - 1);
-        focus_ = candidates_[static_cast<std::size_t>(i % n)].button;
+        set_focus(candidates_[static_cast<std::size_t>(i % n)].button);
         return;
     }
     Vec2 d = direction_of(key), from = cur->centre;
@@ -201,7 +242,7 @@ void Input::move_focus(NavKey key) {
             best_score = score;
         }
     }
-    if (best) focus_ = best;
+    if (best) set_focus(best);
 }
 
 void Input::do_submit() {

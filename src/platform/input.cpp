@@ -24,6 +24,7 @@ void Input::touch_down(int id, Vec2 screen) {
 void Input::touch_move(int id, Vec2 screen) { events_.push_back({Kind::Move, id, screen}); }
 void Input::touch_up(int id) { events_.push_back({Kind::Up, id, {}}); }
 void Input::back() { events_.push_back({Kind::Back, 0, {}}); }
+void Input::key_down(Key key) { events_.push_back({Kind::KeyDown, static_cast<int>(key), {}}); }
 
 const Pointer& Input::touch(int i) const {
     static const Pointer none;
@@ -64,6 +65,7 @@ void Input::process() {
     for (int i = kept; i < count_; ++i) touches_[static_cast<std::size_t>(i)] = Touch{};
     count_ = kept;
     back_pressed_ = false;
+    keys_pressed_ = 0;
 
     // Indexing: a handler run by a click may queue more events, which run in this frame.
     for (std::size_t i = 0; i < events_.size(); ++i) {
@@ -82,6 +84,9 @@ void Input::process() {
                 break;
             case Kind::Back:
                 back_pressed_ = true;
+                break;
+            case Kind::KeyDown:
+                keys_pressed_ |= 1u << e.id;
                 break;
             case Kind::Navigate:
                 move_focus(e.key);

@@ -58,6 +58,9 @@ public:
     void touch_move(int id, Vec2 screen);
     void touch_up(int id);
     void back();
+    // The keyboard keys the game reads itself (desktop builds; phones have none).
+    enum class Key { Space };
+    void key_down(Key key);
     // Keys and pads. steer() sets the held direction (screen axes, x right, y down; longer
     // than 1 is cut to 1, {0, 0} lets go); the others are queued like touches.
     void steer(Vec2 direction);
@@ -77,6 +80,8 @@ public:
     bool any_touch_down() const;
     // True during the frame after a back press.
     bool back_pressed() const { return back_pressed_; }
+    // True during the frame after the key went down.
+    bool key_pressed(Key key) const { return (keys_pressed_ >> static_cast<int>(key)) & 1u; }
 
     // The object a held direction drags (it gets on_pointer_down, on_drag, on_pointer_up
     // like a touch on its trigger shape); nullptr for none. Steering runs while it is shown
@@ -97,17 +102,19 @@ public:
     void remove_canvas(Canvas& canvas);
 
 private:
-    enum class Kind { Down, Move, Up, Back, Navigate, Submit, Shortcut };
+    enum class Kind { Down, Move, Up, Back, KeyDown, Navigate, Submit, Shortcut };
     struct Event {
         Kind kind;
         int id;
         Vec2 screen;
         NavKey key = NavKey::Next;
     };
-    // A button a press could reach now, at its rectangle's centre (screen units).
+    // A button a press could reach now, or once its scroll view brings it into view, at its
+    // rectangle's centre (screen units).
     struct Candidate {
         Button* button;
         Vec2 centre;
+        bool in_view;
     };
     // A held (or just released) touch and what its press went to.
     struct Touch {
@@ -141,8 +148,10 @@ private:
     void update_steering();
     void keep_focus();
     void collect_candidates();
-    void collect_walk(const SceneObject& canvas, const SceneObject& obj);
+    void collect_walk(const SceneObject& canvas, const SceneObject& obj, ScrollView* scroll);
     bool reachable(const Button& b, Vec2* centre) const;
+    Vec2 centre_of(const Button& b) const;
+    void set_focus(Button* b);
     void move_focus(NavKey key);
     void focus_first();
     void do_submit();
@@ -153,6 +162,7 @@ private:
     std::array<Touch, kMaxTouches> touches_{};
     int count_ = 0;
     bool back_pressed_ = false;
+    unsigned keys_pressed_ = 0;  // one bit per Key
     std::vector<Canvas*> canvases_;
 
     ObjectRef steer_target_;

@@ -66,8 +66,8 @@ TEST(Levels, TheBotWinsLevel1AsAPlayerWould) {
     Outcome r = driver.run_script(
         "load Level1\n"
         "autoplay on\n"
-        "until shown Canvas/panel_Victory 120\n"
-        "expect hidden Canvas/panel_Defeat\n"
+        "until shown GameManager/Canvas/Victory 120\n"
+        "expect hidden GameManager/Canvas/Defeat\n"
         "get GameManager.GameManagerBehavior.score\n");
     ASSERT_EQ(r.code, 0) << r.message;
     EXPECT_GT(std::stoi(out.str()), 0);
@@ -115,7 +115,7 @@ protected:
     // The first wave group's spawner objects.
     json& first_wave_spawners() {
         for (json& o : level["objects"])
-            if (o["name"] == "Waves") return o["children"][0]["children"];
+            if (o.value("name", "") == "Waves") return o["children"][0]["children"];
         throw std::runtime_error("no Waves");
     }
     // The first chicken flies and parks beside the field, where no shot goes, even with

@@ -2,6 +2,7 @@
 // buttons, submit, and shortcuts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,47 @@ TEST_F(FocusTest, APanelOpeningOverTheFocusTakesItAndATouchHidesIt) {
     frames();
     EXPECT_EQ(focused(), "A");
     EXPECT_EQ(clicks.size(), 1u);
+}
+
+// A level map: ten buttons down a scroll view that shows three at a time. The focus walks
+// through all of them, each scrolled into sight as it takes the focus.
+TEST_F(FocusTest, ButtonsScrolledAwayAreBroughtIntoViewByTheFocus) {
+    SceneObject& v = engine->create("View", root);
+    SceneObject& content = engine->create("Content", &v);
+    ScrollView& view = *v.add<ScrollView>();
+    view.viewportSize = {1080, 900};
+    view.contentHeight = 3000;
+    view.content = ObjectRef(&content);
+    for (int i = 0; i < 10; ++i) button(content, "L" + std::to_string(i), {0, 1350.0f - 300 * i});
+    view.set_verticalNormalizedPosition(0.5f);  // the middle: L4 and L5 whole, L3 and L6 cut in half
+    frames();
+    // The focused button lies whole inside the viewport (which is centred on the canvas).
+    auto whole_in_sight = [&] {
+        float y = v.inverse_transform_point(input().focused()->object().position()).y;
+        return std::fabs(y) + 50 <= 450;
+    };
+    input().navigate(NavKey::Down);
+    frames();
+    EXPECT_EQ(focused(), "L3") << "the first in sight, not the first of all";
+    // Its centre was on the view's top edge: the content moved down by half its height and 40.
+    EXPECT_FLOAT_EQ(view.verticalNormalizedPosition(), 0.5f + 90 / 2100.0f);
+    for (int i = 4; i < 10; ++i) {
+        input().navigate(NavKey::Down);
+        frames();
+        ASSERT_EQ(focused(), "L" + std::to_string(i));
+        EXPECT_TRUE(whole_in_sight()) << focused();
+    }
+    EXPECT_LT(view.verticalNormalizedPosition(), 0.05f) << "near the bottom end";
+    for (int i = 8; i >= 0; --i) {
+        input().navigate(NavKey::Up);
+        frames();
+        ASSERT_EQ(focused(), "L" + std::to_string(i));
+        EXPECT_TRUE(whole_in_sight()) << focused();
+    }
+    EXPECT_GT(view.verticalNormalizedPosition(), 0.95f) << "near the top end";
+    input().submit();
+    frames();
+    EXPECT_EQ(clicks, std::vector<std::string>{"L0"});
 }
 
 TEST_F(FocusTest, ShortcutsPressTheShownButtonThatNamesThem) {

@@ -47,6 +47,8 @@ protected:
         engine->activate_staged({&gm_obj, &house});
         effect = &make_template("TestEffect");
         shot = &make_template("TestShot");
+        // On the game's own layers, so the shipped layer matrix (read with the templates) holds.
+        shot->prototype->set_layer(engine->contacts().layer_id("PlayerShot"));
         shot->prototype->add<TriggerShape>()->radius = 0.1f;
         auto* b = shot->prototype->add<BulletBehavior>();
         b->damage = 2;
@@ -54,6 +56,7 @@ protected:
         b->BossDie_EF = TemplateRef{effect};
         enemy_shot = &make_template("TestEnemyShot");
         enemy_shot->prototype->set_tag("bulletenemy");
+        enemy_shot->prototype->set_layer(engine->contacts().layer_id("EnemyShot"));
         enemy_shot->prototype->add<TriggerShape>()->radius = 0.15f;
     }
 
@@ -98,6 +101,7 @@ protected:
     MoveEnemy* chicken(Vec3 at, int heath, int value = 0, const char* tag = "enemy", int bonus = 10) {
         SceneObject& o = engine->create(std::string(tag) + std::to_string(++made));
         o.set_tag(tag);
+        o.set_layer(engine->contacts().layer_id("Enemy"));
         o.set_position(at);
         o.add<TriggerShape>()->radius = 0.4f;
         auto* e = o.add<MoveEnemy>();

@@ -100,7 +100,8 @@ bool KeyPadInput::handle(const SDL_Event& e) {
             return true;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
-            if (Pad* p = pad(e.cbutton.which)) pad_button(*p, e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
+            if (Pad* p = pad(e.cbutton.which))
+                pad_button(*p, e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
             return true;
         case SDL_CONTROLLERAXISMOTION:
             if (Pad* p = pad(e.caxis.which)) pad_axis(*p, e.caxis.axis, e.caxis.value);
@@ -128,7 +129,10 @@ bool KeyPadInput::key_down(const SDL_KeyboardEvent& k) {
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
         case SDLK_SPACE:
-            if (!k.repeat) input_.submit();
+            if (!k.repeat) {
+                input_.submit();
+                input_.key_down(Input::Key::Space);  // also the host's custom-reward key
+            }
             return true;
         case SDLK_ESCAPE:
         case SDLK_AC_BACK:

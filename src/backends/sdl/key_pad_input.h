@@ -43,8 +43,8 @@ private:
     struct Pad {
         SDL_GameController* controller = nullptr;
         SDL_JoystickID id = -1;
-        unsigned dpad = 0;     // held d-pad directions
-        Vec2 stick;            // left stick, -1..1, y down
+        unsigned dpad = 0;       // held d-pad directions
+        Vec2 stick;              // left stick, -1..1, y down
         unsigned stick_nav = 0;  // the direction the stick last moved the focus in, 0 none
     };
 
