@@ -57,7 +57,10 @@ protected:
             LevelFacts f;
             for (SceneObject* root : s.roots) {
                 if (root->name() == "Background")
-                    if (auto* sprite = root->get<SpriteRenderer>()) f.backdrop = sprite->sprite;
+                    each_object(*root, [&](SceneObject& o) {
+                        if (auto* sprite = o.get<SpriteRenderer>(); sprite && f.backdrop.empty())
+                            f.backdrop = sprite->sprite;  // the first layer is the world's own
+                    });
                 if (auto* levels = root->get<LevelManager>()) {
                     f.groups = static_cast<int>(levels->Level.size());
                     for (const ObjectRef& g : levels->Level) {
@@ -143,7 +146,7 @@ TEST(EndlessResume, ALateSnapshotResumesAtItsGroupAndPlaysOn) {
     r = driver.run_script(
         "untouchable on\n"
         "autoplay on\n"
-        "until shown Canvas/panel_Victory 900\n");
+        "until shown GameManager/Canvas/Victory 900\n");
     ASSERT_EQ(r.code, 0) << r.message << " (stopped in group " << levels->level_current + 1 << ")";
     EXPECT_EQ(run->wave, static_cast<int>(levels->Level.size()));
     EXPECT_GT(run->score, 64000);
