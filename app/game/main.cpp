@@ -18,6 +18,8 @@ void usage(std::FILE* to) {
         "  --size WxH        window size in points (default: as it was left, first 540x960;\n"
         "                    at least 360x640)\n"
         "  --content DIR     the content folder (scenes, templates, art, sounds)\n"
+        "  --cache DIR       where rendered sounds are kept (default $XDG_CACHE_HOME/henstorm\n"
+        "                    or ~/.cache/henstorm)\n"
         "For tests and screenshots:\n"
         "  --frames N        run N frames of 1/60 s, one per drawn frame, then quit\n"
         "  --screenshot PNG  after the last frame, write it to PNG\n"
@@ -50,6 +52,8 @@ int main(int argc, char** argv) {
             opt.scene = value();
         } else if (a == "--data") {
             opt.data_dir = value();
+        } else if (a == "--cache") {
+            opt.cache_dir = value();
         } else if (a == "--content") {
             opt.content_dir = value();
         } else if (a == "--autoplay") {

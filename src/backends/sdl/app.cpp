@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,13 @@ namespace hs::sdl {
 namespace fs = std::filesystem;
 
 namespace {
+
+// When the process started (as near as static initialisation gets), for the first frame's time.
+const std::chrono::steady_clock::time_point g_launch = std::chrono::steady_clock::now();
+
+double ms_since_launch() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_launch).count();
+}
 
 constexpr double kStep = 1.0 / 60.0;
 constexpr int kMaxStepsPerFrame = 4;
@@ -101,6 +109,7 @@ private:
     std::unique_ptr<FrameDrawer> drawer_;
     std::unique_ptr<OverlayDrawer> overlay_drawer_;
     std::unique_ptr<Engine> engine_;
+    MixerAudio* mixer_ = nullptr;  // the engine's audio, fed clips as they finish rendering
     const desktop::Overlay* overlay_ = nullptr;  // what the services show over the game
     std::unique_ptr<PointerInput> pointer_;
     std::unique_ptr<KeyPadInput> keys_;
@@ -112,6 +121,13 @@ private:
     std::string window_file_;  // where the window's size and full screen are kept
     WindowState window_;
     FrameTimes work_, interval_;
+    double first_frame_ms_ = -1;
+    // What the costliest frame did, for --stats.
+    struct Worst {
+        long frame = 0;
+        int steps = 0, rasterised = 0, texts = 0, clips = 0;
+        std::string scene;
+    } worst_;
 };
 
 App::~App() {
@@ -205,11 +221,12 @@ bool App::start() {
     overlay_drawer_ = std::make_unique<OverlayDrawer>(renderer_, *text_);
 
     quiet_alsa();  // SDL's one-line report of a missing sound device is enough
+    // The sounds render on worker threads (or come from the cache) while the game draws.
     auto audio = std::make_unique<MixerAudio>();
-    Uint64 t0 = SDL_GetPerformanceCounter();
-    int clips = audio->load_folder((fs::path(content) / "sounds").string());
-    HS_INFO("sound: %d clips rendered in %.0f ms", clips,
-            (SDL_GetPerformanceCounter() - t0) * 1000.0 / SDL_GetPerformanceFrequency());
+    std::string cache = opt_.cache_dir.empty() ? default_cache_dir() : opt_.cache_dir;
+    audio->load_folder_async((fs::path(content) / "sounds").string(),
+                             cache.empty() ? cache : (fs::path(cache) / "sounds").string());
+    mixer_ = audio.get();
 
     register_game_types();
     EngineConfig cfg;
@@ -411,6 +428,9 @@ int App::run() {
             if (owed > kStep) owed = 0;  // too far behind (a stall): drop the time, do not race
         }
         Uint64 work_start = SDL_GetPerformanceCounter();
+        const std::size_t art_before = art_->made(), text_before = text_->made();
+        const int clips_before = mixer_->rendered() + mixer_->from_cache();
+        mixer_->poll();  // clips finished on the workers since the last frame
         for (int i = 0; i < steps && !engine_->quit_requested(); ++i)
             engine_->frame(static_cast<float>(kStep));
         if (steps == 0) render();  // a display faster than 60 Hz: the same state again
@@ -429,8 +449,17 @@ int App::run() {
         if (last_frame) status = finish_screenshot();  // before presenting: the frame is still there
         SDL_RenderPresent(renderer_);
         Uint64 presented = SDL_GetPerformanceCounter();
-        if (frames > 10 && !last_frame) {  // the first frames load the scene and rasterise the art
-            work_.add((work_end - work_start) * 1000.0 / freq);
+        if (first_frame_ms_ < 0) {
+            first_frame_ms_ = ms_since_launch();
+            HS_INFO("first frame drawn %.0f ms after launch", first_frame_ms_);
+        } else if (!last_frame) {  // the first frame is start-up, measured on its own above
+            const double work = (work_end - work_start) * 1000.0 / freq;
+            if (work > work_.worst()) {
+                worst_ = {frames, steps, static_cast<int>(art_->made() - art_before),
+                          static_cast<int>(text_->made() - text_before),
+                          mixer_->rendered() + mixer_->from_cache() - clips_before, engine_->scenes().current()};
+            }
+            work_.add(work);
             interval_.add((presented - last_present) * 1000.0 / freq);
         }
         last_present = presented;
@@ -444,6 +473,12 @@ int App::run() {
             "frame interval median %.2f ms, worst %.2f ms\n",
             work_.count(), work_.percentile(0.5), work_.percentile(0.99), work_.worst(),
             interval_.percentile(0.5), interval_.worst());
+        // The same "frames" line prefix: scripts read these lines.
+        std::printf(
+            "frames first drawn %.0f ms after launch; the worst was frame %ld in %s: %d step(s), "
+            "%d sprite rasterisation(s), %d text(s) laid out, %d sound(s) added\n",
+            first_frame_ms_, worst_.frame, worst_.scene.empty() ? "(no scene)" : worst_.scene.c_str(),
+            worst_.steps, worst_.rasterised, worst_.texts, worst_.clips);
     }
     return status;
 }
@@ -456,6 +491,13 @@ std::string default_data_dir() {
     if (const char* home = std::getenv("HOME"); home && *home)
         return (fs::path(home) / ".local" / "share" / "henstorm").string();
     return "henstorm-data";
+}
+
+std::string default_cache_dir() {
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) return (fs::path(xdg) / "henstorm").string();
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return (fs::path(home) / ".cache" / "henstorm").string();
+    return {};  // nowhere to keep them: rendered every launch
 }
 
 // Installed, the content lies at a fixed place relative to the game's own folder; in the build

@@ -205,6 +205,7 @@ SpriteArt::Texture SpriteArt::texture(const SpriteInfo& sprite, float w, float h
 
 SpriteArt::Texture SpriteArt::rasterise(const SpriteInfo& sprite, int w, int h, bool grey) {
     Texture t;
+    ++made_;
     SDL_RWops* rw = SDL_RWFromConstMem(sprite.svg.data(), static_cast<int>(sprite.svg.size()));
     SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
     if (rw) SDL_RWclose(rw);

@@ -81,6 +81,8 @@ public:
     // Drops every rasterisation (the window changed size).
     void clear();
     std::size_t cached() const { return cache_.size(); }
+    // Rasterisations made since the start (for the frame statistics).
+    std::size_t made() const { return made_; }
 
 private:
     struct Entry {
@@ -111,6 +113,7 @@ private:
     uint64_t frame_ = 0;
     bool hold_ = false;
     std::size_t warm_next_ = 0;
+    std::size_t made_ = 0;
 };
 
 }  // namespace hs::sdl
