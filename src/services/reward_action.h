@@ -6,7 +6,7 @@
 //
 //     RewardAction::on(this, [](Engine& e, BeforePlay* shop) {
 //         add_gold(e, 2000);
-//         if (shop) shop->ShowGold();
+//         if (shop) shop->refresh();
 //     });
 #pragma once
 
