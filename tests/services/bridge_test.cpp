@@ -105,10 +105,11 @@ TEST_F(BridgeTest, EveryOutgoingMessageGoesToInvokeOfTheHostClass) {
     b.ClickWatchAdBtn("WatchAds", RewardAction::on(display("Main"), pay_2000));
     b.AddCustomAdReward(CustomRewardAction::on(static_cast<CoinDisplay*>(nullptr),
                                                [](Engine& e, CoinDisplay*, int n) { add_gold(e, n); }));
-    EXPECT_EQ(sent(), (std::vector<std::string>{"OpenVictory", "CloseSetting", "OpenSetting", "CloseSetting",
-                                                "PauseGame", "ContinueGame", "ClickPlay", "Msghello",
-                                                "NotifyGameWin", "NotifyGameOver", "LoadMain", "RewardWatchAds",
-                                                "Please use \"CustomReward\" to add custom rewards."}));
+    EXPECT_EQ(sent(),
+              (std::vector<std::string>{"OpenVictory", "CloseSetting", "OpenSetting", "CloseSetting",
+                                        "PauseGame", "ContinueGame", "ClickPlay", "Msghello", "NotifyGameWin",
+                                        "NotifyGameOver", "LoadMain", "RewardWatchAds",
+                                        "Please use \"CustomReward\" to add custom rewards."}));
     for (auto& m : host->messages) {
         EXPECT_EQ(m.java_class, "com.android.boot.faker.AndroidHelper");
         EXPECT_EQ(m.method, "invoke");
