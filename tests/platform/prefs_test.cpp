@@ -162,7 +162,7 @@ TEST_F(PreferencesFile, ValuesSurviveReopenExactly) {
     ASSERT_EQ(seen.size(), values.size() + 1);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end(), [](auto& a, auto& b) { return a.first < b.first; }));
     for (const auto& [key, value] : values) {
-        const auto it = std::find_if(seen.begin(), seen.end(), [&](auto& s) { return s.first == key; });
+        const auto it = std::find_if(seen.begin(), seen.end(), [&key = key](auto& s) { return s.first == key; });
         ASSERT_NE(it, seen.end()) << key;
         EXPECT_TRUE(identical(it->second, value)) << key;
     }
