@@ -19,12 +19,19 @@ public:
     bool string(json::string_t& v) { return dom_.string(v); }
     bool binary(json::binary_t& v) { return dom_.binary(v); }
     bool start_object(std::size_t n) { return enter() && dom_.start_object(n); }
-    bool key(json::string_t& v) { return dom_.key(v); }
+    bool key(json::string_t& v) {
+        last_key_ = v;
+        return dom_.key(v);
+    }
     bool end_object() { return --depth_, dom_.end_object(); }
     bool start_array(std::size_t n) { return enter() && dom_.start_array(n); }
     bool end_array() { return --depth_, dom_.end_array(); }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
-        error = e.what();
+        // The library's text without its "[json.exception.parse_error.101] " tag.
+        std::string what = e.what();
+        if (what.size() > 1 && what[0] == '[' && what.find("] ") != std::string::npos)
+            what = what.substr(what.find("] ") + 2);
+        error = last_key_.empty() ? what : what + " (after \"" + last_key_ + "\")";
         return false;
     }
 
@@ -34,10 +41,12 @@ private:
     bool enter() {
         if (++depth_ <= max_depth_) return true;
         error = "nested deeper than " + std::to_string(max_depth_) + " levels";
+        if (!last_key_.empty()) error += " (in \"" + last_key_ + "\")";
         return false;
     }
 
     nlohmann::detail::json_sax_dom_parser<json> dom_;
+    std::string last_key_;
     int max_depth_;
     int depth_ = 0;
 };

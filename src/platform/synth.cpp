@@ -25,7 +25,7 @@ constexpr int kControlStep = 16;  // pitch and filter cutoffs are updated every 
 // Limits that keep a hostile or mistaken recipe from hanging start-up or exhausting memory.
 constexpr int kMaxDepth = 16;                 // JSON nesting; a real recipe needs four
 constexpr std::size_t kMaxNotes = 50000;      // notes in one recipe
-constexpr double kMaxRenderSeconds = 3600;    // voice-seconds rendered, all layers of all notes summed
+constexpr double kMaxRenderSeconds = 1200;    // voice-seconds rendered, all layers of all notes summed
 constexpr int kMaxRelease = 30;               // seconds, the longest envelope release
 constexpr std::size_t kMaxChord = 16;         // notes sounding together on one pattern line
 constexpr double kMaxMusic = 300;             // seconds, the longest sequence
@@ -494,8 +494,9 @@ void render_layer(const Layer& l, const Note& n, uint64_t seed, int rate, int64_
 
 AudioClipData render(const Recipe& r, int rate) {
     const size_t n = static_cast<size_t>(std::llround(r.length * rate));
-    // A loop keeps what rings on past its end (mixed back into its start), up to one more length.
-    const int64_t end = r.loop ? static_cast<int64_t>(2 * n) + int64_t{kMaxRelease} * rate : static_cast<int64_t>(n);
+    // A loop keeps what rings on past its end (mixed back into its start) for up to the longest
+    // release and a second more.
+    const int64_t end = static_cast<int64_t>(n) + (r.loop ? int64_t{kMaxRelease + 1} * rate : 0);
     // The rendering work, known before any is done: refuse a recipe that would take too long.
     double work = 0;
     for (const Note& note : r.notes)
