@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "backends/headless/headless.h"
 #include "fuzz_support.h"
@@ -66,6 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         engine.scenes().read_text(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.json");
     if (staged.ok()) {
         engine.activate_staged(staged.roots);
+        engine.clear_scene();
+        // What asked to outlive the scene (music, managers) goes too, so that inputs stay apart.
+        const std::vector<hs::SceneObject*> kept = engine.roots();
+        for (hs::SceneObject* o : kept) engine.destroy_now(*o);
         engine.clear_scene();
     }
     hs::fuzz::require(engine.live_object_count() == before, "the scene left objects behind");
