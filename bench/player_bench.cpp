@@ -5,6 +5,7 @@
 #include "alloc_counter.h"
 #include "backends/headless/headless.h"
 #include "core/game_manager_behavior.h"
+#include "enemies/move_enemy.h"
 #include "game/game_types.h"
 #include "platform/contacts.h"
 #include "platform/engine.h"
@@ -16,22 +17,9 @@
 namespace hs {
 namespace {
 
-// A chicken that only takes damage, under the name the hit rules look for.
-struct BenchEnemy : Component {
-    int Heath = 1 << 30;
-    int ChickenValue = 0;
-    void ScoreAdd() {}
-    static void reflect(TypeBuilder<BenchEnemy>& t) {
-        t.field("Heath", &BenchEnemy::Heath);
-        t.field("ChickenValue", &BenchEnemy::ChickenValue);
-        t.operation("ScoreAdd", &BenchEnemy::ScoreAdd);
-    }
-};
-
 void BM_TopLevelVolleys(benchmark::State& state) {
     const bool wall = state.range(0) != 0;
     register_game_types();
-    register_type<BenchEnemy>("MoveEnemy");
     auto engine = headless::make_engine();
     Template& t = engine->pool().add_template("BenchShot", "bench");
     SceneObject& proto = engine->create("BenchShot", nullptr, Engine::Mode::Prototype);
@@ -60,7 +48,7 @@ void BM_TopLevelVolleys(benchmark::State& state) {
             hen.set_tag("enemy");
             hen.set_position({-3.2f + 0.16f * static_cast<float>(i), 2.5f, 0});
             hen.add<TriggerShape>()->radius = 0.35f;
-            hen.add<BenchEnemy>();
+            hen.add<MoveEnemy>()->Heath = 1 << 30;  // a wall that never dies
         }
     }
     for (int i = 0; i < 240; ++i) engine->frame(1.0f / 60);  // warm: the pool holds every shot in flight

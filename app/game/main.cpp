@@ -15,15 +15,20 @@ void usage(std::FILE* to) {
         "                    (default $XDG_DATA_HOME/henstorm or ~/.local/share/henstorm)\n"
         "  --autoplay        hand the craft to the autoplay bot (a demo; it drags as a finger would)\n"
         "  --fullscreen      start in full screen (F11 switches at any time)\n"
-        "  --size WxH        window size in points (default 540x960)\n"
+        "  --size WxH        window size in points (default: as it was left, first 540x960;\n"
+        "                    at least 360x640)\n"
         "  --content DIR     the content folder (scenes, templates, art, sounds)\n"
+        "  --cache DIR       where rendered sounds are kept (default $XDG_CACHE_HOME/henstorm\n"
+        "                    or ~/.cache/henstorm)\n"
         "For tests and screenshots:\n"
         "  --frames N        run N frames of 1/60 s, one per drawn frame, then quit\n"
         "  --screenshot PNG  after the last frame, write it to PNG\n"
         "  --check-not-blank exit 3 unless the screenshot shows a real picture\n"
         "  --stats           print frame times on exit\n"
         "  --no-vsync        do not wait for the display (with --stats: what a frame costs)\n"
-        "Keys: drag with the mouse; Escape is the back key; F11 toggles full screen.\n",
+        "Keys: drag with the mouse, or steer with the arrows or WASD; arrows and Tab move the\n"
+        "focus, Enter presses; Escape is the back key; P pauses, R fires the rocket; F11 toggles\n"
+        "full screen. A game controller: stick or d-pad, A presses, B back, Start pause, Y rocket.\n",
         to);
 }
 
@@ -47,6 +52,8 @@ int main(int argc, char** argv) {
             opt.scene = value();
         } else if (a == "--data") {
             opt.data_dir = value();
+        } else if (a == "--cache") {
+            opt.cache_dir = value();
         } else if (a == "--content") {
             opt.content_dir = value();
         } else if (a == "--autoplay") {
@@ -55,11 +62,12 @@ int main(int argc, char** argv) {
             opt.fullscreen = true;
         } else if (a == "--size") {
             std::string v = value();
-            if (std::sscanf(v.c_str(), "%dx%d", &opt.width, &opt.height) != 2 || opt.width < 90 ||
-                opt.height < 160 || opt.width > 16384 || opt.height > 16384) {
+            if (std::sscanf(v.c_str(), "%dx%d", &opt.width, &opt.height) != 2 || opt.width < 1 ||
+                opt.height < 1 || opt.width > 16384 || opt.height > 16384) {
                 std::fprintf(stderr, "henstorm: --size wants WIDTHxHEIGHT, e.g. 540x960\n");
                 return 2;
             }
+            opt.size_set = true;
         } else if (a == "--frames") {
             char* end = nullptr;
             std::string v = value();

@@ -7,6 +7,9 @@
 namespace hs {
 
 void SoundManager::reflect(TypeBuilder<SoundManager>& t) {
+    // Wakes before every other component of a scene, so that the guns of a level opened
+    // directly find the manager when they start their sound.
+    t.order(-200);  // before the run state (-100)
     t.field("audioSound", &SoundManager::audioSound);
     t.field("soundChickendie", &SoundManager::soundChickendie);
     t.field("soundPlayerDie", &SoundManager::soundPlayerDie);

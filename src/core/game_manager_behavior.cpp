@@ -1,5 +1,8 @@
 #include "core/game_manager_behavior.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <string>
 
 #include "audio/music_manager.h"
@@ -19,8 +22,15 @@ namespace hs {
 
 namespace {
 
+// The label reads prefix then n; built on the stack, as the score label changes with
+// every kill.
 void set_label(const Ref<Text>& label, std::string_view prefix, int n) {
-    if (label) label->set_text(std::string(prefix) + std::to_string(n));
+    if (!label) return;
+    char buf[64];
+    const std::size_t len = std::min(prefix.size(), sizeof buf - 12);
+    std::memcpy(buf, prefix.data(), len);
+    char* end = std::to_chars(buf + len, buf + sizeof buf, n).ptr;
+    label->set_text(std::string_view(buf, static_cast<std::size_t>(end - buf)));
 }
 void show(const ObjectRef& o, bool shown) {
     if (SceneObject* obj = o.get()) obj->set_shown(shown);
@@ -143,8 +153,11 @@ void GameManagerBehavior::resume_endless() {
     Preferences& prefs = e.prefs();
     set_Score(keys::read(prefs, keys::SaveScore));
     set_TIME(keys::read(prefs, keys::SaveTime));
+    // The wave is only restored here; LevelManager announces it once the wave count is
+    // known. Going through the setter now would pay a tenth wave's bonus again, though the
+    // saved rocket stock already holds it.
     int saved_wave = keys::read(prefs, keys::SaveWave);
-    set_Wave(saved_wave);
+    wave = saved_wave;
     if (SceneObject* lm_obj = e.find("LevelManager"))
         if (auto* lm = lm_obj->get<LevelManager>()) lm->level_current = saved_wave;
     int saved_power = keys::read(prefs, keys::SavePower);
@@ -159,7 +172,8 @@ void GameManagerBehavior::resume_endless() {
     if (stype != 0 && craft_now) craft_now->ChangeStypeGun(stype);
     count_bonusRocket = score / 100000;
     count_bonusheart = score / 125000;
-    if (RandomBulletEnemy* fire = enemy_fire(e)) {
+    ObjectRef house;
+    if (RandomBulletEnemy* fire = house_fire(e, house)) {
         fire->timeSpawnBullet = keys::read(prefs, keys::SaveTimeSpawn);
         fire->minSpeedBullet = keys::read(prefs, keys::SaveMinSpeed);
         fire->maxSpeedBullet = keys::read(prefs, keys::SaveMaxSpeed);
@@ -199,6 +213,7 @@ void GameManagerBehavior::set_Score(int value) {
 }
 
 void GameManagerBehavior::set_Wave(int value) {
+    const bool reached = value != wave;  // announcing the wave it holds pays nothing again
     wave = value;
     if (value == maxwave) {
         Victory();
@@ -218,7 +233,7 @@ void GameManagerBehavior::set_Wave(int value) {
             show(currentWaveEndLess, true);
         }
         set_label(currentWaveEndLessInscenes, "波 : ", wave + 1);
-        if (wave % 10 == 0 && wave > 5) {
+        if (reached && wave % 10 == 0 && wave > 5) {
             if (engine().services().adverts) engine().services().adverts->request_interstitial();
             keys::write(prefs, keys::rocket, keys::read(prefs, keys::rocket) + 1);
             show_rocket_stock();

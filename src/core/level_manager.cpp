@@ -1,8 +1,8 @@
 #include "core/level_manager.h"
 
 #include "core/keys.h"
-#include "core/peers.h"
 #include "enemies/enemy_fire.h"
+#include "enemies/scene_lookup.h"
 #include "platform/animator.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
@@ -55,9 +55,9 @@ void LevelManager::update() {
     if (e.any_with_tag("enemy") || e.any_with_tag("boss") || !craft_in_play()) return;
     if (gameManager) gameManager->set_Wave(level_current + 1);
     if (keys::read(e.prefs(), keys::EndLess) == 1)
-        if (RandomBulletEnemy* fire = enemy_fire(e)) fire->ChangeRateSpawnBullet();
+        if (RandomBulletEnemy* fire = house_fire(e, house_)) fire->ChangeRateSpawnBullet();
     if (level_current < static_cast<int>(Level.size()) - 1) start_sequence(Wait2TurnSpawn());
-    if (SceneObject* house = e.find("ChickenHouse"))
+    if (SceneObject* house = find_kept(e, house_, "ChickenHouse"))
         if (auto* anim = house->get<Animator>()) anim->set_bool("move", false);
     count = 1;
 }
@@ -87,7 +87,7 @@ void LevelManager::NextLevel() {
     snap.stype = Player::instance ? Player::instance->numberStypeLast : 0;
     write_endless_snapshot(prefs, snap);
     if (gm.power <= 2 && gm.wave >= 26) {
-        if (RandomBulletEnemy* fire = enemy_fire(e)) {
+        if (RandomBulletEnemy* fire = house_fire(e, house_)) {
             fire->SpawnItem({-0.5f, 5.5f, 0});
             fire->SpawnItem({0.5f, 5.5f, 0});
         }

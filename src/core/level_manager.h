@@ -32,6 +32,7 @@ private:
     Task WaitFirstTurn();
     Task Wait2TurnSpawn();
     ObjectRef craft_;  // "Player_ingame", kept so the clear test looks it up only once
+    ObjectRef house_;  // "ChickenHouse", likewise
 };
 
 }  // namespace hs

@@ -250,8 +250,7 @@ void BulletBossControl::NextLevel() {
         const SceneObject* holder = object().parent() ? object().parent() : &object();
         const Vec3 at = holder->position();
         const int power = gameManager->power;
-        SceneObject* house = e.find("ChickenHouse");
-        if (auto* fire = house ? house->get<RandomBulletEnemy>() : nullptr) {
+        if (RandomBulletEnemy* fire = house_fire(e, house_)) {
             if (power <= 3) {
                 fire->SpawnItem(at + Vec3{-0.5f, 0, 0});
                 fire->SpawnItem(at);

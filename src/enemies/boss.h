@@ -80,6 +80,7 @@ public:
 private:
     Task Wait2TurnSpawn();
     void show_pattern(bool shown);
+    ObjectRef house_;  // "ChickenHouse", for the endless items
 };
 
 class WaitBossBeginGun : public Component {

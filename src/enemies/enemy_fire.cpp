@@ -150,4 +150,9 @@ void RandomBulletEnemy::ChangeRateSpawnBullet() {
     keys::write(prefs, keys::SaveMaxSpeed, maxSpeedBullet);
 }
 
+RandomBulletEnemy* house_fire(Engine& engine, ObjectRef& house) {
+    SceneObject* h = find_kept(engine, house, "ChickenHouse");
+    return h ? h->get<RandomBulletEnemy>() : nullptr;
+}
+
 }  // namespace hs

@@ -11,6 +11,7 @@
 
 namespace hs {
 
+class Engine;
 class GameManagerBehavior;
 
 class RandomBulletEnemy : public Component {
@@ -56,5 +57,9 @@ private:
 
     ObjectRef craft_;
 };
+
+// The enemy fire of the scene's active "ChickenHouse", or nullptr. `house` keeps the house
+// found, so that later calls search again only once it is gone.
+RandomBulletEnemy* house_fire(Engine& engine, ObjectRef& house);
 
 }  // namespace hs

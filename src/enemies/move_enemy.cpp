@@ -4,6 +4,7 @@
 
 #include "core/game_manager_behavior.h"
 #include "enemies/craft_hit.h"
+#include "enemies/enemy_fire.h"
 #include "enemies/scene_lookup.h"
 #include "platform/animator.h"
 #include "platform/engine.h"
@@ -42,15 +43,30 @@ void MoveEnemy::reflect(TypeBuilder<MoveEnemy>& t) {
     t.operation("moveparabol", &MoveEnemy::moveparabol);
 }
 
-// The spawner configures the chicken in its spawning frame; this runs on the next one.
+// The spawner configures the chicken in its spawning frame (its house among the rest);
+// this runs on the next one, before any shot can touch it.
 void MoveEnemy::start() {
-    gameManager = Ref(find_run_state(engine()));
+    Engine& e = engine();
+    gameManager = Ref(find_run_state(e));
+    house_ = ChickenHouse ? ChickenHouse : ObjectRef(e.find("ChickenHouse"));
+    SceneObject* house = house_.get();
+    fire_ = Ref(house ? house->get<RandomBulletEnemy>() : nullptr);
+    look_ = Ref(object().get_in_children<Animator>());
+    hit_trigger_ = look_ ? look_->parameter_index("Hit") : -1;
     if (waypoints.size() > 0) object().set_position(waypoints.path().position(0));
 }
 
 void MoveEnemy::ScoreAdd() {
-    if (!gameManager) gameManager = Ref(find_run_state(engine()));
     if (GameManagerBehavior* run = gameManager.get()) run->set_Score(run->score + scoreBonus * 5);
+}
+
+void MoveEnemy::play_hit() const {
+    if (Animator* a = look_.get(); a && a->object().active()) a->set_trigger(hit_trigger_);
+}
+
+RandomBulletEnemy* MoveEnemy::house_fire() const {
+    RandomBulletEnemy* f = fire_.get();
+    return f && f->object().active() ? f : nullptr;
 }
 
 void MoveEnemy::moveparabol(Vec3 start, Vec3 end, float t) {
@@ -90,9 +106,8 @@ void MoveEnemy::follow_path(float dt) {
     if (loop) {
         currentWaypoint = 0;  // entry 0 is only the start point
     } else {
-        if (lastSpawnChicken)
-            if (SceneObject* house = engine().find("ChickenHouse"))
-                if (auto* anim = house->get<Animator>()) anim->set_trigger("move");
+        if (SceneObject* house = house_.get(); lastSpawnChicken && house && house->active())
+            if (auto* anim = house->get<Animator>()) anim->set_trigger("move");
         beginMove = false;
     }
     if (huntAlone) beginHuntAlone = true;

@@ -10,7 +10,9 @@
 
 namespace hs {
 
+class Animator;
 class GameManagerBehavior;
+class RandomBulletEnemy;
 
 class MoveEnemy : public Component {
 public:
@@ -46,6 +48,11 @@ public:
     float elapse_time = 0;  // the dive clock, never reset
 
     void ScoreAdd();
+    // What a hit needs, held from the chicken's first frame so that no hit searches for
+    // it: its hit animation (on the chicken or a child) and the house's enemy fire, which
+    // releases the drop (nullptr when absent or hidden).
+    void play_hit() const;
+    RandomBulletEnemy* house_fire() const;
     // Aims a flock dive from start to end taking t seconds.
     void moveparabol(Vec3 start, Vec3 end, float t);
 
@@ -66,6 +73,10 @@ private:
     void drop_marker();
 
     ObjectRef craft_;  // "Player_ingame", remembered
+    ObjectRef house_;  // ChickenHouse, else the scene's "ChickenHouse" when it started
+    Ref<Animator> look_;
+    int hit_trigger_ = -1;  // "Hit" in look_'s controller
+    Ref<RandomBulletEnemy> fire_;
 };
 
 }  // namespace hs

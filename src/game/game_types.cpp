@@ -4,18 +4,34 @@
 #include "audio/sound_manager.h"
 #include "core/game_manager_behavior.h"
 #include "core/level_manager.h"
+#include "dressing/dressing.h"
 #include "enemies/boss.h"
 #include "enemies/enemy_fire.h"
 #include "enemies/enemy_shots.h"
 #include "enemies/move_enemy.h"
 #include "enemies/spawn_chicken.h"
+#include "enemies/wave_form.h"
 #include "platform/registry.h"
+#include "screens/escape_event.h"
+#include "screens/exit.h"
+#include "screens/level_path.h"
+#include "screens/loading.h"
+#include "screens/main_menu.h"
+#include "screens/select_level.h"
 #include "player/guns.h"
 #include "player/items.h"
 #include "player/player.h"
 #include "player/projectiles.h"
+#include "results/defeat.h"
+#include "results/victory.h"
+#include "screens/before_play.h"
+#include "screens/play_scenes.h"
+#include "services/gpps.h"
+#include "services/korblo_ads.h"
+#include "services/loaddatajson.h"
 #include "services/recive_android_msg_util.h"
 #include "services/send_msg_android_util.h"
+#include "services/share_image.h"
 
 namespace hs {
 
@@ -48,8 +64,35 @@ void register_game_types() {
     register_type<BulletBossControl>("BulletBossControl");
     register_type<WaitBossBeginGun>("WaitBossBeginGun");
     register_type<HealthBar>("HealthBar");
+    register_type<MapMove>("MapMove");
+    register_type<Rotate>("Rotate");
+    register_type<DesTroyParticle>("DesTroyParticle");
+    register_type<OnDestroyObj>("OnDestroyObj");
+    register_type<EditorGrid>("EditorGrid");
+    register_type<NewBehaviourScript>("NewBehaviourScript");
+    register_type<BeforePlay>("BeforePlay");
+    register_type<PlayScenes>("PlayScenes");
+    register_type<PauseInGame>("PauseInGame");
+    register_type<Victory>("Victory");
+    register_type<Defeat>("Defeat");
+    register_type<Loading>("Loading");
+    register_type<EscapeEvent>("EscapeEvent");
+    register_type<EscapeEventBack>("EscapeEventBack");
+    register_type<Exit>("Exit");
+    register_type<Main>("Main");
+    register_type<BeforeEndLess>("BeforeEndLess");
+    register_type<UnhideChickenMain>("UnhideChickenMain");
+    register_type<SelectLevel>("SelectLevel");
+    register_type<ScrollMain>("ScrollMain");
     register_type<SendMsgAndroidUtil>("SendMsgAndroidUtil");
     register_type<ReciveAndroidMsgUtil>("ReciveAndroidMsgUtil");
+    register_type<KorbloAds>("KorbloAds");
+    register_type<KorbloAds1>("KorbloAds1");
+    register_type<GPPS>("GPPS");
+    register_type<Loaddatajson>("Loaddatajson");
+    register_type<ShareImage>("ShareImage");
+    register_wave_form();
+    register_level_path();
 }
 
 }  // namespace hs

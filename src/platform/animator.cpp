@@ -284,6 +284,9 @@ bool Animator::get_bool(std::string_view name) const {
 }
 
 void Animator::set_trigger(std::string_view name) { set_bool(name, true); }
+void Animator::set_bool(int index, bool value) {
+    if (index >= 0 && static_cast<std::size_t>(index) < rt_.values.size()) rt_.values[index] = value;
+}
 void Animator::reset_trigger(std::string_view name) { set_bool(name, false); }
 
 bool Animator::has_parameter(std::string_view name) const { return rt_.ctl && rt_.ctl->parameter(name) >= 0; }

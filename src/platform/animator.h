@@ -87,6 +87,11 @@ public:
     void set_trigger(std::string_view name);
     void reset_trigger(std::string_view name);
     bool has_parameter(std::string_view name) const;
+    // A parameter by its place in the controller, for a caller that raises it often: the
+    // place is looked up once (-1 when there is no such parameter, which set_trigger skips).
+    int parameter_index(std::string_view name) const { return find_parameter(name); }
+    void set_bool(int index, bool value);
+    void set_trigger(int index) { set_bool(index, true); }
     // The current state's name; empty without a usable controller.
     const std::string& current_state() const;
     // Scaled seconds spent in the current state.

@@ -122,6 +122,27 @@ bool Contacts::collides(int a, int b) const {
     return (matrix_[a] >> b) & 1u;
 }
 
+bool Contacts::configure_layers(const std::vector<std::string>& layers,
+                                const std::vector<std::pair<std::string, std::string>>& pairs,
+                                std::string* error) {
+    auto fail = [&](std::string why) {
+        if (error) *error = std::move(why);
+        return false;
+    };
+    auto listed = [&](const std::string& name) {
+        return name == layer_names_[0] || std::find(layers.begin(), layers.end(), name) != layers.end();
+    };
+    for (const std::string& name : layers)
+        if (name.empty()) return fail("a layer needs a name");
+    for (const auto& [a, b] : pairs)
+        if (!listed(a) || !listed(b)) return fail("the pair " + a + " / " + b + " names a layer not listed");
+    for (const std::string& name : layers)
+        if (layer_id(name) < 0) return fail("more than " + std::to_string(kLayers) + " layers");
+    matrix_.fill(0);
+    for (const auto& [a, b] : pairs) set_collides(layer_id(a), layer_id(b), true);
+    return true;
+}
+
 int Contacts::layer_id(std::string_view name) {
     if (name.empty()) return -1;
     for (std::size_t i = 0; i < layer_names_.size(); ++i)
@@ -222,19 +243,24 @@ SceneObject* Contacts::pick(Vec3 point) const {
 
 void Contacts::build_proxies() {
     // Room for a few cells and pairs per shape up front, so that ordinary swings in crowding
-    // never grow a buffer in the middle of play.
-    const std::size_t room = 4 * shapes_.size();
-    proxies_.reserve(shapes_.size());
-    cells_.reserve(room);
-    cell_scratch_.reserve(room);
-    pairs_.reserve(room);
-    pair_scratch_.reserve(room);
-    previous_.reserve(room);
-    events_.reserve(shapes_.size());
+    // never grow a buffer in the middle of play. A new peak of shapes grows them by half again,
+    // not by the few shapes it added, so a slowly rising count does not allocate every frame.
+    const std::size_t n = shapes_.size(), room = 4 * n;
+    auto ensure = [](auto& v, std::size_t need) {
+        if (v.capacity() < need) v.reserve(need + need / 2);
+    };
+    ensure(proxies_, n);
+    ensure(cells_, room);
+    ensure(cell_scratch_, room);
+    ensure(pairs_, room);
+    ensure(pair_scratch_, room);
+    ensure(previous_, room);
+    ensure(events_, n);
     proxies_.clear();
     Proxy p;
     for (TriggerShape* s : shapes_)
-        if (s->object().active() && make_proxy(*s, p)) proxies_.push_back(p);
+        if (s->object().active() && meets(s->object().layer()) != 0 && make_proxy(*s, p))
+            proxies_.push_back(p);
 }
 
 // Exact overlap of two proxies; adds the pair when their layers collide and neither object is
@@ -290,10 +316,11 @@ void Contacts::find_pairs() {
             oversized_.push_back(static_cast<uint32_t>(i));
             continue;
         }
+        const uint32_t bit = 1u << p.layer, row = meets(p.layer);
         for (int x = x0; x <= x1; ++x)
             for (int y = y0; y <= y1; ++y)
-                cells_.push_back(
-                    {p.min_x, p.min_y, p.max_x, p.max_y, x0, y0, static_cast<uint32_t>(i), cell_key(x, y)});
+                cells_.push_back({p.min_x, p.min_y, p.max_x, p.max_y, x0, y0, static_cast<uint32_t>(i),
+                                  cell_key(x, y), bit, row});
     }
     radix_sort(cells_, cell_scratch_, [](const CellEntry& e) { return e.cell; });
 
@@ -302,13 +329,18 @@ void Contacts::find_pairs() {
         std::size_t end = start + 1;
         while (end < cells_.size() && cells_[end].cell == cell) ++end;
         const int cx = cell_x(cell), cy = cell_y(cell);
+        // The layers present in the cell: a crowd of one layer that meets none of them (eggs
+        // among eggs) is passed over without a test.
+        uint32_t present = 0;
+        for (std::size_t i = start; i < end; ++i) present |= cells_[i].bit;
         for (std::size_t i = start; i < end; ++i) {
             const CellEntry& a = cells_[i];
+            if ((a.meets & present) == 0) continue;
             for (std::size_t j = i + 1; j < end; ++j) {
                 const CellEntry& b = cells_[j];
                 // One branch for the whole test: most candidates fail it at random.
-                bool hit = (a.min_x < b.max_x) & (b.min_x < a.max_x) & (a.min_y < b.max_y) &
-                           (b.min_y < a.max_y) & (std::max(a.cell_x0, b.cell_x0) == cx) &
+                bool hit = ((a.meets & b.bit) != 0) & (a.min_x < b.max_x) & (b.min_x < a.max_x) &
+                           (a.min_y < b.max_y) & (b.min_y < a.max_y) & (std::max(a.cell_x0, b.cell_x0) == cx) &
                            (std::max(a.cell_y0, b.cell_y0) == cy);
                 if (hit) test_pair(a.proxy, b.proxy);
             }

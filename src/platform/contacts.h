@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/component.h"
@@ -72,9 +73,13 @@ public:
     // Frame step 4: finds the pairs that began to overlap and delivers them.
     void step();
 
-    // The layer matrix; every layer collides with every other by default. Ids outside
-    // 0..31 collide with nothing.
+    // The layer matrix; every layer collides with every other until configure_layers sets
+    // it. Ids outside 0..31 collide with nothing.
     void set_collides(int layer_a, int layer_b, bool collide);
+    // Names `layers` in order (ids from 1; "Default" is 0) and makes `pairs` the only ones
+    // that meet. A pair naming a layer not listed is an error and changes nothing.
+    bool configure_layers(const std::vector<std::string>& layers,
+                          const std::vector<std::pair<std::string, std::string>>& pairs, std::string* error);
     bool collides(int a, int b) const;
     // Named layers: "Default" is 0, a new name takes the next free id; -1 once all 32 are used.
     int layer_id(std::string_view name);
@@ -108,6 +113,8 @@ private:
         int cell_x0, cell_y0;
         uint32_t proxy;
         uint32_t cell;
+        uint32_t bit;    // 1 << layer
+        uint32_t meets;  // the layer's row of the matrix
     };
     struct Pair {
         uint64_t key;   // lower id in the high half
@@ -117,6 +124,8 @@ private:
         ObjectRef a, b;
     };
 
+    // The layers `layer` meets, as bits; none for an id outside 0..31.
+    uint32_t meets(int layer) const { return layer >= 0 && layer < kLayers ? matrix_[layer] : 0; }
     void add(TriggerShape& s);
     void remove(TriggerShape& s);
     bool make_proxy(TriggerShape& s, Proxy& out) const;

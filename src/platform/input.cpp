@@ -11,14 +11,20 @@ namespace hs {
 Input::Input(Engine& engine) : engine_(engine) {
     events_.reserve(64);
     canvases_.reserve(8);
+    candidates_.reserve(32);
+    shortcuts_.reserve(4);
 }
 
 Input::~Input() = default;
 
-void Input::touch_down(int id, Vec2 screen) { events_.push_back({Kind::Down, id, screen}); }
+void Input::touch_down(int id, Vec2 screen) {
+    events_.push_back({Kind::Down, id, screen});
+    keys_used_ = show_focus_ = false;  // a touch or the mouse: the focus ring goes
+}
 void Input::touch_move(int id, Vec2 screen) { events_.push_back({Kind::Move, id, screen}); }
 void Input::touch_up(int id) { events_.push_back({Kind::Up, id, {}}); }
 void Input::back() { events_.push_back({Kind::Back, 0, {}}); }
+void Input::key_down(Key key) { events_.push_back({Kind::KeyDown, static_cast<int>(key), {}}); }
 
 const Pointer& Input::touch(int i) const {
     static const Pointer none;
@@ -59,6 +65,7 @@ void Input::process() {
     for (int i = kept; i < count_; ++i) touches_[static_cast<std::size_t>(i)] = Touch{};
     count_ = kept;
     back_pressed_ = false;
+    keys_pressed_ = 0;
 
     // Indexing: a handler run by a click may queue more events, which run in this frame.
     for (std::size_t i = 0; i < events_.size(); ++i) {
@@ -78,9 +85,24 @@ void Input::process() {
             case Kind::Back:
                 back_pressed_ = true;
                 break;
+            case Kind::KeyDown:
+                keys_pressed_ |= 1u << e.id;
+                break;
+            case Kind::Navigate:
+                move_focus(e.key);
+                break;
+            case Kind::Submit:
+                do_submit();
+                break;
+            case Kind::Shortcut:
+                if (Button* b = shortcut_button(shortcuts_[static_cast<std::size_t>(e.id)])) b->click();
+                break;
         }
     }
     events_.clear();
+    shortcuts_.clear();
+    update_steering();
+    keep_focus();
     deliver_drags();
     refresh_pressed();
 }

@@ -4,9 +4,16 @@
 // UI control under it (ui.h), else to the object whose trigger shape is under it:
 // on_pointer_down once, on_drag every frame while held, on_pointer_up on release. Clicks
 // do not depend on the time scale.
+//
+// Keys and game pads come in through the same path. A held direction steers: it drags the
+// steer target (the craft) with a touch of its own, as a finger would, while the game runs.
+// Otherwise directions move a focus among the buttons a press could reach; submit clicks the
+// focused one, and a shortcut clicks the shown button that names it ("pause", "rocket").
 #pragma once
 
 #include <array>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/handle.h"
@@ -19,6 +26,9 @@ class Canvas;
 class Button;
 class ScrollView;
 class Component;
+
+// Focus moves: the four directions, and Tab's reading order.
+enum class NavKey { Up, Down, Left, Right, Next, Previous };
 
 struct Pointer {
     int id = -1;
@@ -33,6 +43,10 @@ public:
     // How far (reference units) a press inside a scroll view moves before it scrolls
     // instead of pressing the button under it.
     static constexpr float kDragThreshold = 12.0f;
+    // The steering touch's id, and how fast it moves at full tilt (reference units per
+    // second: across the screen in about two thirds of a second, a quick finger).
+    static constexpr int kSteerId = 100;
+    static constexpr float kSteerSpeed = 1600.0f;
 
     explicit Input(Engine& engine);
     ~Input();
@@ -44,6 +58,18 @@ public:
     void touch_move(int id, Vec2 screen);
     void touch_up(int id);
     void back();
+    // The keyboard keys the game reads itself (desktop builds; phones have none).
+    enum class Key { Space };
+    void key_down(Key key);
+    // Keys and pads. steer() sets the held direction (screen axes, x right, y down; longer
+    // than 1 is cut to 1, {0, 0} lets go); the others are queued like touches.
+    void steer(Vec2 direction);
+    void navigate(NavKey key);
+    void submit();
+    void shortcut(std::string_view name);
+    // Clicks the shown button whose shortcut is `name` at once (outside a frame, e.g. when
+    // the window loses focus); false when no such button can be pressed now.
+    bool press_shortcut(std::string_view name);
     // Frame step 2: applies the queued events, then delivers drags and press states.
     void process();
 
@@ -54,6 +80,18 @@ public:
     bool any_touch_down() const;
     // True during the frame after a back press.
     bool back_pressed() const { return back_pressed_; }
+    // True during the frame after the key went down.
+    bool key_pressed(Key key) const { return (keys_pressed_ >> static_cast<int>(key)) & 1u; }
+
+    // The object a held direction drags (it gets on_pointer_down, on_drag, on_pointer_up
+    // like a touch on its trigger shape); nullptr for none. Steering runs while it is shown
+    // and the game runs (time scale above 0); directions move the focus otherwise.
+    void set_steer_target(SceneObject* target) { steer_target_ = ObjectRef(target); }
+    const SceneObject* steer_target() const { return steer_target_.get(); }
+    bool steering() const;
+    // The button to draw the focus ring on: set once keys or a pad are in use and while they
+    // are not steering; nullptr otherwise (a touch hides it).
+    Button* focused() const;
 
     // The topmost control (Button, ScrollView, or Image that takes touches) under a screen
     // point, or nullptr; what a press there would hit.
@@ -64,11 +102,19 @@ public:
     void remove_canvas(Canvas& canvas);
 
 private:
-    enum class Kind { Down, Move, Up, Back };
+    enum class Kind { Down, Move, Up, Back, KeyDown, Navigate, Submit, Shortcut };
     struct Event {
         Kind kind;
         int id;
         Vec2 screen;
+        NavKey key = NavKey::Next;
+    };
+    // A button a press could reach now, or once its scroll view brings it into view, at its
+    // rectangle's centre (screen units).
+    struct Candidate {
+        Button* button;
+        Vec2 centre;
+        bool in_view;
     };
     // A held (or just released) touch and what its press went to.
     struct Touch {
@@ -98,12 +144,35 @@ private:
                   ScrollView* scroll) const;
     float scroll_local_y(const Touch& t, const ScrollView& view) const;
 
+    // Keys and pads (focus.cpp).
+    void update_steering();
+    void keep_focus();
+    void collect_candidates();
+    void collect_walk(const SceneObject& canvas, const SceneObject& obj, ScrollView* scroll);
+    bool reachable(const Button& b, Vec2* centre) const;
+    Vec2 centre_of(const Button& b) const;
+    void set_focus(Button* b);
+    void move_focus(NavKey key);
+    void focus_first();
+    void do_submit();
+    Button* shortcut_button(std::string_view name);
+
     Engine& engine_;
     std::vector<Event> events_;
     std::array<Touch, kMaxTouches> touches_{};
     int count_ = 0;
     bool back_pressed_ = false;
+    unsigned keys_pressed_ = 0;  // one bit per Key
     std::vector<Canvas*> canvases_;
+
+    ObjectRef steer_target_;
+    Vec2 steer_;
+    bool keys_used_ = false;   // keys or a pad were used since the last touch
+    bool show_focus_ = false;  // the focus ring is wanted (not hidden by steering)
+    float focus_retry_ = 0;    // seconds until looking again for a button to focus
+    Ref<Button> focus_;
+    std::vector<Candidate> candidates_;        // scratch, reused
+    std::vector<std::string> shortcuts_;       // names of queued shortcut events, in order
 };
 
 }  // namespace hs

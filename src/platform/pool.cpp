@@ -1,5 +1,7 @@
 #include "platform/pool.h"
 
+#include <algorithm>
+
 #include "platform/engine.h"
 #include "platform/log.h"
 
@@ -129,6 +131,9 @@ SceneObject& Pool::spawn(const Template& tmpl_c, Vec3 position, float rotation) 
         remap(*obj);
         obj->template_ = &tmpl;
         ++tmpl.spawned;
+        // Room in the free list for every copy, so that recycling never grows it mid-play.
+        if (tmpl.free.capacity() < tmpl.spawned)
+            tmpl.free.reserve(std::max(tmpl.spawned, 2 * tmpl.free.capacity()));
         // Children were filled in hidden under a hidden root; settle their state.
         obj->shown_ = false;
         for (auto* ch : obj->children_) ch->refresh_active();

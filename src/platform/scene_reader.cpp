@@ -7,6 +7,8 @@
 #include "platform/contacts.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
+#include "platform/scene_expand.h"
+#include "platform/scenes.h"
 
 namespace hs {
 
@@ -76,6 +78,13 @@ bool SceneReader::parse(std::string_view text) {
         return fail("", std::string("malformed JSON: ") + e.what());
     }
     parsed_ = true;
+    // Compact entries become the ordinary ones they stand for before the shape is checked.
+    if (doc_.is_object()) {
+        auto list = doc_.find(kind_ == Kind::Template ? "children" : "objects");
+        ExpandContext compact(engine_.scenes().folder());
+        std::string why;
+        if (list != doc_.end() && !expand_scene_entries(*list, compact, why)) return fail("", why);
+    }
     if (kind_ == Kind::Template) {
         if (!check_shape(doc_, 0, "")) return false;
         stack_.push_back({&doc_, nullptr, 0});

@@ -8,6 +8,7 @@
 #include <functional>
 #include <sstream>
 
+#include "platform/contact_layers.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/pool.h"
@@ -63,6 +64,7 @@ std::string Scenes::display(std::string_view sub, std::string_view name) const {
     fs::path base(folder_);
     std::string top = base.filename().string();
     if (top.empty()) top = base.parent_path().filename().string();
+    if (sub.empty()) return top + "/" + std::string(name) + ".json";
     return top + "/" + std::string(sub) + "/" + std::string(name) + ".json";
 }
 
@@ -112,6 +114,14 @@ std::unique_ptr<SceneReader> Scenes::make_reader(std::string file, bool scene) {
 bool Scenes::load_templates() {
     if (templates_read_) return templates_ok_;
     templates_read_ = true;
+    // The layer matrix first: every scene shares it, and it names the layers in a fixed order.
+    if (std::string text, path = (fs::path(folder_) / "contact_layers.json").string(); fs::exists(path)) {
+        std::string error;
+        if (!read_file(path, text) || !read_contact_layers(engine_.contacts(), text, &error)) {
+            report(display("", "contact_layers") + ": " + (error.empty() ? "cannot read the file" : error));
+            templates_ok_ = false;
+        }
+    }
     struct Entry {
         std::string name;
         std::unique_ptr<SceneReader> reader;

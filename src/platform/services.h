@@ -90,6 +90,22 @@ protected:
     virtual bool launch(std::string_view url) = 0;
 };
 
+// Pictures made at run time from encoded bytes (a downloaded icon). A picture added under a
+// name draws wherever an Image or a sprite names it, like the art's own sprites.
+struct PictureLimits {
+    std::size_t max_bytes = 1u << 20;  // encoded size
+    int max_side = 1024;               // pixels, either side
+};
+class Pictures {
+public:
+    virtual ~Pictures() = default;
+    // Decodes a PNG or JPEG from memory and shows it under name, replacing what was there.
+    // False with the reason when the bytes are not such a picture, are damaged or exceed the
+    // limits; the name then keeps what it showed before.
+    virtual bool add(std::string_view name, const std::vector<uint8_t>& bytes, const PictureLimits& limits,
+                     std::string* error) = 0;
+};
+
 // Hands a picture file and a text to the platform's share mechanism.
 class Sharing {
 public:
@@ -130,6 +146,7 @@ struct Services {
     std::unique_ptr<Sharing> sharing;
     std::unique_ptr<Device> device;
     std::unique_ptr<ScreenCapture> capture;
+    std::unique_ptr<Pictures> pictures;
 };
 
 }  // namespace hs

@@ -141,6 +141,7 @@ void Button::click() {
 void Button::reflect(TypeBuilder<Button>& t) {
     t.field("interactable", &Button::interactable);
     t.field("onClick", &Button::onClick);
+    t.field("shortcut", &Button::shortcut);
 }
 
 // --- Text and images.
@@ -167,15 +168,15 @@ json write_field(const TextAlign& v) {
     }
 }
 
-void Text::set_text(std::string text) {
+void Text::set_text(std::string_view text) {
     if (text == text_) return;
-    text_ = std::move(text);
+    text_.assign(text);
     ++revision_;
 }
 
 void Text::reflect(TypeBuilder<Text>& t) {
     t.field("text", &Text::text_);
-    t.property("text", &Text::text, &Text::set_text);  // sets by name go through set_text too
+    t.property("text", &Text::text, &Text::set_text_value);  // sets by name go through set_text too
     t.field("fontSize", &Text::fontSize);
     t.field("color", &Text::color);
     t.field("align", &Text::align);

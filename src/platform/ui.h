@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/component.h"
@@ -66,6 +67,9 @@ class Button : public Component {
 public:
     bool interactable = true;
     std::vector<ButtonHandler> onClick;
+    // A key or pad button that presses this one while it is shown ("pause", "rocket"; see
+    // Input::shortcut); empty for none.
+    std::string shortcut;
 
     // Runtime listeners, called after the scene-bound handlers. Adding or clearing from
     // inside a click takes effect once that click is over.
@@ -102,13 +106,16 @@ public:
     TextAlign align = TextAlign::Center;
 
     const std::string& text() const { return text_; }
-    void set_text(std::string text);
+    // Copies into the label's own buffer, which keeps its size: a counter rewritten every
+    // frame allocates nothing once its longest text has been shown.
+    void set_text(std::string_view text);
     // Goes up whenever the text changes, so renderers can cache what they laid out.
     uint32_t revision() const { return revision_; }
 
     static void reflect(TypeBuilder<Text>& t);
 
 private:
+    void set_text_value(std::string text) { set_text(text); }  // for sets by name
     std::string text_;  // UTF-8
     uint32_t revision_ = 0;
 };

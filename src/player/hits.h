@@ -1,6 +1,6 @@
-// The hit rules the craft's shots and rocket share. Chickens and bosses are reached
-// through their components' registered names ("MoveEnemy", the "RandomBulletEnemy" of
-// "ChickenHouse", the "HealthBar"), each skipped when it is missing.
+// The hit rules the craft's shots and rocket share. They call the touched object's
+// MoveEnemy, the run state it holds, its house's RandomBulletEnemy and the HealthBar
+// instance directly; whatever is missing is skipped.
 #pragma once
 
 #include "platform/registry.h"

@@ -108,6 +108,9 @@ bool Player::AbsorbHit() {
 }
 
 void Player::update() {
+    // Keys and pads steer the body like a finger on it, until the run is over.
+    GameManagerBehavior* run = gameManager.get();
+    engine().input().set_steer_target(run && run->gameOver ? nullptr : &object());
     if (!Power) return;
     timePower -= engine().time.delta;
     SceneObject* fx = FlyPower.get();

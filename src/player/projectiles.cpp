@@ -110,10 +110,17 @@ void StopHitBullet::reflect(TypeBuilder<StopHitBullet>& t) {
     t.operation("stop_animation", &StopHitBullet::stop_animation);
 }
 
-void StopHitBullet::awake() { ani = Ref<Animator>(object().get<Animator>()); }
+void StopHitBullet::awake() {
+    ani = Ref<Animator>(object().get<Animator>());
+    hit_ = -1;
+}
 
+// Ends every hit flash: the parameter's place is looked up on the first.
 void StopHitBullet::stop_animation() {
-    if (Animator* a = ani.get()) a->set_bool("Hit", false);
+    Animator* a = ani.get();
+    if (!a) return;
+    if (hit_ < 0) hit_ = a->parameter_index("Hit");
+    a->set_bool(hit_, false);
 }
 
 }  // namespace hs

@@ -73,6 +73,9 @@ public:
     void stop_animation();
 
     static void reflect(TypeBuilder<StopHitBullet>& t);
+
+private:
+    int hit_ = -1;  // "Hit" in ani's controller
 };
 
 }  // namespace hs

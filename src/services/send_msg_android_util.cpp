@@ -1,6 +1,7 @@
 #include "services/send_msg_android_util.h"
 
 #include "platform/engine.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/services.h"
 #include "services/recive_android_msg_util.h"
@@ -31,6 +32,10 @@ void SendMsgAndroidUtil::awake() {
     HostBridge* host = engine().services().host.get();
     javaObj = host && host->available() ? host : nullptr;
     if (!javaObj) Log("JavaObject异常", true);
+}
+
+void SendMsgAndroidUtil::update() {
+    if (engine().input().key_pressed(Input::Key::Space)) DispatchCustomAdReward(100);
 }
 
 void SendMsgAndroidUtil::on_destroy() {

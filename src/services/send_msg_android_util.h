@@ -62,6 +62,8 @@ public:
     void DispatchCustomAdReward(int num);
 
     void awake() override;
+    // The Space key pays a custom reward of 100 (a tester's shortcut on the desktop).
+    void update() override;
     void on_destroy() override;
 
     static void reflect(TypeBuilder<SendMsgAndroidUtil>& t);

@@ -304,6 +304,27 @@ TEST_F(RunCoreTest, ResumeFromSnapshotPaysNoBonusTwice) {
     EXPECT_FALSE(group_shown(0));
 }
 
+// The snapshot of a tenth wave already holds the rocket its clear paid; the resume pays
+// neither the rocket nor the interstitial again, and still announces the wave.
+TEST_F(RunCoreTest, ResumingAtATenthWavePaysItsBonusNoSecondTime) {
+    new_engine();
+    keys::write(prefs(), keys::EndLess, 1);
+    write_endless_snapshot(prefs(), {50000, 300, 10, 3, 2, 3, 0});
+    build({40, 30});
+    run(0.1);
+    EXPECT_EQ(gm->wave, 10);
+    EXPECT_EQ(keys::read(prefs(), keys::rocket), 3);
+    EXPECT_EQ(text("Canvas/Rockets"), "X 3");
+    std::size_t ads = 0;
+    for (auto& c : headless::recorders(*engine).adverts->calls) ads += c.what == "interstitial";
+    EXPECT_EQ(ads, 0u);
+    EXPECT_EQ(text("Canvas/EndlessWave"), "波 11 ");
+    EXPECT_EQ(lm->level_current, 10);
+    // Reaching the next tenth wave by a clear still pays.
+    gm->set_Wave(20);
+    EXPECT_EQ(keys::read(prefs(), keys::rocket), 4);
+}
+
 TEST_F(RunCoreTest, SingleGroupLevelShowsFinalBannerAndWinsOnClear) {
     build({2, 1});
     run(0.1);

@@ -205,6 +205,19 @@ TEST_F(BoardsTest, ShowBoardsListsEveryBoardForAWhile) {
     EXPECT_FALSE(overlay->boards.shown);
 }
 
+// The game's four boards are listed by title from the start; a board it does not name still
+// shows under its id.
+TEST_F(BoardsTest, NamedBoardsAreListedBeforeTheirFirstScore) {
+    auto boards = open();
+    boards->name_boards({{"lvl", "Level score"}, {"wave", "Endless wave"}});
+    boards->sign_in();
+    boards->submit("wave", 12);
+    boards->submit("other", 3);
+    boards->show_boards();
+    EXPECT_EQ(overlay->board_lines,
+              (std::vector<std::string>{"Level score   -", "Endless wave   12", "other   3"}));
+}
+
 // --- The stand-in host: rewarded requests answered after a simulated advert.
 
 class HostTest : public DesktopTest {

@@ -45,7 +45,7 @@ fi
 
 export SDL_AUDIODRIVER=dummy
 status=0
-for size in 540x960 1000x560; do
+for size in 540x960 1000x640; do
     shot="$out/smoke-$scene-$size.png"
     rm -f "$shot"
     set -- "$bin" --content "$content" --scene "$scene" --data "$out/data" --size "$size" --frames "$frames" \
@@ -64,4 +64,17 @@ for size in 540x960 1000x560; do
         exit 1
     fi
 done
-echo "smoke test: $scene ran $frames frames at 540x960 and 1000x560; the pictures are not blank"
+# The log holds the game's own lines only: with whatever sound the machine has (none, on a
+# build machine), nothing else writes to it, ALSA included.
+log="$out/log.txt"
+set -- "$bin" --content "$content" --scene "$scene" --data "$out/data" --frames 5
+if command -v xvfb-run >/dev/null 2>&1; then
+    env -u SDL_AUDIODRIVER xvfb-run -a -s "-screen 0 1280x1024x24" "$@" >"$log" 2>&1 || status=$?
+else
+    env -u SDL_AUDIODRIVER SDL_VIDEODRIVER=offscreen "$@" >"$log" 2>&1 || status=$?
+fi
+if [ "$status" -ne 0 ] || grep -v -e '^\[henstorm ' -e '^frames ' "$log" >&2; then
+    echo "smoke test: lines in the log that are not the game's (above), or exit $status" >&2
+    exit 1
+fi
+echo "smoke test: $scene ran $frames frames at 540x960 and 1000x640; the pictures are not blank"

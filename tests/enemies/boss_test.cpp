@@ -345,7 +345,8 @@ TEST_P(SweepTest, FiresItsPathPointByPoint) {
     EXPECT_FLOAT_EQ(control->timeWait, 2 * kC);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sweeps, SweepTest, ::testing::Values(3, 14, 4));
+INSTANTIATE_TEST_SUITE_P(Sweeps, SweepTest, ::testing::Values(3, 14, 4),
+                         [](const auto& info) { return "pattern_" + std::to_string(info.param); });
 
 // Volleys come fireRate apart until the cycle is full; then the pattern is hidden, the
 // pause passes, the next pattern shows, and after the last the first comes back.
@@ -415,6 +416,8 @@ struct EndlessItems {
     int power;
     int items;
 };
+// Failure messages and test names read "power 3, 2 items" and "power_3", not raw bytes.
+void PrintTo(const EndlessItems& c, std::ostream* os) { *os << "power " << c.power << ", " << c.items << " items"; }
 
 class EndlessBossTest : public BossTest, public ::testing::WithParamInterface<EndlessItems> {
 protected:
@@ -448,7 +451,8 @@ TEST_P(EndlessBossTest, OddPatternsDropItemsForAWeakCraft) {
 
 INSTANTIATE_TEST_SUITE_P(Power, EndlessBossTest,
                          ::testing::Values(EndlessItems{1, 2}, EndlessItems{3, 2}, EndlessItems{4, 1},
-                                           EndlessItems{8, 1}, EndlessItems{9, 0}));
+                                           EndlessItems{8, 1}, EndlessItems{9, 0}),
+                         [](const auto& info) { return "power_" + std::to_string(info.param.power); });
 
 TEST_F(BossTest, CampaignPatternsDropNothing) {
     pattern(1);

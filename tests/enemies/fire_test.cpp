@@ -302,6 +302,7 @@ struct BoostCase {
     int item1, item2;
     int plain, power, rockets;
 };
+void PrintTo(const BoostCase& c, std::ostream* os) { *os << c.what; }  // not the raw bytes
 
 class BoostTest : public FireTest, public ::testing::WithParamInterface<BoostCase> {
 protected:

@@ -283,6 +283,7 @@ struct ContactCase {
     bool craft_shown, game_over, chicken_gone, effect;
     int hearts_after;
 };
+void PrintTo(const ContactCase& c, std::ostream* os) { *os << c.what; }  // not the raw bytes
 
 class BodyContactTest : public ChickenMoveTest, public ::testing::WithParamInterface<ContactCase> {
 protected:

@@ -14,7 +14,9 @@
 #include "backends/headless/driver.h"
 #include "backends/headless/validate.h"
 #include "core/game_manager_behavior.h"
+#include "game/game_types.h"
 #include "platform/engine.h"
+#include "platform/scene_expand.h"
 
 namespace hs::headless {
 namespace {
@@ -64,8 +66,8 @@ TEST(Levels, TheBotWinsLevel1AsAPlayerWould) {
     Outcome r = driver.run_script(
         "load Level1\n"
         "autoplay on\n"
-        "until shown Canvas/panel_Victory 120\n"
-        "expect hidden Canvas/panel_Defeat\n"
+        "until shown GameManager/Canvas/Victory 120\n"
+        "expect hidden GameManager/Canvas/Defeat\n"
         "get GameManager.GameManagerBehavior.score\n");
     ASSERT_EQ(r.code, 0) << r.message;
     EXPECT_GT(std::stoi(out.str()), 0);
@@ -102,13 +104,18 @@ protected:
             fs::create_directory_symlink(fs::path(kContent) / sub, dir / sub);
         std::ifstream in(kContent + "/scenes/Level1.json");
         level = json::parse(in);
+        // The waves written out in their long form, so that a test can break them.
+        register_game_types();
+        ExpandContext ctx(kContent);
+        std::string error;
+        ASSERT_TRUE(expand_scene_entries(level["objects"], ctx, error)) << error;
     }
     void TearDown() override { fs::remove_all(dir); }
     void save() { std::ofstream(dir / "scenes" / "Level1.json") << level.dump(); }
     // The first wave group's spawner objects.
     json& first_wave_spawners() {
         for (json& o : level["objects"])
-            if (o["name"] == "Waves") return o["children"][0]["children"];
+            if (o.value("name", "") == "Waves") return o["children"][0]["children"];
         throw std::runtime_error("no Waves");
     }
     // The first chicken flies and parks beside the field, where no shot goes, even with

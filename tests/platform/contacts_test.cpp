@@ -377,6 +377,7 @@ TEST_F(ContactsTest, BroadphaseMatchesBruteForceOnRandomScenes) {
     Contacts& contacts = engine->contacts();
     contacts.set_collides(1, 2, false);
     contacts.set_collides(3, 3, false);
+    for (int l = 0; l < Contacts::kLayers; ++l) contacts.set_collides(4, l, false);  // meets nothing
 
     std::vector<SceneObject*> objs;
     for (int i = 0; i < 300; ++i) {
@@ -384,7 +385,7 @@ TEST_F(ContactsTest, BroadphaseMatchesBruteForceOnRandomScenes) {
         if (i > 10 && rnd.range(0, 5) == 0) parent = objs[static_cast<std::size_t>(rnd.range(0, i))];
         SceneObject& o = engine->create("S", parent);
         if (parent) o.set_local_position({rnd.range(-1.0f, 1.0f), rnd.range(-1.0f, 1.0f)});
-        o.set_layer(rnd.range(0, 4));
+        o.set_layer(rnd.range(0, 5));
         if (rnd.range(0, 4) == 0) o.set_local_scale({rnd.range(0.5f, 2.0f), rnd.range(-2.0f, 2.0f), 1});
         auto* s = o.add<TriggerShape>();
         bool huge = rnd.range(0, 40) == 0;

@@ -216,6 +216,28 @@ TEST_F(CraftTest, DragPutsTheCraftCentreUnderTheFingerUnlessTheRunIsOver) {
     EXPECT_EQ(pad.position(), Vec3(finger.x, finger.y, -2));
 }
 
+// Keys and pads drag the body with a touch of their own, so the craft follows them through
+// the same path as a finger, and stops when the run is over.
+TEST_F(CraftTest, AHeldDirectionMovesTheCraftThroughTheTouchPath) {
+    build();
+    Input& input = engine->input();
+    const Vec2 start = engine->camera.world_to_screen(body->position());
+    input.steer({0, -1});  // up the screen
+    frames(1);
+    EXPECT_EQ(root->position(), Vec3(0, -3, -2)) << "the press lands on the craft";
+    frames(16);
+    const Vec3 to = engine->camera.screen_to_world({start.x, start.y - 16 * Input::kSteerSpeed * kStep});
+    EXPECT_NEAR(root->position().x, to.x, 1e-4f);
+    EXPECT_NEAR(root->position().y, to.y, 1e-4f);
+
+    gm->gameOver = true;
+    frames(1);  // the craft lets go of the keys after the frame that sees the run end
+    const Vec3 held = root->position();
+    frames(10);
+    EXPECT_EQ(root->position(), held);
+    EXPECT_EQ(input.steer_target(), nullptr);
+}
+
 // --- Pickups
 
 class ItemsTest : public CraftTest {

@@ -1,5 +1,5 @@
 // The craft's shots and rocket: flight, removal, and the hit rules on chickens, bosses and
-// enemy shots, against small stand-ins for the enemies' components.
+// enemy shots, against the enemies' own components in a small scene.
 #include "player/projectiles.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,9 @@
 #include "audio/sound_manager.h"
 #include "backends/headless/headless.h"
 #include "core/game_manager_behavior.h"
+#include "enemies/boss.h"
+#include "enemies/enemy_fire.h"
+#include "enemies/move_enemy.h"
 #include "game/game_types.h"
 #include "platform/animator.h"
 #include "platform/contacts.h"
@@ -23,54 +26,29 @@ namespace {
 
 constexpr float kStep = 1.0f / 64;
 
-// Stand-ins, registered under the names the hit rules look for.
-struct FakeEnemy : Component {
-    int Heath = 0;
-    int ChickenValue = 0;
-    int scoreBonus = 10;
-    // Kills outlive the chicken (destroyed once recycled): they are listed by name.
-    static inline std::vector<std::string>* scored = nullptr;
-    void ScoreAdd() { scored->push_back(object().name()); }
-    static void reflect(TypeBuilder<FakeEnemy>& t) {
-        t.field("Heath", &FakeEnemy::Heath);
-        t.field("ChickenValue", &FakeEnemy::ChickenValue);
-        t.field("scoreBonus", &FakeEnemy::scoreBonus);
-        t.operation("ScoreAdd", &FakeEnemy::ScoreAdd);
-    }
-};
-struct FakeFire : Component {
-    std::vector<Vec3> item_drops, random_drops;
-    void SpawnItem(Vec3 at) { item_drops.push_back(at); }
-    void RandonItem(Vec3 at) { random_drops.push_back(at); }
-    static void reflect(TypeBuilder<FakeFire>& t) {
-        t.operation("SpawnItem", &FakeFire::SpawnItem);
-        t.operation("RandonItem", &FakeFire::RandonItem);
-    }
-};
-struct FakeHealthBar : Component {
-    int currentHealth = 0;
-    static void reflect(TypeBuilder<FakeHealthBar>& t) {
-        t.field("currentHealth", &FakeHealthBar::currentHealth);
-    }
-};
-
 class ProjectilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         register_game_types();
-        register_type<FakeEnemy>("MoveEnemy");
-        register_type<FakeFire>("RandomBulletEnemy");
-        register_type<FakeHealthBar>("HealthBar");
-        FakeEnemy::scored = &scored;
         engine = headless::make_engine();
         SceneObject& gm_obj = engine->create("GameManager", nullptr, Engine::Mode::Staged);
         gm = gm_obj.add<GameManagerBehavior>();
         gm->scenesValue = 1;
+        // The house's drops, told apart by template: the random drop of a kill is only its
+        // death effect here (no item or power rolls succeed), the carrier's is the item.
+        item = &make_template("TestItem");
+        death = &make_template("TestDeath");
         SceneObject& house = engine->create("ChickenHouse", nullptr, Engine::Mode::Staged);
-        fire = house.add<FakeFire>();
+        fire = house.add<RandomBulletEnemy>();
+        fire->itemPrefab = TemplateRef{item};
+        fire->chickenDieEF = TemplateRef{death};
+        fire->rateSpawnItem = -1;
+        fire->rateSpawnPower = -1;
         engine->activate_staged({&gm_obj, &house});
         effect = &make_template("TestEffect");
         shot = &make_template("TestShot");
+        // On the game's own layers, so the shipped layer matrix (read with the templates) holds.
+        shot->prototype->set_layer(engine->contacts().layer_id("PlayerShot"));
         shot->prototype->add<TriggerShape>()->radius = 0.1f;
         auto* b = shot->prototype->add<BulletBehavior>();
         b->damage = 2;
@@ -78,6 +56,7 @@ protected:
         b->BossDie_EF = TemplateRef{effect};
         enemy_shot = &make_template("TestEnemyShot");
         enemy_shot->prototype->set_tag("bulletenemy");
+        enemy_shot->prototype->set_layer(engine->contacts().layer_id("EnemyShot"));
         enemy_shot->prototype->add<TriggerShape>()->radius = 0.15f;
     }
 
@@ -101,14 +80,34 @@ protected:
             if (c.op == headless::AudioRecorder::Op::OneShot) names.push_back(rec->clips()[c.clip].name);
         return names;
     }
-    FakeEnemy* chicken(Vec3 at, int heath, int value = 0, const char* tag = "enemy") {
+    // Where each live copy of a drop template stands; the copies are taken away.
+    std::vector<Vec3> take(Template& t) {
+        std::vector<SceneObject*> found;
+        engine->for_each_live([&](SceneObject& o) {
+            if (o.from_template() == &t && o.active()) found.push_back(&o);
+        });
+        std::vector<Vec3> at;
+        for (SceneObject* o : found) {
+            at.push_back(o->position());
+            engine->pool().recycle(*o);
+        }
+        return at;
+    }
+    std::vector<Vec3> random_drops() { return take(*death); }
+    std::vector<Vec3> item_drops() { return take(*item); }
+    // Five times the score values of the chickens killed so far.
+    int scored() const { return gm->score; }
+
+    MoveEnemy* chicken(Vec3 at, int heath, int value = 0, const char* tag = "enemy", int bonus = 10) {
         SceneObject& o = engine->create(std::string(tag) + std::to_string(++made));
         o.set_tag(tag);
+        o.set_layer(engine->contacts().layer_id("Enemy"));
         o.set_position(at);
         o.add<TriggerShape>()->radius = 0.4f;
-        auto* e = o.add<FakeEnemy>();
+        auto* e = o.add<MoveEnemy>();
         e->Heath = heath;
         e->ChickenValue = value;
+        e->scoreBonus = bonus;
         SceneObject& look = engine->create("Look", &o);  // the hit animation sits on a child
         look.hide();                                     // its controller is named before it wakes
         look.add<Animator>()->controller = "hit_flash";
@@ -133,16 +132,17 @@ protected:
 
     std::unique_ptr<Engine> engine;
     GameManagerBehavior* gm = nullptr;
-    FakeFire* fire = nullptr;
+    RandomBulletEnemy* fire = nullptr;
+    Template* item = nullptr;
+    Template* death = nullptr;
     Template* shot = nullptr;
     Template* effect = nullptr;
     Template* enemy_shot = nullptr;
-    std::vector<std::string> scored;
     int made = 0;
 };
 
 TEST_F(ProjectilesTest, TwoHitsOfDamageTwoKillAChickenOfHealthThree) {
-    FakeEnemy* hen = chicken({0, 0, 0}, 3);
+    MoveEnemy* hen = chicken({0, 0, 0}, 3);
     ObjectRef hen_obj(&hen->object());
     Animator* look = hen->object().child(0)->get<Animator>();
     ObjectRef first = fire_shot({0, -2, 0}, {0, 8, 0});
@@ -150,8 +150,8 @@ TEST_F(ProjectilesTest, TwoHitsOfDamageTwoKillAChickenOfHealthThree) {
     ASSERT_TRUE(run_until_gone(first));
     EXPECT_EQ(hen->Heath, 1);
     EXPECT_EQ(look->current_state(), "Flash");  // "Hit" was raised
-    EXPECT_TRUE(scored.empty());
-    EXPECT_TRUE(fire->random_drops.empty());
+    EXPECT_EQ(scored(), 0);
+    EXPECT_TRUE(random_drops().empty());
     EXPECT_EQ(shot->live, 0u);  // spent on the contact
 
     ObjectRef second = fire_shot({0, -2, 0}, {0, 8, 0});
@@ -159,10 +159,9 @@ TEST_F(ProjectilesTest, TwoHitsOfDamageTwoKillAChickenOfHealthThree) {
     ASSERT_TRUE(run_until_gone(second));
     frames(1);
     EXPECT_FALSE(hen_obj);  // recycled (a scene object is destroyed)
-    EXPECT_EQ(scored, std::vector<std::string>{"enemy1"});
-    ASSERT_EQ(fire->random_drops.size(), 1u);
-    EXPECT_EQ(fire->random_drops[0], Vec3(0, 0, 0));
-    EXPECT_TRUE(fire->item_drops.empty());
+    EXPECT_EQ(scored(), 50);
+    EXPECT_EQ(random_drops(), std::vector<Vec3>{Vec3(0, 0, 0)});
+    EXPECT_TRUE(item_drops().empty());
 }
 
 TEST_F(ProjectilesTest, KillSoundAndDropFollowTheChickenKind) {
@@ -176,23 +175,21 @@ TEST_F(ProjectilesTest, KillSoundAndDropFollowTheChickenKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         headless::recorders(*engine).audio->calls.clear();
-        fire->item_drops.clear();
-        fire->random_drops.clear();
-        scored.clear();
-        const std::string hen = chicken({x, 1, 0}, 1, c.value)->object().name();
+        gm->set_Score(0);
+        chicken({x, 1, 0}, 1, c.value);
         ASSERT_TRUE(run_until_gone(fire_shot({x, -1, 0}, {x, 9, 0})));
-        EXPECT_EQ(scored, std::vector<std::string>{hen});
+        EXPECT_EQ(scored(), 50);
         auto played = one_shots();
         ASSERT_EQ(played.size(), 1u);
         EXPECT_EQ(played[0].rfind(c.sound, 0), 0u) << played[0];
-        EXPECT_EQ(fire->item_drops.size(), c.carrier_drop ? 1u : 0u);
-        EXPECT_EQ(fire->random_drops.size(), c.carrier_drop ? 0u : 1u);
+        EXPECT_EQ(item_drops().size(), c.carrier_drop ? 1u : 0u);
+        EXPECT_EQ(random_drops().size(), c.carrier_drop ? 0u : 1u);
         x += 2;
     }
 }
 
 TEST_F(ProjectilesTest, WhileTheRunIsOverShotsFlyThroughAndLeaveTheField) {
-    FakeEnemy* hen = chicken({0, 0, 0}, 3);
+    MoveEnemy* hen = chicken({0, 0, 0}, 3);
     gm->gameOver = true;
     ObjectRef s = fire_shot({0, -2, 0}, {0, 8, 0});
     frames(32);  // past the chicken
@@ -200,7 +197,7 @@ TEST_F(ProjectilesTest, WhileTheRunIsOverShotsFlyThroughAndLeaveTheField) {
     EXPECT_GT(s->position().y, 0.5f);
     EXPECT_EQ(hen->Heath, 3);
     ASSERT_TRUE(run_until_gone(s));  // gone above 5.1, short of its target
-    EXPECT_TRUE(fire->random_drops.empty());
+    EXPECT_TRUE(random_drops().empty());
 }
 
 TEST_F(ProjectilesTest, ShotsAreRemovedAtTheirTargetOrOffTheSides) {
@@ -216,9 +213,9 @@ TEST_F(ProjectilesTest, ShotsAreRemovedAtTheirTargetOrOffTheSides) {
 TEST_F(ProjectilesTest, BossLosesHealthWithItsBarAndDiesWithEffectAndSound) {
     add_sound_manager();
     SceneObject& bar_obj = engine->create("HealthBar");
-    auto* bar = bar_obj.add<FakeHealthBar>();
+    auto* bar = bar_obj.add<HealthBar>();
     bar->currentHealth = 3;
-    FakeEnemy* boss = chicken({1, 2, 0}, 3, 0, "boss");
+    MoveEnemy* boss = chicken({1, 2, 0}, 3, 0, "boss");
     ObjectRef boss_obj(&boss->object());
     ASSERT_TRUE(run_until_gone(fire_shot({1, -1, 0}, {1, 9, 0})));
     EXPECT_EQ(boss->Heath, 1);
@@ -226,22 +223,22 @@ TEST_F(ProjectilesTest, BossLosesHealthWithItsBarAndDiesWithEffectAndSound) {
     headless::recorders(*engine).audio->calls.clear();
     ASSERT_TRUE(run_until_gone(fire_shot({1, -1, 0}, {1, 9, 0})));
     EXPECT_EQ(bar->currentHealth, -1);
-    EXPECT_EQ(scored, std::vector<std::string>{"boss1"});
+    EXPECT_EQ(scored(), 50);
     frames(1);
     EXPECT_FALSE(boss_obj);
     EXPECT_EQ(effect->live, 1u);
     EXPECT_EQ(one_shots(), std::vector<std::string>{"boss_die"});
-    EXPECT_TRUE(fire->item_drops.empty());  // no drop from a boss
-    EXPECT_TRUE(fire->random_drops.empty());
+    EXPECT_TRUE(item_drops().empty());  // no drop from a boss
+    EXPECT_TRUE(random_drops().empty());
 }
 
 TEST_F(ProjectilesTest, ShotsLandingTogetherOnADyingBossScoreItOnce) {
-    FakeEnemy* boss = chicken({1, 2, 0}, 1, 0, "boss");
+    MoveEnemy* boss = chicken({1, 2, 0}, 1, 0, "boss");
     fire_shot({1, -1, 0}, {1, 9, 0});
     fire_shot({1, -1, 0}, {1, 9, 0});
     fire_shot({1, -1, 0}, {1, 9, 0});
     frames(120);
-    EXPECT_EQ(scored, std::vector<std::string>{"boss1"});
+    EXPECT_EQ(scored(), 50);
     EXPECT_EQ(effect->live, 1u);
     (void)boss;
 }
@@ -269,9 +266,9 @@ protected:
 };
 
 TEST_F(RocketTest, PassesThroughARowHurtingEachChickenOnceAndClearingEnemyShots) {
-    std::vector<FakeEnemy*> row;
-    for (float x : {-2.5f, -0.5f, 1.5f}) row.push_back(chicken({x, -3, 0}, 5));
-    const std::string weak = chicken({2.8f, -3, 0}, 1)->object().name();
+    std::vector<MoveEnemy*> row;
+    for (float x : {-2.5f, -0.5f, 1.5f}) row.push_back(chicken({x, -3, 0}, 5, 0, "enemy", 1));
+    chicken({2.8f, -3, 0}, 1, 0, "enemy", 100);
     std::vector<ObjectRef> eggs;
     for (float x : {-1.0f, 1.0f}) eggs.push_back(ObjectRef(&engine->pool().spawn(*enemy_shot, {x, 3, 0})));
     SceneObject& loose = engine->create("LooseEgg");  // not from the pool: destroyed instead
@@ -286,9 +283,9 @@ TEST_F(RocketTest, PassesThroughARowHurtingEachChickenOnceAndClearingEnemyShots)
     frames(80);      // 10 units up: past the row, past y 0, past the enemy shots
     ASSERT_TRUE(r);  // not spent on anything
     EXPECT_NEAR(r->position().y, -6 + 8 * 79.0f / 64, 1e-4);
-    for (FakeEnemy* e : row) EXPECT_EQ(e->Heath, 4);
-    EXPECT_EQ(scored, std::vector<std::string>{weak});  // the one it killed
-    EXPECT_EQ(fire->random_drops.size(), 1u);
+    for (MoveEnemy* e : row) EXPECT_EQ(e->Heath, 4);
+    EXPECT_EQ(scored(), 500);  // the one it killed
+    EXPECT_EQ(random_drops().size(), 1u);
     for (auto& egg : eggs) EXPECT_FALSE(egg);
     EXPECT_EQ(enemy_shot->live, 0u);
     EXPECT_EQ(rk->count, 1);

@@ -11,6 +11,7 @@
 #include "backends/desktop/stand_in_host.h"
 #include "platform/component.h"
 #include "platform/registry.h"
+#include "services/settings.h"
 
 namespace hs::desktop {
 
@@ -52,8 +53,12 @@ std::unique_ptr<Services> make_desktop_services(Engine& engine, const std::strin
     s->host = std::make_unique<StandInHost>(engine, overlay, in_dir(data_dir, "host.log"));
     s->adverts = std::make_unique<PlaceholderAdverts>(engine.time, overlay, services_log);
     s->analytics = std::make_unique<AnalyticsLog>(in_dir(data_dir, "analytics.log"));
-    s->leaderboards = std::make_unique<LocalLeaderboards>(
-        engine.time, overlay, in_dir(data_dir, "leaderboards.json"), services_log);
+    auto boards = std::make_unique<LocalLeaderboards>(engine.time, overlay, in_dir(data_dir, "leaderboards.json"),
+                                                      services_log);
+    std::vector<std::pair<std::string, std::string>> titles;
+    for (const settings::BoardTitle& b : settings::LeaderboardTitles) titles.emplace_back(b.id, b.title);
+    boards->name_boards(std::move(titles));
+    s->leaderboards = std::move(boards);
     s->web = std::make_unique<CurlWeb>(services_log);
     s->url = std::make_unique<SdlUrlOpener>(services_log);
     s->sharing = std::make_unique<ScreenshotShare>(engine.time, overlay, screenshots, services_log);

@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "backends/desktop/overlay.h"
 #include "backends/desktop/service_log.h"
@@ -38,6 +40,10 @@ public:
           log_("leaderboards", std::move(log_path)) {
         load();
     }
+
+    // Boards the game has, listed on the boards screen under these titles even before any
+    // score reached them.
+    void name_boards(std::vector<std::pair<std::string, std::string>> id_titles) { titles_ = std::move(id_titles); }
 
     bool signed_in() override { return signed_in_; }
 
@@ -78,8 +84,16 @@ public:
             return;
         }
         overlay_->board_lines.clear();
-        for (auto& [id, best] : boards_) overlay_->board_lines.push_back(id + "   " + std::to_string(best));
-        if (boards_.empty()) overlay_->board_lines.push_back("no scores yet");
+        for (auto& [id, title] : titles_) {
+            auto it = boards_.find(id);
+            overlay_->board_lines.push_back(title + "   " + (it == boards_.end() ? "-" : std::to_string(it->second)));
+        }
+        for (auto& [id, best] : boards_) {
+            bool titled = false;
+            for (auto& t : titles_) titled = titled || t.first == id;
+            if (!titled) overlay_->board_lines.push_back(id + "   " + std::to_string(best));
+        }
+        if (overlay_->board_lines.empty()) overlay_->board_lines.push_back("no scores yet");
         for (auto& line : overlay_->board_lines) log_.info("board  " + line);
         overlay_->boards.show("Leaderboards", "", clock_.unscaled_time, kBoardsSeconds);
     }
@@ -148,6 +162,7 @@ private:
     std::string path_;
     ServiceLog log_;
     Boards boards_;
+    std::vector<std::pair<std::string, std::string>> titles_;
     bool signed_in_ = false;
 };
 

@@ -274,6 +274,11 @@ Outcome Driver::run(const std::string& raw) {
             engine_->input().back();
             return {};
         }
+        if (verb == "key") {
+            if (!need(1) || w[1] != "space") return error("key needs a key name: space");
+            engine_->input().key_down(Input::Key::Space);
+            return {};
+        }
         if (verb == "host") {
             if (!need(2)) return error("host needs a method and a text");
             std::string text = w[2];

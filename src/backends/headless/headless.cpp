@@ -17,13 +17,14 @@ std::unique_ptr<Engine> make_engine(EngineConfig cfg) {
     services->sharing = std::make_unique<ShareRecorder>();
     services->device = std::make_unique<DeviceRecorder>();
     services->capture = std::make_unique<CaptureRecorder>();
+    services->pictures = std::make_unique<PictureRecorder>();
     auto engine = std::make_unique<Engine>(std::move(cfg), std::move(audio), std::move(services));
 
     Recorders r = recorders(*engine);
     const Clock* clock = &engine->time;
     for (Recorder* each :
          std::initializer_list<Recorder*>{r.audio, r.host, r.adverts, r.analytics, r.leaderboards, r.web,
-                                          r.url, r.sharing, r.device, r.capture})
+                                          r.url, r.sharing, r.device, r.capture, r.pictures})
         each->set_clock(clock);
     r.audio->load_catalogue((std::filesystem::path(engine->config().content_dir) / "sounds").string());
     Engine* e = engine.get();
@@ -44,6 +45,7 @@ Recorders recorders(Engine& engine) {
     r.sharing = dynamic_cast<ShareRecorder*>(s.sharing.get());
     r.device = dynamic_cast<DeviceRecorder*>(s.device.get());
     r.capture = dynamic_cast<CaptureRecorder*>(s.capture.get());
+    r.pictures = dynamic_cast<PictureRecorder*>(s.pictures.get());
     return r;
 }
 
@@ -62,6 +64,7 @@ nlohmann::json Recorders::to_json() const {
     put("sharing", sharing);
     put("device", device);
     put("capture", capture);
+    put("pictures", pictures);
     return j;
 }
 

@@ -32,6 +32,7 @@ struct Recorders {
     ShareRecorder* sharing = nullptr;
     DeviceRecorder* device = nullptr;
     CaptureRecorder* capture = nullptr;
+    PictureRecorder* pictures = nullptr;
 
     // Everything the recorders saw, one member per service.
     nlohmann::json to_json() const;

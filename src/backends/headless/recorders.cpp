@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/picture_header.h"
 #include "platform/synth.h"
 
 namespace hs::headless {
@@ -374,6 +375,46 @@ json WebRecorder::to_json() const {
             j["size"] = r.kind == Kind::Text ? r.result.text.size() : r.result.bytes.size();
         else
             j["error"] = r.result.error;
+    });
+}
+
+// --- Pictures.
+
+bool PictureRecorder::add(std::string_view name, const std::vector<uint8_t>& bytes, const PictureLimits& limits,
+                          std::string* error) {
+    Added a;
+    a.at = stamp();
+    a.name = std::string(name);
+    std::optional<PictureHeader> header = read_picture_header(bytes.data(), bytes.size());
+    if (bytes.size() > limits.max_bytes)
+        a.error = "picture larger than " + std::to_string(limits.max_bytes) + " bytes";
+    else if (!header)
+        a.error = "not a PNG or JPEG picture";
+    else if (header->width > limits.max_side || header->height > limits.max_side)
+        a.error = "picture of " + std::to_string(header->width) + " x " + std::to_string(header->height) +
+                  " beyond " + std::to_string(limits.max_side) + " pixels a side";
+    else {
+        a.ok = true;
+        a.width = header->width;
+        a.height = header->height;
+    }
+    if (!a.ok && error) *error = a.error;
+    added.push_back(std::move(a));
+    return added.back().ok;
+}
+
+const PictureRecorder::Added* PictureRecorder::shown(std::string_view name) const {
+    for (auto it = added.rbegin(); it != added.rend(); ++it)
+        if (it->ok && it->name == name) return &*it;
+    return nullptr;
+}
+
+json PictureRecorder::to_json() const {
+    return list_json(added, [](json& j, const Added& a) {
+        j["name"] = a.name;
+        j["ok"] = a.ok;
+        if (a.ok) j["size"] = {a.width, a.height};
+        else j["error"] = a.error;
     });
 }
 

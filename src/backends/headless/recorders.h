@@ -261,6 +261,26 @@ public:
     nlohmann::json to_json() const;
 };
 
+// Takes PNG and JPEG pictures whose header is sound and within the limits, reading their
+// size from it (no pixels are decoded headless); anything else is refused with a reason.
+class PictureRecorder : public Pictures, public Recorder {
+public:
+    struct Added {
+        Stamp at;
+        std::string name;
+        int width = 0, height = 0;
+        bool ok = false;
+        std::string error;
+    };
+    std::vector<Added> added;
+
+    bool add(std::string_view name, const std::vector<uint8_t>& bytes, const PictureLimits& limits,
+             std::string* error) override;
+    // The picture shown under name now, or nullptr.
+    const Added* shown(std::string_view name) const;
+    nlohmann::json to_json() const;
+};
+
 // A plain RGB picture as PNG bytes (for the capture recorder and tests).
 std::vector<uint8_t> encode_png(int width, int height, const uint8_t rgb[3]);
 

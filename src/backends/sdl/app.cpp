@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,15 +14,20 @@
 
 #include "backends/desktop/desktop_services.h"
 #include "backends/headless/autoplay.h"
+#include "backends/sdl/art_pictures.h"
 #include "backends/sdl/capture.h"
 #include "backends/sdl/draw.h"
+#include "backends/sdl/key_pad_input.h"
 #include "backends/sdl/mixer_audio.h"
 #include "backends/sdl/overlay_draw.h"
 #include "backends/sdl/pointer_input.h"
+#include "backends/sdl/quiet_alsa.h"
 #include "backends/sdl/sprite_art.h"
 #include "backends/sdl/text.h"
+#include "backends/sdl/window_state.h"
 #include "game/game_types.h"
 #include "platform/engine.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/scenes.h"
@@ -32,6 +38,13 @@ namespace hs::sdl {
 namespace fs = std::filesystem;
 
 namespace {
+
+// When the process started (as near as static initialisation gets), for the first frame's time.
+const std::chrono::steady_clock::time_point g_launch = std::chrono::steady_clock::now();
+
+double ms_since_launch() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_launch).count();
+}
 
 constexpr double kStep = 1.0 / 60.0;
 constexpr int kMaxStepsPerFrame = 4;
@@ -83,34 +96,49 @@ private:
     void handle(const SDL_Event& e);
     void resized();
     void set_focus(bool focused);
+    void toggle_fullscreen();
+    void window_resized();
     void render();
     int finish_screenshot();
 
     AppOptions opt_;
-    SDL_Window* window_ = nullptr;
+    SDL_Window* sdl_window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SpriteArt> art_;
     std::unique_ptr<TextCache> text_;
     std::unique_ptr<FrameDrawer> drawer_;
     std::unique_ptr<OverlayDrawer> overlay_drawer_;
     std::unique_ptr<Engine> engine_;
+    MixerAudio* mixer_ = nullptr;  // the engine's audio, fed clips as they finish rendering
     const desktop::Overlay* overlay_ = nullptr;  // what the services show over the game
     std::unique_ptr<PointerInput> pointer_;
+    std::unique_ptr<KeyPadInput> keys_;
     bool sdl_ = false, ttf_ = false, img_ = false;
     bool focus_paused_ = false;
+    bool panel_paused_ = false;  // the focus pause went through the scene's pause button
     Uint64 hold_until_ = 0;  // when the art may be rasterised again after a resize
     float scale_before_pause_ = 1;
+    std::string window_file_;  // where the window's size and full screen are kept
+    WindowState window_;
     FrameTimes work_, interval_;
+    double first_frame_ms_ = -1;
+    // What the costliest frame did, for --stats.
+    struct Worst {
+        long frame = 0;
+        int steps = 0, rasterised = 0, texts = 0, clips = 0;
+        std::string scene;
+    } worst_;
 };
 
 App::~App() {
+    keys_.reset();
     engine_.reset();  // closes the channels before the mixer goes
     overlay_drawer_.reset();
     drawer_.reset();
     text_.reset();
     art_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
+    if (sdl_window_) SDL_DestroyWindow(sdl_window_);
     if (ttf_) TTF_Quit();
     if (img_) IMG_Quit();
     if (sdl_) SDL_Quit();
@@ -125,18 +153,33 @@ bool App::start() {
         return false;
     }
     sdl_ = true;
+    std::string data = opt_.data_dir.empty() ? default_data_dir() : opt_.data_dir;
+    std::error_code ec;
+    fs::create_directories(data, ec);
+    if (ec) HS_WARN("cannot make the data folder %s: %s", data.c_str(), ec.message().c_str());
+
+    // The window as it was left, unless the command line says otherwise.
+    window_file_ = (fs::path(data) / "window.json").string();
+    window_ = read_window_state(window_file_, WindowState{});
+    if (opt_.size_set) {
+        window_ = clamp_window({opt_.width, opt_.height, window_.fullscreen});
+        if (window_.width != opt_.width || window_.height != opt_.height)
+            HS_INFO("the window is at least %d x %d: opening it at %d x %d", kMinWindowWidth, kMinWindowHeight,
+                    window_.width, window_.height);
+    }
+    if (opt_.fullscreen) window_.fullscreen = true;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (opt_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("Henstorm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opt_.width,
-                               opt_.height, flags);
-    if (!window_) {
+    if (window_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    sdl_window_ = SDL_CreateWindow("Henstorm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_.width,
+                                   window_.height, flags);
+    if (!sdl_window_) {
         fail(std::string("cannot open a window: ") + SDL_GetError(), false);
         return false;
     }
-    SDL_SetWindowMinimumSize(window_, 180, 320);
+    SDL_SetWindowMinimumSize(sdl_window_, kMinWindowWidth, kMinWindowHeight);
     Uint32 vsync = opt_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | vsync);
+    renderer_ = SDL_CreateRenderer(sdl_window_, -1, SDL_RENDERER_ACCELERATED | vsync);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(sdl_window_, -1, SDL_RENDERER_SOFTWARE | vsync);
     if (!renderer_) {
         fail(std::string("cannot draw in the window: ") + SDL_GetError(), false);
         return false;
@@ -161,7 +204,13 @@ bool App::start() {
         fail(error, true);
         return false;
     }
-    std::string content = opt_.content_dir.empty() ? std::string(HENSTORM_CONTENT_DIR) : opt_.content_dir;
+    std::string content = opt_.content_dir.empty() ? default_content_dir() : opt_.content_dir;
+    HS_INFO("content from %s", content.c_str());
+    // The craft as the window's icon (task bar, window switcher).
+    if (SDL_Surface* icon = IMG_Load((fs::path(content) / "art" / "player_ship.svg").string().c_str())) {
+        SDL_SetWindowIcon(sdl_window_, icon);
+        SDL_FreeSurface(icon);
+    }
     art_ = std::make_unique<SpriteArt>(renderer_);
     if (!art_->load((fs::path(content) / "art").string(), &error)) {
         fail(error, true);
@@ -171,16 +220,14 @@ bool App::start() {
     drawer_ = std::make_unique<FrameDrawer>(renderer_, *art_, *text_);
     overlay_drawer_ = std::make_unique<OverlayDrawer>(renderer_, *text_);
 
+    quiet_alsa();  // SDL's one-line report of a missing sound device is enough
+    // The sounds render on worker threads (or come from the cache) while the game draws.
     auto audio = std::make_unique<MixerAudio>();
-    Uint64 t0 = SDL_GetPerformanceCounter();
-    int clips = audio->load_folder((fs::path(content) / "sounds").string());
-    HS_INFO("sound: %d clips rendered in %.0f ms", clips,
-            (SDL_GetPerformanceCounter() - t0) * 1000.0 / SDL_GetPerformanceFrequency());
+    std::string cache = opt_.cache_dir.empty() ? default_cache_dir() : opt_.cache_dir;
+    audio->load_folder_async((fs::path(content) / "sounds").string(),
+                             cache.empty() ? cache : (fs::path(cache) / "sounds").string());
+    mixer_ = audio.get();
 
-    std::string data = opt_.data_dir.empty() ? default_data_dir() : opt_.data_dir;
-    std::error_code ec;
-    fs::create_directories(data, ec);
-    if (ec) HS_WARN("cannot make the data folder %s: %s", data.c_str(), ec.message().c_str());
     register_game_types();
     EngineConfig cfg;
     cfg.content_dir = content;
@@ -192,9 +239,14 @@ bool App::start() {
     engine_->services() = std::move(
         *desktop::make_desktop_services(*engine_, data, std::make_unique<RendererCapture>(renderer_)));
     overlay_ = desktop::desktop_overlay(engine_->services());
+    engine_->services().pictures = std::make_unique<ArtPictures>(*art_);
     engine_->scenes().load_templates();
     engine_->draw = [this] { render(); };
-    pointer_ = std::make_unique<PointerInput>(window_, engine_->input());
+    pointer_ = std::make_unique<PointerInput>(sdl_window_, engine_->input());
+    // Controllers already plugged in are announced as added once this starts.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        HS_WARN("no game controllers: %s", SDL_GetError());
+    keys_ = std::make_unique<KeyPadInput>(engine_->input());
     resized();
 
     std::string scene = first_scene();
@@ -204,8 +256,8 @@ bool App::start() {
     return true;
 }
 
-// The scene asked for, else the main menu, else (while the menu does not exist) the first
-// level, else the first scene there is.
+// The scene asked for, else the main menu (it writes the first-launch defaults), else the
+// first scene there is.
 std::string App::first_scene() {
     Scenes& scenes = engine_->scenes();
     if (!opt_.scene.empty()) {
@@ -219,17 +271,12 @@ std::string App::first_scene() {
     }
     std::string s = scenes.resolve("Main");
     if (!s.empty()) return s;
-    s = scenes.resolve("Level1");  // while there is no menu, the first level
-    if (!s.empty()) {
-        HS_INFO("there is no scene \"Main\" yet; opening \"%s\"", s.c_str());
-        return s;
-    }
     auto names = scenes.names();
     if (names.empty()) {
         fail("no scenes in " + scenes.folder() + "/scenes", true);
         return {};
     }
-    HS_INFO("there is no scene \"Main\" yet; opening \"%s\"", names.front().c_str());
+    HS_INFO("there is no scene \"Main\"; opening \"%s\"", names.front().c_str());
     return names.front();
 }
 
@@ -249,37 +296,71 @@ void App::resized() {
     }
 }
 
-// Like a phone app sent to the background: the game freezes and falls silent.
+// Full screen covers the desktop at its own resolution (no mode change); leaving it puts the
+// window back at the size it had, whatever size the window manager hands back.
+void App::toggle_fullscreen() {
+    bool full = SDL_GetWindowFlags(sdl_window_) & SDL_WINDOW_FULLSCREEN;
+    if (!full) SDL_GetWindowSize(sdl_window_, &window_.width, &window_.height);
+    if (SDL_SetWindowFullscreen(sdl_window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        HS_WARN("cannot switch full screen: %s", SDL_GetError());
+        return;
+    }
+    window_.fullscreen = !full;
+    if (full) SDL_SetWindowSize(sdl_window_, window_.width, window_.height);
+    resized();
+}
+
+// The windowed size is remembered; a window manager that ignores the minimum size is held to it.
+void App::window_resized() {
+    resized();
+    if (SDL_GetWindowFlags(sdl_window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED)) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sdl_window_, &w, &h);
+    WindowState kept = clamp_window({w, h, false});
+    if (kept.width != w || kept.height != h) SDL_SetWindowSize(sdl_window_, kept.width, kept.height);
+    window_.width = kept.width;
+    window_.height = kept.height;
+}
+
+// Like a phone app sent to the background: the game pauses and falls silent. A running level
+// pauses through its pause button, so the player comes back to the pause panel; elsewhere the
+// game freezes and goes on by itself when the focus is back.
 void App::set_focus(bool focused) {
     if (!focused && !focus_paused_) {
         focus_paused_ = true;
+        pointer_->release_all();
+        keys_->release_all();
+        engine_->audio().pause_all(true);
+        panel_paused_ = engine_->time.time_scale > 0 && engine_->input().press_shortcut("pause");
+        if (panel_paused_) {
+            HS_INFO("the window lost focus: paused on the pause panel");
+            return;
+        }
         scale_before_pause_ = engine_->time.time_scale;
         engine_->time.time_scale = 0;
-        engine_->audio().pause_all(true);
-        pointer_->release_all();
         HS_INFO("the window lost focus: paused");
     } else if (focused && focus_paused_) {
         focus_paused_ = false;
-        if (engine_->time.time_scale == 0) engine_->time.time_scale = scale_before_pause_;
+        if (!panel_paused_ && engine_->time.time_scale == 0) engine_->time.time_scale = scale_before_pause_;
         engine_->audio().pause_all(false);
-        HS_INFO("the window has focus again: playing");
+        HS_INFO(panel_paused_ ? "the window has focus again: the pause panel waits"
+                              : "the window has focus again: playing");
+        panel_paused_ = false;
     }
 }
 
 void App::handle(const SDL_Event& e) {
-    if (pointer_->handle(e)) return;
+    if (pointer_->handle(e) || keys_->handle(e)) return;
     switch (e.type) {
         case SDL_QUIT:
             engine_->request_quit();
             break;
         case SDL_KEYDOWN:
-            if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
-                bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-            }
+            if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) toggle_fullscreen();
             break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized();
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+                window_resized();
             // A run of a fixed number of frames (tests) goes on whatever the window manager does.
             if (opt_.frames > 0) break;
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
@@ -330,6 +411,7 @@ int App::run() {
     SDL_Event e;
     while (!engine_->quit_requested()) {
         while (SDL_PollEvent(&e)) handle(e);
+        resized();  // also when a size change came without its event
         if (engine_->quit_requested()) break;
         Uint64 now = SDL_GetPerformanceCounter();
         double dt = (now - last) / freq;
@@ -346,6 +428,9 @@ int App::run() {
             if (owed > kStep) owed = 0;  // too far behind (a stall): drop the time, do not race
         }
         Uint64 work_start = SDL_GetPerformanceCounter();
+        const std::size_t art_before = art_->made(), text_before = text_->made();
+        const int clips_before = mixer_->rendered() + mixer_->from_cache();
+        mixer_->poll();  // clips finished on the workers since the last frame
         for (int i = 0; i < steps && !engine_->quit_requested(); ++i)
             engine_->frame(static_cast<float>(kStep));
         if (steps == 0) render();  // a display faster than 60 Hz: the same state again
@@ -364,20 +449,36 @@ int App::run() {
         if (last_frame) status = finish_screenshot();  // before presenting: the frame is still there
         SDL_RenderPresent(renderer_);
         Uint64 presented = SDL_GetPerformanceCounter();
-        if (frames > 10 && !last_frame) {  // the first frames load the scene and rasterise the art
-            work_.add((work_end - work_start) * 1000.0 / freq);
+        if (first_frame_ms_ < 0) {
+            first_frame_ms_ = ms_since_launch();
+            HS_INFO("first frame drawn %.0f ms after launch", first_frame_ms_);
+        } else if (!last_frame) {  // the first frame is start-up, measured on its own above
+            const double work = (work_end - work_start) * 1000.0 / freq;
+            if (work > work_.worst()) {
+                worst_ = {frames, steps, static_cast<int>(art_->made() - art_before),
+                          static_cast<int>(text_->made() - text_before),
+                          mixer_->rendered() + mixer_->from_cache() - clips_before, engine_->scenes().current()};
+            }
+            work_.add(work);
             interval_.add((presented - last_present) * 1000.0 / freq);
         }
         last_present = presented;
         if (last_frame) break;
     }
     engine_->prefs().flush();
+    write_window_state(window_file_, window_);
     if (opt_.stats || opt_.frames > 0) {
         std::printf(
             "frames %ld: work per frame median %.2f ms, 99%% %.2f ms, worst %.2f ms; "
             "frame interval median %.2f ms, worst %.2f ms\n",
             work_.count(), work_.percentile(0.5), work_.percentile(0.99), work_.worst(),
             interval_.percentile(0.5), interval_.worst());
+        // The same "frames" line prefix: scripts read these lines.
+        std::printf(
+            "frames first drawn %.0f ms after launch; the worst was frame %ld in %s: %d step(s), "
+            "%d sprite rasterisation(s), %d text(s) laid out, %d sound(s) added\n",
+            first_frame_ms_, worst_.frame, worst_.scene.empty() ? "(no scene)" : worst_.scene.c_str(),
+            worst_.steps, worst_.rasterised, worst_.texts, worst_.clips);
     }
     return status;
 }
@@ -390,6 +491,27 @@ std::string default_data_dir() {
     if (const char* home = std::getenv("HOME"); home && *home)
         return (fs::path(home) / ".local" / "share" / "henstorm").string();
     return "henstorm-data";
+}
+
+std::string default_cache_dir() {
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) return (fs::path(xdg) / "henstorm").string();
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return (fs::path(home) / ".cache" / "henstorm").string();
+    return {};  // nowhere to keep them: rendered every launch
+}
+
+// Installed, the content lies at a fixed place relative to the game's own folder; in the build
+// tree it is the source's content folder.
+std::string default_content_dir() {
+#ifdef HENSTORM_INSTALLED_CONTENT
+    if (char* base = SDL_GetBasePath()) {
+        fs::path installed = fs::path(base) / HENSTORM_INSTALLED_CONTENT;
+        SDL_free(base);
+        std::error_code ec;
+        if (fs::is_directory(installed / "scenes", ec)) return installed.lexically_normal().string();
+    }
+#endif
+    return HENSTORM_CONTENT_DIR;
 }
 
 int run_game(const AppOptions& options) {

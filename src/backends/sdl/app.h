@@ -9,10 +9,12 @@ namespace hs::sdl {
 struct AppOptions {
     std::string scene;              // empty: the main menu
     std::string data_dir;           // empty: default_data_dir()
+    std::string cache_dir;          // rendered sounds; empty: default_cache_dir()
     std::string content_dir;        // empty: the content folder the game was built with
     bool autoplay = false;          // accepted; the bot is not there yet
-    int width = 540, height = 960;  // window size in points
-    bool fullscreen = false;
+    int width = 540, height = 960;  // window size in points, when size_set
+    bool size_set = false;          // else the size the window was left at
+    bool fullscreen = false;        // else full screen as it was left
     // For tests and screenshots: run this many frames, one fixed step each, then stop.
     long frames = 0;
     std::string screenshot;        // a PNG of the last frame
@@ -21,8 +23,14 @@ struct AppOptions {
     bool vsync = true;             // off: frames as fast as they can be made (measuring)
 };
 
+// The installed content next to the game (PREFIX/share/henstorm/content), else the content
+// folder of the source it was built from.
+std::string default_content_dir();
+
 // $XDG_DATA_HOME/henstorm, or ~/.local/share/henstorm.
 std::string default_data_dir();
+// $XDG_CACHE_HOME/henstorm, or ~/.cache/henstorm: rendered sounds, safe to delete.
+std::string default_cache_dir();
 
 // Runs the game to the end; returns the process's exit status (0 fine, 1 could not start,
 // 3 a blank screenshot).

@@ -8,6 +8,7 @@
 #include "backends/sdl/sprite_art.h"
 #include "backends/sdl/text.h"
 #include "platform/engine.h"
+#include "platform/input.h"
 #include "platform/particles.h"
 #include "platform/registry.h"
 #include "platform/sprite.h"
@@ -47,6 +48,7 @@ void FrameDrawer::draw(Engine& engine) {
     clips_.clear();
     push_clip(lb_.view);
     collect(engine);
+    focus_ = engine.input().focused();
     for (const SpriteItem& s : sprites_) draw_sprite(engine, *s.sprite);
     for (const ParticleEffect* fx : effects_) draw_particles(engine, *fx);
     for (const CanvasItem& c : canvases_) draw_ui(*c.object, *c.object, Look{});

@@ -19,6 +19,7 @@ class SpriteRenderer;
 class ParticleEffect;
 class Canvas;
 class UIRect;
+class Button;
 }  // namespace hs
 
 namespace hs::sdl {
@@ -67,6 +68,8 @@ private:
     void draw_image(const SceneObject& canvas, const SceneObject& obj, Vec2 size, Vec2 pivot, Look look,
                     bool pressed, bool disabled);
     void draw_text(const SceneObject& canvas, const SceneObject& obj, const UIRect* rect, Look look);
+    // The keyboard focus: a bright frame with a dark edge just outside the button.
+    void draw_focus_ring(const SceneObject& canvas, const SceneObject& obj, const UIRect* rect);
     // A rectangle of obj's local canvas space (x0, y0 bottom left, w, h) on the screen:
     // its centre in pixels, its size in pixels and its angle (clockwise degrees).
     struct Placed {
@@ -90,6 +93,7 @@ private:
     std::vector<CanvasItem> canvases_;
     std::vector<PixelRect> clips_;
     int sprites_drawn_ = 0, particles_drawn_ = 0;
+    const Button* focus_ = nullptr;  // this frame's focused button, ringed
 };
 
 }  // namespace hs::sdl

@@ -77,13 +77,6 @@ bool PointerInput::handle(const SDL_Event& e) {
             }
             return true;
         }
-        case SDL_KEYDOWN:
-            if (e.key.repeat) return false;
-            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
-                input_.back();
-                return true;
-            }
-            return false;
         default:
             return false;
     }

@@ -1,4 +1,4 @@
-// Turns SDL's mouse, finger and key events into the engine's touches and back key. The mouse
+// Turns SDL's mouse and finger events into the engine's touches. The mouse
 // is touch 0; fingers take 0 when it is free, else the next free id. Positions go through the
 // letterbox into UI reference units. A press on a bar is ignored; a drag that leaves the field
 // slides along its edge.
@@ -23,7 +23,7 @@ public:
     PointerInput(SDL_Window* window, Input& input) : window_(window), input_(input) {}
 
     void set_letterbox(const Letterbox& lb) { lb_ = lb; }
-    // Handles the event if it is a pointer or back event; false otherwise.
+    // Handles the event if it is a pointer event; false otherwise.
     bool handle(const SDL_Event& e);
     // Lifts every held touch (the window lost focus with a button down).
     void release_all();

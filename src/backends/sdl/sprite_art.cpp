@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include "backends/sdl/letterbox.h"
 #include "platform/log.h"
+#include "platform/picture_header.h"
 
 namespace hs::sdl {
 
@@ -55,6 +57,8 @@ SpriteArt::SpriteArt(SDL_Renderer* renderer) : renderer_(renderer) { make_plain_
 
 SpriteArt::~SpriteArt() {
     clear();
+    for (auto& sp : sprites_)
+        if (sp.picture) SDL_DestroyTexture(sp.picture);
     if (dot_) SDL_DestroyTexture(dot_);
     if (white_) SDL_DestroyTexture(white_);
 }
@@ -123,7 +127,59 @@ SpriteArt::Key SpriteArt::key_of(const SpriteInfo& sprite, float w, float h, boo
     return k;
 }
 
+bool SpriteArt::add_picture(std::string_view name, const std::vector<uint8_t>& bytes, std::size_t max_bytes,
+                            int max_side, std::string* error) {
+    auto fail = [&](std::string why) {
+        if (error) *error = std::move(why);
+        return false;
+    };
+    if (bytes.size() > max_bytes) return fail("picture larger than " + std::to_string(max_bytes) + " bytes");
+    std::optional<PictureHeader> header = read_picture_header(bytes.data(), bytes.size());
+    if (!header) return fail("not a PNG or JPEG picture");
+    if (header->width > max_side || header->height > max_side)
+        return fail("picture of " + std::to_string(header->width) + " x " + std::to_string(header->height) +
+                    " beyond " + std::to_string(max_side) + " pixels a side");
+    auto existing = ids_.find(name);
+    if (existing != ids_.end() && !sprites_[static_cast<std::size_t>(existing->second)].picture)
+        return fail("'" + std::string(name) + "' is a sprite of the art");
+
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* s = rw ? IMG_LoadTyped_RW(rw, 1, header->format == PictureHeader::Format::Png ? "PNG" : "JPG")
+                        : nullptr;
+    if (!s) return fail(std::string("cannot decode the picture: ") + SDL_GetError());
+    // The decoded size must be the one the header announced (the cap was checked on it).
+    if (s->w != header->width || s->h != header->height) {
+        SDL_FreeSurface(s);
+        return fail("the picture's size does not match its header");
+    }
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, s);
+    const int w = s->w, h = s->h;
+    SDL_FreeSurface(s);
+    if (!tex) return fail(std::string("cannot make a texture: ") + SDL_GetError());
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+
+    if (existing == ids_.end()) {
+        SpriteInfo info;
+        info.id = static_cast<int>(sprites_.size());
+        info.name = std::string(name);
+        info.ui = true;
+        info.pivot = {0, 0};
+        sprites_.push_back(std::move(info));
+        existing = ids_.emplace(std::string(name), sprites_.back().id).first;
+        missing_.erase(std::string(name));
+    }
+    SpriteInfo& sp = sprites_[static_cast<std::size_t>(existing->second)];
+    if (sp.picture) SDL_DestroyTexture(sp.picture);
+    sp.picture = tex;
+    sp.picture_w = w;
+    sp.picture_h = h;
+    sp.size = {float(w), float(h)};
+    return true;
+}
+
 SpriteArt::Texture SpriteArt::texture(const SpriteInfo& sprite, float w, float h, bool grey) {
+    if (sprite.picture) return {sprite.picture, sprite.picture_w, sprite.picture_h};
     Key key = key_of(sprite, w, h, grey);
     auto it = cache_.find(key.value);
     if (it != cache_.end()) {
@@ -149,6 +205,7 @@ SpriteArt::Texture SpriteArt::texture(const SpriteInfo& sprite, float w, float h
 
 SpriteArt::Texture SpriteArt::rasterise(const SpriteInfo& sprite, int w, int h, bool grey) {
     Texture t;
+    ++made_;
     SDL_RWops* rw = SDL_RWFromConstMem(sprite.svg.data(), static_cast<int>(sprite.svg.size()));
     SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
     if (rw) SDL_RWclose(rw);

@@ -26,6 +26,8 @@ struct SpriteInfo {
     bool ui = false;
     int pressed = -1;  // "<name>_pressed" and "<name>_disabled", when the art has them
     int disabled = -1;
+    SDL_Texture* picture = nullptr;  // a picture decoded at run time, drawn as it is
+    int picture_w = 0, picture_h = 0;
 };
 
 class SpriteArt {
@@ -43,6 +45,12 @@ public:
     // Reads the manifest and every file it names; false with the reason when the manifest
     // itself cannot be read. A sprite whose file is missing is logged and left out.
     bool load(const std::string& art_dir, std::string* error);
+
+    // Decodes a PNG or JPEG from memory and draws it under name (a UI sprite of its own
+    // pixel size), replacing an earlier picture of that name. The header is read first, so a
+    // picture too large is refused before any pixels are decoded. False with the reason.
+    bool add_picture(std::string_view name, const std::vector<uint8_t>& bytes, std::size_t max_bytes,
+                     int max_side, std::string* error);
 
     // The sprite of that name, or nullptr (logged once per name).
     const SpriteInfo* find(std::string_view name);
@@ -73,6 +81,8 @@ public:
     // Drops every rasterisation (the window changed size).
     void clear();
     std::size_t cached() const { return cache_.size(); }
+    // Rasterisations made since the start (for the frame statistics).
+    std::size_t made() const { return made_; }
 
 private:
     struct Entry {
@@ -103,6 +113,7 @@ private:
     uint64_t frame_ = 0;
     bool hold_ = false;
     std::size_t warm_next_ = 0;
+    std::size_t made_ = 0;
 };
 
 }  // namespace hs::sdl

@@ -115,6 +115,27 @@ void FrameDrawer::draw_ui(const SceneObject& canvas, const SceneObject& obj, Loo
     for (const SceneObject* ch : obj.children())
         if (ch->active()) draw_ui(canvas, *ch, look);
     if (view) pop_clip();
+    if (button && button == focus_) draw_focus_ring(canvas, obj, rect);
+}
+
+void FrameDrawer::draw_focus_ring(const SceneObject& canvas, const SceneObject& obj, const UIRect* rect) {
+    constexpr float kGap = 10, kWidth = 8, kEdge = 3;  // canvas units
+    Vec2 size = rect ? rect->size : Vec2{100, 100};
+    Vec2 pivot = rect ? rect->pivot : Vec2{0.5f, 0.5f};
+    Placed p = place(canvas, obj, -pivot.x * size.x, -pivot.y * size.y, size.x, size.y);
+    auto frame = [&](float out, float width, Color c) {
+        float w = std::max(1.0f, std::round(width * lb_.scale));
+        float x0 = std::round(p.centre.x - p.size.x / 2 - out * lb_.scale);
+        float y0 = std::round(p.centre.y - p.size.y / 2 - out * lb_.scale);
+        float x1 = std::round(p.centre.x + p.size.x / 2 + out * lb_.scale);
+        float y1 = std::round(p.centre.y + p.size.y / 2 + out * lb_.scale);
+        SDL_FRect sides[4] = {{x0, y0, x1 - x0, w}, {x0, y1 - w, x1 - x0, w},
+                              {x0, y0 + w, w, y1 - y0 - 2 * w}, {x1 - w, y0 + w, w, y1 - y0 - 2 * w}};
+        SDL_SetRenderDrawColor(renderer_, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+        SDL_RenderFillRectsF(renderer_, sides, 4);
+    };
+    frame(kGap + kWidth + kEdge, kWidth + 2 * kEdge, {0.08f, 0.03f, 0.2f, 0.85f});
+    frame(kGap + kWidth, kWidth, {1.0f, 0.86f, 0.25f, 1});
 }
 
 void FrameDrawer::draw_image(const SceneObject& canvas, const SceneObject& obj, Vec2 size, Vec2 pivot,

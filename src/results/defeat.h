@@ -1,0 +1,54 @@
+// Defeat: the screen of a lost run. Shown, it settles the run (a campaign level only shows
+// its best result; the endless mode pays a few coins, keeps its two records and clears the
+// snapshot but not its continue flag), then counts score and time up on its labels frame
+// by frame and reveals Replay and Back. It also offers the continue: once per run, for a
+// rewarded advert, the craft comes back through the shop's Continue button.
+#pragma once
+
+#include "platform/component.h"
+#include "platform/registry.h"
+#include "platform/ui.h"
+
+namespace hs {
+
+class GameManagerBehavior;
+
+class Defeat : public Component {
+public:
+    // The rewarded advert that pays for a continue.
+    static constexpr const char* kContinueAdvert = "TakeHeath";
+
+    // The screen shown most recently; the shop's Continue reaches ContinueGame through it.
+    static inline Defeat* instance = nullptr;
+
+    Ref<Text> text_Score, text_Time, text_Bonus, text_Total, text_HighScore, text_wave, text_HighScoreEL;
+    Ref<Button> btn_Replay, btn_TakeHeath, btn_Back;
+    ObjectRef panel_Defeat, panel_BeforePlay, Player_Ingame;
+    Ref<GameManagerBehavior> gameManager;
+    bool TextTime = true;
+    int countTakeHeath = 0;
+    int countUnHideBtn = 0;
+    int GOLDbonus = 0;
+
+    void UnHideBtn();
+    void OnClick_Replay();
+    void OnClick_Back();
+    void OnClick_TakeHeath();
+    void TakeHealthFinish();
+    void ContinueGame();
+    // Whether the revealed buttons include the continue.
+    bool continue_offered() const;
+
+    void awake() override;
+    void on_enable() override;
+    void start() override;
+    void update() override;
+    void on_destroy() override;
+
+    static void reflect(TypeBuilder<Defeat>& t);
+
+private:
+    bool endless() const;
+};
+
+}  // namespace hs

@@ -1,0 +1,37 @@
+// What the victory and defeat screens share: counting labels that hold decimal integers
+// (the count lives in the label's text, read back and rewritten every frame), the step of
+// a count, and the cues and channels they skip when the sound or music manager is absent.
+#pragma once
+
+#include <string_view>
+
+#include "platform/handle.h"
+#include "platform/ui.h"
+
+namespace hs {
+
+class Engine;
+
+namespace tally {
+
+// The integer a label shows; 0 for a missing label or a text that is not an integer.
+int read(const Ref<Text>& label);
+void write(const Ref<Text>& label, int value);
+void show(const Ref<Text>& label);
+
+// One step of a count toward a total: total div parts, at least 1 for a positive total.
+constexpr int step(int total, int parts) {
+    int s = total / parts;
+    return s == 0 && total > 0 ? 1 : s;
+}
+
+void click_cue();
+void start_counting_sound();  // the counting sound on the gun channel
+void stop_counting_sound();   // stops the gun channel
+void stop_channels();         // the gun and game channels
+void stop_music();
+void level_music();
+void interstitial(Engine& engine);
+
+}  // namespace tally
+}  // namespace hs

@@ -1,0 +1,246 @@
+#include "screens/main_menu.h"
+
+#include "audio/music_manager.h"
+#include "audio/sound_manager.h"
+#include "core/keys.h"
+#include "platform/engine.h"
+#include "platform/prefs.h"
+#include "platform/services.h"
+#include "screens/click_cue.h"
+#include "screens/hand_off.h"
+#include "services/send_msg_android_util.h"
+#include "services/settings.h"
+
+namespace hs {
+
+namespace {
+
+void tell_host(Engine& e, const char* control) { SendMsgAndroidUtil::get(e).ClickOpenUIBtn(control, true); }
+
+void set_shown(const Ref<Button>& b, bool shown) {
+    if (b) b->object().set_shown(shown);
+}
+void set_shown(const ObjectRef& o, bool shown) {
+    if (SceneObject* obj = o.get()) obj->set_shown(shown);
+}
+
+constexpr int kEndlessOpensAfter = 2;  // levels won before the endless mode opens by itself
+
+}  // namespace
+
+void Main::reflect(TypeBuilder<Main>& t) {
+    t.field("btn_Exit", &Main::btn_Exit);
+    t.field("btn_SoundOn", &Main::btn_SoundOn);
+    t.field("btn_SoundOff", &Main::btn_SoundOff);
+    t.field("btn_MusicOn", &Main::btn_MusicOn);
+    t.field("btn_MusicOff", &Main::btn_MusicOff);
+    t.field("btn_Start", &Main::btn_Start);
+    t.field("btn_LeaderBoard", &Main::btn_LeaderBoard);
+    t.field("btn_Freecoins", &Main::btn_Freecoins);
+    t.field("btn_Rate", &Main::btn_Rate);
+    t.field("btn_StartEndLess", &Main::btn_StartEndLess);
+    t.field("btn_Setting", &Main::btn_Setting);
+    t.field("btn_VibrateOn", &Main::btn_VibrateOn);
+    t.field("btn_VibrateOff", &Main::btn_VibrateOff);
+    t.field("btn_ExitSetting", &Main::btn_ExitSetting);
+    t.field("panel_Exit", &Main::panel_Exit);
+    t.field("panel_BeforeEndLess", &Main::panel_BeforeEndLess);
+    t.field("panel_Setting", &Main::panel_Setting);
+    t.field("gameobjectMain", &Main::gameobjectMain);
+    t.operation("OnClick_Exit", &Main::OnClick_Exit);
+    t.operation("OnClick_Setting", &Main::OnClick_Setting);
+    t.operation("OnClick_ExitSetting", &Main::OnClick_ExitSetting);
+    t.operation("OnClick_SoundOn", &Main::OnClick_SoundOn);
+    t.operation("OnClick_SoundOff", &Main::OnClick_SoundOff);
+    t.operation("OnClick_MusicOn", &Main::OnClick_MusicOn);
+    t.operation("OnClick_MusicOff", &Main::OnClick_MusicOff);
+    t.operation("OnClick_VibrateOn", &Main::OnClick_VibrateOn);
+    t.operation("OnClick_VibrateOff", &Main::OnClick_VibrateOff);
+    t.operation("OnClick_Start", &Main::OnClick_Start);
+    t.operation("OnClick_Rate", &Main::OnClick_Rate);
+    t.operation("OnClick_StartEndLess", &Main::OnClick_StartEndLess);
+    t.operation("OnClick_LeaderBoard", &Main::OnClick_LeaderBoard);
+    t.operation("OnClick_FreeCoins", &Main::OnClick_FreeCoins);
+}
+
+void Main::awake() {
+    Ref<Main> self(this);
+    auto bind = [&](const Ref<Button>& b, void (Main::*op)()) {
+        if (b) b->add_listener([self, op] { if (self) (self.get()->*op)(); });
+    };
+    bind(btn_Exit, &Main::OnClick_Exit);
+    bind(btn_ExitSetting, &Main::OnClick_ExitSetting);
+    bind(btn_Setting, &Main::OnClick_Setting);
+    bind(btn_SoundOn, &Main::OnClick_SoundOn);
+    bind(btn_SoundOff, &Main::OnClick_SoundOff);
+    bind(btn_MusicOn, &Main::OnClick_MusicOn);
+    bind(btn_MusicOff, &Main::OnClick_MusicOff);
+    bind(btn_VibrateOn, &Main::OnClick_VibrateOn);
+    bind(btn_VibrateOff, &Main::OnClick_VibrateOff);
+    bind(btn_Start, &Main::OnClick_Start);
+    bind(btn_Rate, &Main::OnClick_Rate);
+    bind(btn_StartEndLess, &Main::OnClick_StartEndLess);
+}
+
+SceneObject* Main::lock_mark() const {
+    if (!btn_StartEndLess) return nullptr;
+    const auto& kids = btn_StartEndLess->object().children();
+    return kids.empty() ? nullptr : kids.front();
+}
+
+void Main::on_enable() {
+    const Preferences& p = engine().prefs();
+    if (keys::read(p, keys::TotalLevelDone) <= kEndlessOpensAfter && keys::read(p, keys::WatchAds) == 0)
+        if (SceneObject* lock = lock_mark()) lock->show();
+}
+
+void Main::OnClick_Setting() {
+    tell_host(engine(), "OnClick_Setting");
+    const Preferences& p = engine().prefs();
+    if (keys::read(p, keys::FirstOnApp) > 0) {
+        set_shown(btn_MusicOn, keys::read(p, keys::Music) == 1);
+        set_shown(btn_SoundOn, keys::read(p, keys::Sound) == 1);
+        set_shown(btn_VibrateOn, keys::read(p, keys::Vibrate) == 1);
+    }
+    click_cue();
+    set_shown(panel_Setting, true);
+    set_shown(gameobjectMain, false);
+}
+
+void Main::OnClick_ExitSetting() {
+    tell_host(engine(), "OnClick_ExitSetting");
+    click_cue();
+    set_shown(panel_Setting, false);
+    set_shown(gameobjectMain, true);
+}
+
+void Main::OnClick_SoundOn() {
+    click_cue();
+    set_shown(btn_SoundOn, false);
+    if (SoundManager::Sound) SoundManager::Sound->SoundOff();
+    keys::write(engine().prefs(), keys::Sound, 0);
+}
+
+void Main::OnClick_SoundOff() {
+    click_cue();
+    set_shown(btn_SoundOn, true);
+    keys::write(engine().prefs(), keys::Sound, 1);
+    if (SoundManager::Sound) SoundManager::Sound->SoundOn();
+}
+
+void Main::OnClick_MusicOn() {
+    click_cue();
+    set_shown(btn_MusicOn, false);
+    if (MusicManager::Music) MusicManager::Music->MusicOff();
+    keys::write(engine().prefs(), keys::Music, 0);
+}
+
+void Main::OnClick_MusicOff() {
+    click_cue();
+    set_shown(btn_MusicOn, true);
+    if (MusicManager::Music) MusicManager::Music->MusicOn();
+    keys::write(engine().prefs(), keys::Music, 1);
+}
+
+void Main::OnClick_VibrateOn() {
+    click_cue();
+    set_shown(btn_VibrateOn, false);
+    keys::write(engine().prefs(), keys::Vibrate, 0);
+}
+
+void Main::OnClick_VibrateOff() {
+    click_cue();
+    set_shown(btn_VibrateOn, true);
+    keys::write(engine().prefs(), keys::Vibrate, 1);
+}
+
+// The menu content stays shown under the confirmation.
+void Main::OnClick_Exit() {
+    click_cue();
+    set_shown(panel_Exit, true);
+}
+
+void Main::OnClick_Start() {
+    tell_host(engine(), "OnClick_Start");
+    click_cue();
+    hand_off(engine(), "Map_level");
+}
+
+void Main::OnClick_Rate() {
+    click_cue();
+    if (UrlOpener* url = engine().services().url.get()) url->open(settings::StoreAddress);
+}
+
+void Main::OnClick_StartEndLess() {
+    Preferences& p = engine().prefs();
+    const bool unlocked =
+        keys::read(p, keys::TotalLevelDone) > kEndlessOpensAfter || keys::read(p, keys::WatchAds) == 1;
+    if (!unlocked) {
+        // A rewarded advert opens the mode for good; the player then presses again to start.
+        SendMsgAndroidUtil::get(engine()).ClickWatchAdBtn(
+            "WatchAds", RewardAction::on(this, [](Engine& e, Main* menu) {
+                keys::write(e.prefs(), keys::WatchAds, 1);
+                if (SceneObject* lock = menu ? menu->lock_mark() : nullptr) lock->hide();
+            }));
+        return;
+    }
+    tell_host(engine(), "OnClick_StartEndLess");
+    keys::write(p, keys::BoughtItem1, 0);
+    keys::write(p, keys::BoughtItem2, 0);
+    keys::write(p, keys::BoughtItem3, 0);
+    click_cue();
+    if (endless_snapshot_resumable(p)) {
+        set_shown(panel_BeforeEndLess, true);
+        return;
+    }
+    reset_endless_snapshot(p, true);
+    hand_off(engine(), "Level40");
+}
+
+void Main::OnClick_LeaderBoard() { click_cue(); }
+void Main::OnClick_FreeCoins() { click_cue(); }
+
+void BeforeEndLess::reflect(TypeBuilder<BeforeEndLess>& t) {
+    t.field("btn_Yes", &BeforeEndLess::btn_Yes);
+    t.field("btn_No", &BeforeEndLess::btn_No);
+    t.field("GameObjectMain", &BeforeEndLess::GameObjectMain);
+    t.operation("OnClick_Yes", &BeforeEndLess::OnClick_Yes);
+    t.operation("OnClick_No", &BeforeEndLess::OnClick_No);
+}
+
+void BeforeEndLess::awake() {
+    tell_host(engine(), "BeforeEndLess");
+    Ref<BeforeEndLess> self(this);
+    if (btn_Yes) btn_Yes->add_listener([self] { if (self) self->OnClick_Yes(); });
+    if (btn_No) btn_No->add_listener([self] { if (self) self->OnClick_No(); });
+}
+
+// The snapshot stays as saved, so the endless level resumes from it.
+void BeforeEndLess::OnClick_Yes() {
+    click_cue();
+    hand_off(engine(), "Level40");
+}
+
+void BeforeEndLess::OnClick_No() {
+    click_cue();
+    object().hide();
+    reset_endless_snapshot(engine().prefs(), true);
+    hand_off(engine(), "Level40");
+}
+
+void UnhideChickenMain::reflect(TypeBuilder<UnhideChickenMain>& t) {
+    t.field("chicken", &UnhideChickenMain::chicken);
+}
+
+void UnhideChickenMain::awake() {
+    if (!chicken.empty()) start_sequence(Wait(0));
+}
+
+// Each step starts the next before showing its own chicken, one every 0.05 s.
+Task UnhideChickenMain::Wait(std::size_t index) {
+    co_await wait(0.05f);
+    if (index + 1 < chicken.size()) start_sequence(Wait(index + 1));
+    if (SceneObject* c = chicken[index].get()) c->show();
+}
+
+}  // namespace hs

@@ -1,0 +1,69 @@
+#include "services/gpps.h"
+
+#include <algorithm>
+
+#include "audio/sound_manager.h"
+#include "core/keys.h"
+#include "platform/engine.h"
+#include "platform/prefs.h"
+#include "platform/services.h"
+#include "services/settings.h"
+
+namespace hs {
+
+namespace {
+constexpr int kCampaignLevels = 32;
+}
+
+void GPPS::awake() {
+    if (!btn_LeaderBoard) return;
+    Ref<GPPS> self(this);
+    btn_LeaderBoard->add_listener([self] {
+        if (self) self->Show_LeaderBoard_SignIn();
+    });
+}
+
+void GPPS::compute_totals() {
+    if (SoundManager::Sound) SoundManager::Sound->Sound_ClickButton();
+    const Preferences& p = engine().prefs();
+    const int done = keys::read(p, keys::TotalLevelDone);
+    // Records of the levels 1 to done + 1; a stored count beyond the campaign reads no
+    // further than its last level, and a negative one as none won.
+    const int last = std::clamp(done, 0, kCampaignLevels - 1) + 1;
+    TotalHighScore = 0;
+    for (int level = 1; level <= last; ++level) TotalHighScore += keys::read_high_score(p, level);
+    levels = last;
+}
+
+void GPPS::Show_LeaderBoard_SignIn() {
+    compute_totals();
+    Leaderboards* boards = engine().services().leaderboards.get();
+    if (!boards) return;
+    if (!boards->signed_in()) {
+        boards->sign_in();
+        return;
+    }
+    const Preferences& p = engine().prefs();
+    boards->submit(settings::LeaderboardLevelScore, TotalHighScore);
+    boards->submit(settings::LeaderboardLevels, levels);
+    boards->submit(settings::LeaderboardEndlessWave, keys::read(p, keys::EndLessHighScore));
+    boards->submit(settings::LeaderboardEndlessScore, keys::read(p, keys::HighScoreEL));
+    boards->show_boards();
+}
+
+void GPPS::showLeaderBoad() {
+    if (Leaderboards* boards = engine().services().leaderboards.get()) boards->show_boards();
+}
+
+void GPPS::LDConect() { compute_totals(); }
+
+void GPPS::reflect(TypeBuilder<GPPS>& t) {
+    t.field("btn_LeaderBoard", &GPPS::btn_LeaderBoard);
+    t.field("TotalHighScore", &GPPS::TotalHighScore);
+    t.field("levels", &GPPS::levels);
+    t.operation("Show_LeaderBoard_SignIn", &GPPS::Show_LeaderBoard_SignIn);
+    t.operation("showLeaderBoad", &GPPS::showLeaderBoad);
+    t.operation("LDConect", &GPPS::LDConect);
+}
+
+}  // namespace hs

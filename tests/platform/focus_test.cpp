@@ -1,0 +1,299 @@
+// Keys and pads through the engine's input: the steering touch, the focus among reachable
+// buttons, submit, and shortcuts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "backends/headless/headless.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/ui.h"
+
+namespace hs {
+namespace {
+
+struct Hooks {
+    int downs = 0, drags = 0, ups = 0;
+    Vec2 last_screen;
+};
+struct SteerProbe : Component {
+    Hooks* hooks = nullptr;
+    void on_pointer_down(const Pointer& p) override {
+        ++hooks->downs;
+        hooks->last_screen = p.screen;
+    }
+    void on_drag(const Pointer& p) override {
+        ++hooks->drags;
+        hooks->last_screen = p.screen;
+    }
+    void on_pointer_up(const Pointer&) override { ++hooks->ups; }
+};
+
+constexpr float kStep = 1.0f / 60;
+
+class FocusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        register_ui_types();
+        register_type<SteerProbe>("FocusTestSteer");
+        engine = headless::make_engine();
+        root = &canvas(0);
+    }
+
+    Input& input() { return engine->input(); }
+    void frames(int n = 1) {
+        for (int i = 0; i < n; ++i) engine->frame(kStep);
+    }
+    SceneObject& canvas(int order) {
+        SceneObject& c = engine->create("Canvas" + std::to_string(order));
+        c.add<Canvas>()->sortOrder = order;
+        return c;
+    }
+    Button& button(SceneObject& parent, const std::string& name, Vec2 at, Vec2 size = {200, 100}) {
+        SceneObject& o = engine->create(name, &parent);
+        o.set_local_position({at.x, at.y, 0});
+        o.add<UIRect>()->size = size;
+        Button& b = *o.add<Button>();
+        b.add_listener([this, name] { clicks.push_back(name); });
+        return b;
+    }
+    std::string focused() {
+        Button* b = input().focused();
+        return b ? b->object().name() : "";
+    }
+    // A 2 x 2 grid: A B over C D (canvas y up).
+    void grid() {
+        button(*root, "A", {-200, 200});
+        button(*root, "B", {200, 200});
+        button(*root, "C", {-200, -200});
+        button(*root, "D", {200, -200});
+    }
+    SceneObject& steered(Vec3 at, Hooks& hooks) {
+        SceneObject& o = engine->create("Craft");
+        o.set_position(at);
+        o.add<SteerProbe>()->hooks = &hooks;
+        input().set_steer_target(&o);
+        return o;
+    }
+
+    std::unique_ptr<Engine> engine;
+    SceneObject* root = nullptr;
+    std::vector<std::string> clicks;
+};
+
+TEST_F(FocusTest, DirectionsMoveTheFocusToTheNearestButtonThatWay) {
+    grid();
+    frames();
+    EXPECT_EQ(focused(), "") << "no ring before a key is used";
+    struct Step {
+        NavKey key;
+        const char* to;
+    };
+    // The first key puts the focus on the first button in reading order; a way with no
+    // button keeps it where it is; Next and Previous go round.
+    const Step steps[] = {{NavKey::Down, "A"},     {NavKey::Right, "B"}, {NavKey::Right, "B"},
+                          {NavKey::Down, "D"},     {NavKey::Left, "C"},  {NavKey::Up, "A"},
+                          {NavKey::Previous, "D"}, {NavKey::Next, "A"},  {NavKey::Next, "B"}};
+    for (const Step& s : steps) {
+        input().navigate(s.key);
+        frames();
+        EXPECT_EQ(focused(), s.to) << "after key " << static_cast<int>(s.key);
+    }
+    input().submit();
+    frames();
+    EXPECT_EQ(clicks, std::vector<std::string>{"B"});
+}
+
+TEST_F(FocusTest, OnlyReachableButtonsTakeTheFocus) {
+    grid();
+    engine->find("B")->hide();
+    engine->find("C")->get<Button>()->interactable = false;
+    // D lies under a panel on a higher canvas that swallows touches.
+    SceneObject& top = canvas(5);
+    SceneObject& blocker = engine->create("Blocker", &top);
+    blocker.set_local_position({200, -200, 0});
+    blocker.add<UIRect>()->size = {300, 300};
+    blocker.add<Image>()->raycastTarget = true;
+    frames();
+    for (NavKey k : {NavKey::Next, NavKey::Next, NavKey::Right, NavKey::Down}) {
+        input().navigate(k);
+        frames();
+        EXPECT_EQ(focused(), "A");
+    }
+}
+
+TEST_F(FocusTest, APanelOpeningOverTheFocusTakesItAndATouchHidesIt) {
+    grid();
+    input().navigate(NavKey::Next);
+    frames();
+    ASSERT_EQ(focused(), "A");
+    // A pause panel: a full-screen blocker with two buttons, on top.
+    SceneObject& top = canvas(10);
+    SceneObject& panel = engine->create("Panel", &top);
+    panel.add<UIRect>()->size = {kCanvasWidth, kCanvasHeight};
+    panel.add<Image>()->raycastTarget = true;
+    button(panel, "Resume", {0, 100});
+    button(panel, "Home", {0, -100});
+    frames();
+    EXPECT_EQ(focused(), "Resume");
+    input().navigate(NavKey::Down);
+    frames();
+    EXPECT_EQ(focused(), "Home");
+    input().submit();
+    frames();
+    EXPECT_EQ(clicks, std::vector<std::string>{"Home"});
+
+    top.hide();
+    frames();
+    EXPECT_EQ(focused(), "A") << "back to the screen under it";
+    input().touch_down(0, {5, 5});
+    input().touch_up(0);
+    frames();
+    EXPECT_EQ(focused(), "");
+    input().submit();  // the first submit after a touch only shows the focus again
+    frames();
+    EXPECT_EQ(focused(), "A");
+    EXPECT_EQ(clicks.size(), 1u);
+}
+
+// A level map: ten buttons down a scroll view that shows three at a time. The focus walks
+// through all of them, each scrolled into sight as it takes the focus.
+TEST_F(FocusTest, ButtonsScrolledAwayAreBroughtIntoViewByTheFocus) {
+    SceneObject& v = engine->create("View", root);
+    SceneObject& content = engine->create("Content", &v);
+    ScrollView& view = *v.add<ScrollView>();
+    view.viewportSize = {1080, 900};
+    view.contentHeight = 3000;
+    view.content = ObjectRef(&content);
+    for (int i = 0; i < 10; ++i) button(content, "L" + std::to_string(i), {0, 1350.0f - 300 * i});
+    view.set_verticalNormalizedPosition(0.5f);  // the middle: L4 and L5 whole, L3 and L6 cut in half
+    frames();
+    // The focused button lies whole inside the viewport (which is centred on the canvas).
+    auto whole_in_sight = [&] {
+        float y = v.inverse_transform_point(input().focused()->object().position()).y;
+        return std::fabs(y) + 50 <= 450;
+    };
+    input().navigate(NavKey::Down);
+    frames();
+    EXPECT_EQ(focused(), "L3") << "the first in sight, not the first of all";
+    // Its centre was on the view's top edge: the content moved down by half its height and 40.
+    EXPECT_FLOAT_EQ(view.verticalNormalizedPosition(), 0.5f + 90 / 2100.0f);
+    for (int i = 4; i < 10; ++i) {
+        input().navigate(NavKey::Down);
+        frames();
+        ASSERT_EQ(focused(), "L" + std::to_string(i));
+        EXPECT_TRUE(whole_in_sight()) << focused();
+    }
+    EXPECT_LT(view.verticalNormalizedPosition(), 0.05f) << "near the bottom end";
+    for (int i = 8; i >= 0; --i) {
+        input().navigate(NavKey::Up);
+        frames();
+        ASSERT_EQ(focused(), "L" + std::to_string(i));
+        EXPECT_TRUE(whole_in_sight()) << focused();
+    }
+    EXPECT_GT(view.verticalNormalizedPosition(), 0.95f) << "near the top end";
+    input().submit();
+    frames();
+    EXPECT_EQ(clicks, std::vector<std::string>{"L0"});
+}
+
+TEST_F(FocusTest, ShortcutsPressTheShownButtonThatNamesThem) {
+    Button& pause = button(*root, "Pause", {400, 800});
+    pause.shortcut = "pause";
+    Button& rocket = button(*root, "Rocket", {400, -800});
+    rocket.shortcut = "rocket";
+    frames();
+    input().shortcut("rocket");
+    input().shortcut("pause");
+    input().shortcut("jump");
+    frames();
+    EXPECT_EQ(clicks, (std::vector<std::string>{"Rocket", "Pause"}));
+
+    // Hidden, or under a panel: the key does nothing, and press_shortcut says so.
+    rocket.object().hide();
+    SceneObject& top = canvas(10);
+    SceneObject& panel = engine->create("Panel", &top);
+    panel.add<UIRect>()->size = {kCanvasWidth, kCanvasHeight};
+    panel.add<Image>()->raycastTarget = true;
+    Button& resume = button(panel, "Resume", {0, 0});
+    frames();
+    clicks.clear();
+    input().shortcut("rocket");
+    input().shortcut("pause");
+    frames();
+    EXPECT_TRUE(clicks.empty());
+    EXPECT_FALSE(input().press_shortcut("pause"));
+    resume.shortcut = "pause";  // the panel's own button may take the same key
+    EXPECT_TRUE(input().press_shortcut("pause"));
+    EXPECT_EQ(clicks, std::vector<std::string>{"Resume"});
+}
+
+TEST_F(FocusTest, AHeldDirectionDragsTheSteerTargetLikeAFinger) {
+    Hooks hooks;
+    SceneObject& craft = steered({0, -3, 0}, hooks);
+    const Vec2 start = engine->camera.world_to_screen(craft.position());
+    frames();
+    EXPECT_EQ(hooks.downs, 0) << "nothing held yet";
+
+    input().steer({3, 0});  // longer than 1: full tilt
+    frames();
+    EXPECT_EQ(hooks.downs, 1);
+    EXPECT_EQ(input().touch_count(), 1);
+    EXPECT_EQ(input().touch(0).id, Input::kSteerId);
+    EXPECT_FLOAT_EQ(hooks.last_screen.x, start.x) << "the press lands on the target";
+    frames(10);
+    EXPECT_NEAR(hooks.last_screen.x, start.x + 10 * Input::kSteerSpeed * kStep, 0.01f);
+    EXPECT_FLOAT_EQ(hooks.last_screen.y, start.y);
+
+    // Diagonal at half tilt, then far past the edge: it stops on the screen's edge.
+    input().steer({0.5f * 0.70710678f, 0.5f * 0.70710678f});
+    Vec2 from = hooks.last_screen;
+    frames(6);
+    float each = 6 * 0.5f * 0.70710678f * Input::kSteerSpeed * kStep;
+    EXPECT_NEAR(hooks.last_screen.x, from.x + each, 0.01f);
+    EXPECT_NEAR(hooks.last_screen.y, from.y + each, 0.01f);
+    input().steer({1, 0});
+    frames(120);
+    EXPECT_FLOAT_EQ(hooks.last_screen.x, kCanvasWidth);
+    EXPECT_EQ(hooks.downs, 1);
+
+    input().steer({0, 0});
+    frames();
+    EXPECT_EQ(hooks.ups, 1);
+    frames();
+    EXPECT_EQ(input().touch_count(), 0);
+}
+
+TEST_F(FocusTest, PausedOrHiddenTargetsAreNotSteeredAndDirectionsMoveTheFocus) {
+    Hooks hooks;
+    SceneObject& craft = steered({0, 0, 0}, hooks);
+    grid();
+    input().navigate(NavKey::Next);
+    frames();
+    input().steer({1, 0});
+    input().navigate(NavKey::Right);
+    frames(3);
+    EXPECT_EQ(hooks.downs, 1);
+    EXPECT_EQ(focused(), "") << "steering hides the ring";
+    input().navigate(NavKey::Next);  // Tab still moves the focus
+    frames();
+    EXPECT_EQ(focused(), "B");
+
+    engine->time.time_scale = 0;  // paused: the steering touch lifts and arrows move the focus
+    input().navigate(NavKey::Down);
+    frames();
+    EXPECT_EQ(hooks.ups, 1);
+    EXPECT_EQ(focused(), "D");
+    engine->time.time_scale = 1;
+    craft.hide();
+    frames(3);
+    EXPECT_EQ(hooks.downs, 1);
+    input().navigate(NavKey::Left);
+    frames();
+    EXPECT_EQ(focused(), "C");
+}
+
+}  // namespace
+}  // namespace hs

@@ -1,0 +1,189 @@
+// The defeat screen over Level1's shell: its tally, the endless records and snapshot, the
+// ways out and their adverts, and the continue offered once for a rewarded advert.
+#include "results/defeat.h"
+
+#include <vector>
+
+#include "../screens/shell_fixture.h"
+#include "core/game_manager_behavior.h"
+#include "core/keys.h"
+#include "screens/before_play.h"
+
+namespace hs::testing {
+namespace {
+
+constexpr const char* kPanel = "GameManager/Canvas/Defeat";
+const std::string kBox = "GameManager/Canvas/Defeat/Box";
+const std::string kShop = "GameManager/Canvas/ShopReplay";
+
+class DefeatTest : public ShellTest {
+protected:
+    GameManagerBehavior& start(const char* scene, int S, int T, int wave = 0) {
+        run(std::string("load ") + scene + "; frames 2");
+        auto& gm = comp<GameManagerBehavior>("GameManager");
+        gm.score = S;
+        gm.time = T;
+        gm.wave = wave;
+        return gm;
+    }
+    // Loses the run as the game does: the craft is hidden and the run state's defeat runs.
+    void lose() {
+        at("GameManager/Player_ingame").hide();
+        comp<GameManagerBehavior>("GameManager").Defeat();
+        run("until shown GameManager/Canvas/Defeat 2");
+    }
+    int label(const char* row) { return std::stoi(text(kBox + "/" + row)); }
+    bool buttons() { return shown(kBox + "/Back") && shown(kBox + "/Replay"); }
+    // Frames until the buttons appear.
+    int frames_to_buttons() {
+        for (int i = 1; i < 1000; ++i) {
+            run("frames 1");
+            if (buttons()) return i;
+        }
+        return -1;
+    }
+};
+
+TEST_F(DefeatTest, TheTallyCountsScoreTimeAndTotal) {
+    struct Case {
+        int S, T;
+        int score_end, total_end;
+        int max_frames;  // the buttons are up by then
+    } cases[] = {
+        {0, 20, 0, 0, 22},          // no score: time, then the buttons at once
+        {1000, 60, 1000, 1000, 165},
+        {30, 10, 30, 30, 75},       // steps of 1
+        {1010, 0, 1020, 1010, 110},  // no time phase: the score keeps its overshoot
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("S " + std::to_string(c.S) + ", T " + std::to_string(c.T));
+        start("Level1", c.S, c.T);
+        lose();
+        int n = frames_to_buttons();
+        ASSERT_GT(n, 0);
+        EXPECT_LE(n, c.max_frames);
+        run("frames 3");
+        EXPECT_EQ(label("Score"), c.score_end);
+        EXPECT_EQ(label("Time"), c.T);
+        EXPECT_EQ(label("Total"), c.total_end);
+        EXPECT_TRUE(shown(kBox + "/Total"));  // a campaign defeat shows bonus and total
+        EXPECT_FALSE(shown(kBox + "/Wave"));  // the endless rows stay hidden
+    }
+}
+
+TEST_F(DefeatTest, TheScoreCountsInFiftiethsAndTheTimeOneByOne) {
+    start("Level1", 1000, 60);
+    lose();
+    std::vector<int> s, t;
+    for (int i = 0; i < 120; ++i) {
+        run("frames 1");
+        s.push_back(label("Score"));
+        t.push_back(label("Time"));
+    }
+    EXPECT_EQ(s[0], 20);
+    EXPECT_EQ(s[1], 40);
+    EXPECT_EQ(s[49], 1000);
+    EXPECT_EQ(t[50], 1);
+    EXPECT_EQ(t[51], 2);
+    EXPECT_EQ(t[109], 60);
+}
+
+TEST_F(DefeatTest, AnEndlessDefeatPaysKeepsItsRecordsAndClearsTheSnapshotButNotItsContinue) {
+    struct Case {
+        int S, wave, best_wave_before;
+        int best_wave_after, coins;
+    } cases[] = {{12000, 11, 9, 12, 60}, {4999, 11, 15, 15, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.S);
+        start("Endless", c.S, 80, c.wave);
+        keys::write(prefs(), keys::GOLD, 10);
+        keys::write(prefs(), keys::EndLessHighScore, c.best_wave_before);
+        keys::write(prefs(), keys::HighScoreEL, 5000);
+        write_endless_snapshot(prefs(), {c.S, 80, c.wave, 3, 0, 1, 2});
+        keys::write(prefs(), keys::SaveKorbloADS, 1);
+        comp<GameManagerBehavior>("GameManager").healthPlayerEndless = 0;
+        lose();
+        EXPECT_EQ(keys::read(prefs(), keys::GOLD), 10 + c.coins);
+        EXPECT_EQ(keys::read(prefs(), keys::EndLessHighScore), c.best_wave_after);
+        EXPECT_EQ(label("Wave"), 12);
+        EXPECT_TRUE(shown(kBox + "/Wave"));
+        EXPECT_EQ(label("HighScore"), c.best_wave_after);
+        EXPECT_EQ(label("HighScoreEL"), std::max(5000, c.S));
+        EXPECT_EQ(keys::read(prefs(), keys::SaveScore), 0);
+        EXPECT_EQ(keys::read(prefs(), keys::SaveWave), 0);
+        EXPECT_EQ(keys::read(prefs(), keys::SaveHealth), 3);
+        EXPECT_EQ(keys::read(prefs(), keys::SaveKorbloADS), 1);
+        // The used continue is not offered again, and back leads to the main menu.
+        ASSERT_GT(frames_to_buttons(), 0);
+        EXPECT_FALSE(shown(kBox + "/TakeHeath"));
+        run("tap GameManager/Canvas/Defeat/Box/Back");
+        EXPECT_EQ(keys::read(prefs(), keys::scenesname), "Main");
+    }
+}
+
+TEST_F(DefeatTest, ACampaignDefeatPaysNothingShowsTheBestAndLeadsToTheMap) {
+    start("Level1", 20000, 30);
+    keys::write(prefs(), keys::GOLD, 10);
+    keys::write_high_score(prefs(), 1, 7777);
+    lose();
+    EXPECT_EQ(keys::read(prefs(), keys::GOLD), 10);
+    EXPECT_EQ(label("HighScore"), 7777);
+    ASSERT_GT(frames_to_buttons(), 0);
+    run("tap GameManager/Canvas/Defeat/Box/Back");
+    EXPECT_EQ(keys::read(prefs(), keys::scenesname), "Map_Level");
+    EXPECT_EQ(interstitials(), 1);
+}
+
+TEST_F(DefeatTest, TheContinueIsOfferedOnceAndPutsTheCraftBack) {
+    start("Level1", 500, 40);
+    keys::write(prefs(), keys::GOLD, 3500);
+    lose();
+    ASSERT_GT(frames_to_buttons(), 0);
+    ASSERT_TRUE(shown(kBox + "/TakeHeath"));
+    run("tap GameManager/Canvas/Defeat/Box/TakeHeath; frames 2");
+    EXPECT_TRUE(shown(kPanel));  // nothing until the advert has been watched
+    run("host GetAndroidMsg RewardTakeHeath; frames 1");
+    EXPECT_FALSE(shown(kPanel));
+    EXPECT_TRUE(shown(kShop));
+    EXPECT_TRUE(shown(kShop + "/UI/Continue"));
+    EXPECT_FALSE(shown(kShop + "/UI/Start"));
+    EXPECT_FALSE(shown(kShop + "/UI/Back"));
+    EXPECT_EQ(text(kBox + "/Score"), "0");
+    run("tap GameManager/Canvas/ShopReplay/UI/Bullet; tap GameManager/Canvas/ShopReplay/UI/Continue");
+    auto& gm = comp<GameManagerBehavior>("GameManager");
+    EXPECT_FALSE(gm.gameOver);
+    ASSERT_TRUE(shown("GameManager/Player_ingame"));
+    EXPECT_EQ(at("GameManager/Player_ingame").position().y, -3);
+    EXPECT_EQ(keys::read(prefs(), keys::GOLD), 500);
+    EXPECT_EQ(keys::read(prefs(), keys::BoughtItem1), 0);  // applied by the level
+    // The shop is back in its normal mode for its next showing.
+    EXPECT_FALSE(shown(kShop));
+    EXPECT_TRUE(at(kShop + "/UI/Start").shown_self());
+    EXPECT_TRUE(at(kShop + "/UI/Back").shown_self());
+    EXPECT_FALSE(at(kShop + "/UI/Continue").shown_self());
+    // A second defeat on the same screen offers no continue and shows no advert on leaving.
+    run("frames 30");
+    int ads = interstitials();
+    lose();
+    ASSERT_GT(frames_to_buttons(), 0);
+    EXPECT_FALSE(shown(kBox + "/TakeHeath"));
+    run("tap GameManager/Canvas/Defeat/Box/Replay");
+    EXPECT_TRUE(shown(kShop));
+    EXPECT_TRUE(shown(kShop + "/UI/Start"));
+    EXPECT_EQ(interstitials(), ads);
+}
+
+TEST_F(DefeatTest, AnEndlessContinueUsesTheRunsOneContinue) {
+    start("Endless", 500, 40, 3);
+    comp<GameManagerBehavior>("GameManager").healthPlayerEndless = 0;
+    lose();
+    ASSERT_GT(frames_to_buttons(), 0);
+    ASSERT_TRUE(shown(kBox + "/TakeHeath"));
+    run("tap GameManager/Canvas/Defeat/Box/TakeHeath; host GetAndroidMsg RewardTakeHeath; frames 1");
+    EXPECT_EQ(keys::read(prefs(), keys::SaveKorbloADS), 1);
+    EXPECT_EQ(keys::read(prefs(), keys::SaveHealth), 0);
+    EXPECT_EQ(text("GameManager/Canvas/HeartText"), "X 1");
+}
+
+}  // namespace
+}  // namespace hs::testing
