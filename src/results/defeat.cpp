@@ -78,7 +78,8 @@ void Defeat::on_enable() {
         int score = run ? run->Score() : 0;
         GOLDbonus = 30 * (score / 5000);
         keys::write(prefs, keys::GOLD, keys::read(prefs, keys::GOLD) + GOLDbonus);
-        if (keys::read(prefs, keys::EndLessHighScore) < wave) keys::write(prefs, keys::EndLessHighScore, wave);
+        if (keys::read(prefs, keys::EndLessHighScore) < wave)
+            keys::write(prefs, keys::EndLessHighScore, wave);
         if (keys::read(prefs, keys::HighScoreEL) < score) keys::write(prefs, keys::HighScoreEL, score);
         tally::write(text_wave, wave);
         tally::write(text_HighScore, keys::read(prefs, keys::EndLessHighScore));
@@ -170,9 +171,10 @@ void Defeat::OnClick_Back() {
 void Defeat::OnClick_TakeHeath() {
     report_click(engine(), "OnClick_TakeHeath", true);
     tally::click_cue();
-    SendMsgAndroidUtil::get(engine()).ClickWatchAdBtn(kContinueAdvert, RewardAction::on(this, [](Engine&, Defeat* d) {
-        if (d) d->TakeHealthFinish();
-    }));
+    SendMsgAndroidUtil::get(engine()).ClickWatchAdBtn(kContinueAdvert,
+                                                      RewardAction::on(this, [](Engine&, Defeat* d) {
+                                                          if (d) d->TakeHealthFinish();
+                                                      }));
 }
 
 void Defeat::TakeHealthFinish() {

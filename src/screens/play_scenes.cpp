@@ -162,8 +162,10 @@ void PauseInGame::OnClick_Home() {
 void PauseInGame::OnClick_Quit() {
     click_cue();
     engine().time.time_scale = 1;
-    if (Device* device = engine().services().device.get()) device->quit();
-    else engine().request_quit();
+    if (Device* device = engine().services().device.get())
+        device->quit();
+    else
+        engine().request_quit();
 }
 
 void PauseInGame::OnClick_Shopping() {
