@@ -26,6 +26,7 @@ void usage(std::FILE* to) {
         "  --check-not-blank exit 3 unless the screenshot shows a real picture\n"
         "  --stats           print frame times on exit\n"
         "  --no-vsync        do not wait for the display (with --stats: what a frame costs)\n"
+        "  --renderer R      gpu or software (default: software when the machine has no GPU device)\n"
         "Keys: drag with the mouse, or steer with the arrows or WASD; arrows and Tab move the\n"
         "focus, Enter presses; Escape is the back key; P pauses, R fires the rocket; F11 toggles\n"
         "full screen. A game controller: stick or d-pad, A presses, B back, Start pause, Y rocket.\n",
@@ -82,6 +83,12 @@ int main(int argc, char** argv) {
             opt.check_not_blank = true;
         } else if (a == "--stats") {
             opt.stats = true;
+        } else if (a == "--renderer") {
+            opt.renderer = value();
+            if (opt.renderer != "gpu" && opt.renderer != "software") {
+                std::fprintf(stderr, "henstorm: --renderer wants gpu or software\n");
+                return 2;
+            }
         } else if (a == "--no-vsync") {
             opt.vsync = false;
         } else {

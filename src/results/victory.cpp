@@ -9,6 +9,7 @@
 #include "platform/pool.h"
 #include "platform/prefs.h"
 #include "results/tally.h"
+#include "screens/click_cue.h"
 #include "screens/hand_off.h"
 
 namespace hs {
@@ -143,7 +144,7 @@ void Victory::UnHideBtn() {
 
 void Victory::OnClick_Replay() {
     report_click(engine(), "OnClick_Replay", true);
-    tally::click_cue();
+    click_cue();
     if (SceneObject* p = panel_Victory.get()) p->hide();
     if (SceneObject* p = panel_BeforePlay.get()) p->show();
     tally::level_music();
@@ -152,7 +153,7 @@ void Victory::OnClick_Replay() {
 
 void Victory::leave_to_map(const char* control) {
     report_click(engine(), control, true);
-    tally::click_cue();
+    click_cue();
     hand_off(engine(), "Map_Level");
     tally::stop_channels();
 }

@@ -9,6 +9,7 @@
 #include "platform/services.h"
 #include "player/player.h"
 #include "results/defeat.h"
+#include "screens/click_cue.h"
 #include "screens/hand_off.h"
 #include "services/gold.h"
 #include "services/send_msg_android_util.h"
@@ -22,9 +23,6 @@ constexpr Color kNotBoughtTint{1, 1, 1, 0.4f};
 // The bought look's tint is (255, 255, 255, 255); colour channels saturate at 1.
 constexpr Color kBoughtTint{1, 1, 1, 1};
 
-void click_cue() {
-    if (SoundManager::Sound) SoundManager::Sound->Sound_ClickButton();
-}
 void set_shown(const ObjectRef& o, bool shown) {
     if (SceneObject* obj = o.get()) obj->set_shown(shown);
 }

@@ -1,6 +1,7 @@
 #include "services/loaddatajson.h"
 
 #include <charconv>
+#include <cstdint>
 
 #include "platform/engine.h"
 #include "platform/log.h"

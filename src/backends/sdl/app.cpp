@@ -22,6 +22,7 @@
 #include "backends/sdl/overlay_draw.h"
 #include "backends/sdl/pointer_input.h"
 #include "backends/sdl/quiet_alsa.h"
+#include "backends/sdl/renderer_choice.h"
 #include "backends/sdl/sprite_art.h"
 #include "backends/sdl/text.h"
 #include "backends/sdl/window_state.h"
@@ -122,6 +123,7 @@ private:
     WindowState window_;
     FrameTimes work_, interval_;
     double first_frame_ms_ = -1;
+    bool pace_ = false;  // the renderer does not wait for vsync: sleep to the next 1/60 s
     // What the costliest frame did, for --stats.
     struct Worst {
         long frame = 0;
@@ -178,19 +180,29 @@ bool App::start() {
     }
     SDL_SetWindowMinimumSize(sdl_window_, kMinWindowWidth, kMinWindowHeight);
     Uint32 vsync = opt_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    renderer_ = SDL_CreateRenderer(sdl_window_, -1, SDL_RENDERER_ACCELERATED | vsync);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(sdl_window_, -1, SDL_RENDERER_SOFTWARE | vsync);
+    // SDL_RENDER_DRIVER, when set, is the user's choice and SDL follows it.
+    const bool software = opt_.renderer == "software" ||
+                          (opt_.renderer.empty() && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && !has_gpu_device());
+    if (software) {
+        // Straight into the window's own surface: no GL context behind it.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = SDL_CreateRenderer(sdl_window_, -1, SDL_RENDERER_SOFTWARE);
+    } else {
+        renderer_ = SDL_CreateRenderer(sdl_window_, -1, SDL_RENDERER_ACCELERATED | vsync);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(sdl_window_, -1, SDL_RENDERER_SOFTWARE | vsync);
+    }
     if (!renderer_) {
         fail(std::string("cannot draw in the window: ") + SDL_GetError(), false);
         return false;
     }
-    // Black at once, rather than whatever the window held, while the sounds are rendered.
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderPresent(renderer_);
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer_, &info) == 0)
-        HS_INFO("drawing with %s%s", info.name, info.flags & SDL_RENDERER_PRESENTVSYNC ? ", vsync" : "");
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+        // Without vsync from the renderer, the loop keeps to 60 frames a second itself.
+        // (The software renderer claims vsync but never waits.)
+        pace_ = opt_.vsync && (software || !(info.flags & SDL_RENDERER_PRESENTVSYNC));
+        HS_INFO("drawing with %s%s%s", info.name, !software && info.flags & SDL_RENDERER_PRESENTVSYNC ? ", vsync" : "",
+                software && !opt_.renderer.size() ? " (no GPU device)" : "");
+    }
     img_ = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
     if (TTF_Init() != 0) {
         fail(std::string("cannot start the font system: ") + TTF_GetError(), true);
@@ -448,6 +460,15 @@ int App::run() {
         Uint64 work_end = SDL_GetPerformanceCounter();
         if (last_frame) status = finish_screenshot();  // before presenting: the frame is still there
         SDL_RenderPresent(renderer_);
+        // A renderer that waits for vsync waits in the present; one that does not (software)
+        // does its drawing there, which is work.
+        if (pace_) work_end = SDL_GetPerformanceCounter();
+        if (pace_) {
+            // Sleep to the next 1/60 s, a millisecond short so the step keeps to whole frames.
+            const double next = static_cast<double>(last_present) + kStep * freq;
+            const double wait_ms = (next - static_cast<double>(SDL_GetPerformanceCounter())) * 1000.0 / freq;
+            if (wait_ms > 1) SDL_Delay(static_cast<Uint32>(wait_ms - 1));
+        }
         Uint64 presented = SDL_GetPerformanceCounter();
         if (first_frame_ms_ < 0) {
             first_frame_ms_ = ms_since_launch();

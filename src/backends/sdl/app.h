@@ -21,6 +21,7 @@ struct AppOptions {
     bool check_not_blank = false;  // fail unless the screenshot shows a real picture
     bool stats = false;            // print frame times at the end
     bool vsync = true;             // off: frames as fast as they can be made (measuring)
+    std::string renderer;          // "gpu", "software", or "": software only without a GPU device
 };
 
 // The installed content next to the game (PREFIX/share/henstorm/content), else the content

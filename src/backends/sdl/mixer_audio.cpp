@@ -33,6 +33,7 @@ MixerAudio::MixerAudio() {
             if (Mix_QuerySpec(&freq, &format, &channels)) rate_ = freq;
         }
         open_ok_ = ok;
+        SDL_TLSCleanup();  // SDL frees its per-thread data (the error text) only on its own threads
         opened_ = true;
     });
 }
