@@ -212,15 +212,16 @@ TEST(UrlOpenerTest, OnlyWebAddressesReachTheBackend) {
     EXPECT_EQ(opened, expected);
 }
 
-TEST_F(AudioServicesTest, WebReadsLocalFilesAfterAFrame) {
-    write("adgame.txt", R"({"amount": {"number": 1}})");
+TEST_F(AudioServicesTest, WebServesItsFolderAfterAFrameAndRefusesFileAddresses) {
+    write("adgame.txt", "secret");
     fs::create_directories(dir / "site");
     write("site/index.html", "ok");
+    write("site/adgame.txt", R"({"amount": {"number": 1}})");
     Web& web = *engine->services().web;
     rec.web->root = (dir / "site").string();
 
-    int list = web.start("file://" + (dir / "adgame.txt").string(), Web::Kind::Text);
-    int icon = web.start("file://" + (dir / "adgame.txt").string(), Web::Kind::Image);
+    int list = web.start("https://promo.example/adgame.txt", Web::Kind::Text);
+    int icon = web.start("http://promo.example/adgame.txt?v=2", Web::Kind::Image);
     int probe = web.start("https://promo.example/", Web::Kind::Text);
     EXPECT_EQ(web.poll(list).state, Web::State::Pending);
     frames(1);
@@ -237,12 +238,12 @@ TEST_F(AudioServicesTest, WebReadsLocalFilesAfterAFrame) {
         std::size_t max_bytes;
     };
     const Case failures[] = {
-        {"file://" + (dir / "missing.txt").string(), 1000},
-        {"file://relative/path.txt", 1000},
-        {"file://" + dir.string(), 1000},               // a folder
+        {"file://" + (dir / "adgame.txt").string(), 1000},  // a file address, as the desktop refuses
+        {"FILE://" + (dir / "adgame.txt").string(), 1000},
+        {"https://promo.example/missing.txt", 1000},
         {"https://promo.example/../adgame.txt", 1000},  // outside the served folder
         {"gopher://promo.example/index.html", 1000},
-        {"file://" + (dir / "adgame.txt").string(), 4},  // too long
+        {"https://promo.example/adgame.txt", 4},  // too long
     };
     for (const Case& c : failures) {
         int id = web.start(c.url, Web::Kind::Text, {c.max_bytes, 15});
@@ -250,7 +251,11 @@ TEST_F(AudioServicesTest, WebReadsLocalFilesAfterAFrame) {
         Web::Result f = web.poll(id);
         EXPECT_EQ(f.state, Web::State::Failed) << c.url;
         EXPECT_FALSE(f.error.empty()) << c.url;
+        EXPECT_EQ(f.text.find("secret"), std::string::npos) << c.url;
     }
+    const int file = web.start("file://" + (dir / "adgame.txt").string(), Web::Kind::Text);
+    frames(1);
+    EXPECT_EQ(web.poll(file).error.rfind("not an http or https address", 0), 0u) << web.poll(file).error;
     rec.web->root.clear();
     int id = web.start("https://promo.example/", Web::Kind::Text);
     frames(1);

@@ -294,14 +294,13 @@ json LeaderboardRecorder::to_json() const {
 namespace {
 
 // The file an address stands for, or an empty path with `error` set.
+// Like the desktop, only http(s) addresses may start: file:// and the rest are refused.
 fs::path web_file(std::string_view url, const std::string& root, std::string& error) {
-    if (url.substr(0, 7) == "file://") {
-        fs::path p(std::string(url.substr(7)));
-        if (p.is_absolute()) return p;
-        error = "not an absolute file address: " + std::string(url);
+    if (!is_web_address(url)) {
+        error = "not an http or https address: \"" + std::string(url) + "\"";
         return {};
     }
-    if (!is_web_address(url) || root.empty()) {
+    if (root.empty()) {
         error = "cannot reach " + std::string(url);
         return {};
     }

@@ -170,8 +170,9 @@ public:
     nlohmann::json to_json() const;
 };
 
-// Answers file:// addresses from the file system, and http(s) addresses from files under
-// `root` (the address's path, "index.html" for a folder) when it is set; fails otherwise.
+// Answers http(s) addresses from files under `root` (the address's path, "index.html" for a
+// folder) when it is set; fails otherwise. Other addresses (file:// too) are refused, as on
+// the desktop.
 // An answer is ready `latency_frames` frames after the request, as a download would be.
 class WebRecorder : public Web, public Recorder {
 public:
