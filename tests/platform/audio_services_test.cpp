@@ -181,6 +181,37 @@ TEST_F(AudioServicesTest, SourceFollowsItsObject) {
     EXPECT_EQ(rec.audio->to_json()["channels"].size(), 0u);
 }
 
+// A long run: channels opened and closed by every spawned object, and a stream of one-shots.
+// The recorder keeps only as many channels as are open at once and the most recent calls.
+TEST(AudioRecorderLimits, ALongRunStaysBounded) {
+    headless::AudioRecorder rec;
+    AudioClipData data;
+    data.name = "shot";
+    data.samples.assign(441, 0);
+    const int clip = rec.add_clip("shot", data);
+    const int music = rec.open_channel("Music");
+    const std::size_t runs = 5 * headless::AudioRecorder::kMaxCalls;
+    for (std::size_t i = 0; i < runs; ++i) {
+        const int ch = rec.open_channel(i % 2 ? "EggSound" : "ShotSound");
+        rec.play_one_shot(ch, clip);
+        rec.close_channel(ch);
+    }
+    EXPECT_LE(rec.channels().size(), 3u);
+    EXPECT_LE(rec.calls.size(), 2 * headless::AudioRecorder::kMaxCalls);
+    EXPECT_GE(rec.calls.size(), headless::AudioRecorder::kMaxCalls);
+    EXPECT_EQ(rec.calls.size() + rec.dropped_calls, runs);
+    // The kept calls are the latest, under the labels their channels had then.
+    EXPECT_EQ(rec.label(rec.calls.back()), "EggSound");
+    EXPECT_EQ(rec.label(rec.calls[rec.calls.size() - 2]), "ShotSound");
+    EXPECT_EQ(rec.to_json()["dropped_calls"], rec.dropped_calls);
+    EXPECT_EQ(rec.to_json()["calls"].back()["channel"], "EggSound");
+    // A reused channel number is found under its new label only.
+    EXPECT_EQ(rec.find_channel("Music"), music);
+    const int later = rec.open_channel("Rocket");
+    EXPECT_EQ(rec.find_channel("Rocket"), later);
+    EXPECT_EQ(rec.channels()[static_cast<std::size_t>(later)].label, "Rocket");
+}
+
 TEST(UrlOpenerTest, OnlyWebAddressesReachTheBackend) {
     struct Case {
         const char* url;
