@@ -29,13 +29,17 @@ target_link_libraries(henstorm PRIVATE
   ${SYSROOT}/lib/libSDL2_ttf.a ${SYSROOT}/lib/libfreetype.a ${SYSROOT}/lib/libSDL2_image.a
   ${SYSROOT}/lib/libSDL2_mixer.a ${SYSROOT}/lib/libSDL2.a ${SYSROOT}/lib/libsqlite3.a)
 set(WEB_LINK
-  ${WEB_FLAGS} -lidbfs.js -sFETCH=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=128MB -sSTACK_SIZE=1MB
+  ${WEB_FLAGS} -lidbfs.js -sFETCH=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=128MB
   -sMINIFY_HTML=0 -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1
+  # SDL's browser audio resumes itself on the first touch, click or key (browsers start sound
+  # only after one); these helpers of emscripten's are what it calls (named in a file: a "$" on
+  # the command line would reach the shell).
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${WEB_DIR}/library_funcs.json
   "-sEXPORTED_RUNTIME_METHODS=['ccall','cwrap','FS','UTF8ToString']"
   "-sEXPORTED_FUNCTIONS=['_main','_henstorm_scene','_henstorm_pref','_henstorm_locate','_henstorm_frames','_henstorm_stats']"
-  --shell-file ${WEB_DIR}/shell.html --pre-js ${WEB_DIR}/pre.js
-  --preload-file ${CMAKE_SOURCE_DIR}/content@/content
-  --preload-file ${HENSTORM_WEB_FONT}@/fonts/game.ttf)
+  "SHELL:--shell-file ${WEB_DIR}/shell.html" "SHELL:--pre-js ${WEB_DIR}/pre.js"
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
+  "SHELL:--preload-file ${HENSTORM_WEB_FONT}@/fonts/game.ttf")
 target_link_options(henstorm PRIVATE ${WEB_LINK})
 set_target_properties(henstorm PROPERTIES SUFFIX ".html"
   LINK_DEPENDS "${WEB_DIR}/shell.html;${WEB_DIR}/pre.js")

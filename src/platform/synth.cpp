@@ -58,9 +58,11 @@ public:
         return it == j_.end() ? nullptr : &*it;
     }
     void only(std::initializer_list<const char*> allowed) const {
-        for (auto& [key, value] : j_.items())
+        for (auto& item : j_.items()) {
+            const std::string& key = item.key();
             if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return key == a; }))
                 fail(at(key), "unknown field");
+        }
     }
     double num(const char* key, double def, double lo, double hi) const {
         const json* v = get(key);
