@@ -51,7 +51,9 @@ void StorageSync::after_frame() {
 void StorageSync::now() {
     changed();
     // The page queues a copy that is already running, so none is lost.
-    EM_ASM({ if (Module.henstormSync) Module.henstormSync(); });
+    EM_ASM({
+        if (Module.henstormSync) Module.henstormSync();
+    });
 }
 
 void page_size(int* w, int* h) {
@@ -60,11 +62,16 @@ void page_size(int* w, int* h) {
 }
 
 void frame_presented() {
-    if (g_probe.frames++ == 0) EM_ASM({ if (Module.henstormFirstFrame) Module.henstormFirstFrame(); });
+    if (g_probe.frames++ == 0)
+        EM_ASM({
+            if (Module.henstormFirstFrame) Module.henstormFirstFrame();
+        });
 }
 
 void game_closed() {
-    EM_ASM({ if (Module.henstormClosed) Module.henstormClosed(); });
+    EM_ASM({
+        if (Module.henstormClosed) Module.henstormClosed();
+    });
 }
 
 void set_probe(Engine* engine, const sdl::Letterbox* letterbox, std::function<std::string()> stats) {
@@ -91,9 +98,12 @@ EMSCRIPTEN_KEEPALIVE const char* henstorm_pref(const char* key) {
     g_answer.clear();
     if (!g_probe.engine || !key) return g_answer.c_str();
     if (const hs::PrefValue* v = g_probe.engine->prefs().find(key)) {
-        if (const int* i = std::get_if<int>(v)) g_answer = std::to_string(*i);
-        else if (const float* f = std::get_if<float>(v)) g_answer = std::to_string(*f);
-        else if (const std::string* s = std::get_if<std::string>(v)) g_answer = *s;
+        if (const int* i = std::get_if<int>(v))
+            g_answer = std::to_string(*i);
+        else if (const float* f = std::get_if<float>(v))
+            g_answer = std::to_string(*f);
+        else if (const std::string* s = std::get_if<std::string>(v))
+            g_answer = *s;
     }
     return g_answer.c_str();
 }
@@ -118,7 +128,8 @@ EMSCRIPTEN_KEEPALIVE const char* henstorm_locate(const char* path) {
                 ++hits;
             }
     if (hits == 0) return g_answer.c_str();
-    hs::Vec2 px = g_probe.letterbox->to_pixels({static_cast<float>(sx / hits), static_cast<float>(sy / hits)});
+    hs::Vec2 px =
+        g_probe.letterbox->to_pixels({static_cast<float>(sx / hits), static_cast<float>(sy / hits)});
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.1f %.1f", px.x, px.y);
     g_answer = buf;
