@@ -11,6 +11,7 @@ packages=(
   fonts-wqy-microhei
   xvfb xauth
   openbox xdotool
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

@@ -18,12 +18,15 @@ void usage(std::FILE* to) {
         "  --size WxH        window size in points (default: as it was left, first 540x960;\n"
         "                    at least 360x640)\n"
         "  --content DIR     the content folder (scenes, templates, art, sounds)\n"
+        "  --cache DIR       where rendered sounds are kept (default $XDG_CACHE_HOME/henstorm\n"
+        "                    or ~/.cache/henstorm)\n"
         "For tests and screenshots:\n"
         "  --frames N        run N frames of 1/60 s, one per drawn frame, then quit\n"
         "  --screenshot PNG  after the last frame, write it to PNG\n"
         "  --check-not-blank exit 3 unless the screenshot shows a real picture\n"
         "  --stats           print frame times on exit\n"
         "  --no-vsync        do not wait for the display (with --stats: what a frame costs)\n"
+        "  --renderer R      gpu or software (default: software when the machine has no GPU device)\n"
         "Keys: drag with the mouse, or steer with the arrows or WASD; arrows and Tab move the\n"
         "focus, Enter presses; Escape is the back key; P pauses, R fires the rocket; F11 toggles\n"
         "full screen. A game controller: stick or d-pad, A presses, B back, Start pause, Y rocket.\n",
@@ -50,6 +53,8 @@ int main(int argc, char** argv) {
             opt.scene = value();
         } else if (a == "--data") {
             opt.data_dir = value();
+        } else if (a == "--cache") {
+            opt.cache_dir = value();
         } else if (a == "--content") {
             opt.content_dir = value();
         } else if (a == "--autoplay") {
@@ -78,6 +83,12 @@ int main(int argc, char** argv) {
             opt.check_not_blank = true;
         } else if (a == "--stats") {
             opt.stats = true;
+        } else if (a == "--renderer") {
+            opt.renderer = value();
+            if (opt.renderer != "gpu" && opt.renderer != "software") {
+                std::fprintf(stderr, "henstorm: --renderer wants gpu or software\n");
+                return 2;
+            }
         } else if (a == "--no-vsync") {
             opt.vsync = false;
         } else {

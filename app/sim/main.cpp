@@ -1,6 +1,13 @@
 // henstorm-sim: runs a script against the game headless, at a fixed step.
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -11,6 +18,8 @@
 #include "backends/headless/validate.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 void usage(std::FILE* to) {
     std::fputs(
@@ -28,6 +37,44 @@ void usage(std::FILE* to) {
         to);
 }
 
+// A whole number from `lo` to `hi` in decimal, nothing else.
+bool parse_whole(const std::string& s, unsigned long long lo, unsigned long long hi, unsigned long long& out) {
+    if (s.empty() || s.size() > 20 || !std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return false;
+    errno = 0;
+    out = std::strtoull(s.c_str(), nullptr, 10);
+    return errno == 0 && out >= lo && out <= hi;
+}
+
+bool parse_seconds(const std::string& s, double& out) {
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(s.c_str(), &end);
+    return !s.empty() && *end == '\0' && errno == 0 && std::isfinite(out);
+}
+
+[[noreturn]] void usage_error(const std::string& message) {
+    std::fprintf(stderr, "henstorm-sim: %s\n", message.c_str());
+    std::exit(2);
+}
+
+// SIGINT, SIGTERM and SIGHUP stop the run after the current frame, so that the driver's
+// temporary folder is removed as on a normal exit; the exit status then tells the signal.
+volatile std::sig_atomic_t g_signal = 0;
+void on_signal(int sig) {
+    g_signal = sig;
+    hs::headless::interrupt();
+}
+
+int finish(int code) {
+    if (g_signal != 0) {
+        std::signal(g_signal, SIG_DFL);
+        std::raise(g_signal);
+        return 128 + g_signal;
+    }
+    return code;
+}
+
 // Plays the named levels (or every level) and prints what came of them.
 int check_levels(const hs::headless::DriverOptions& opt, std::vector<std::string> scenes, int winrate_runs,
                  double wave_limit) {
@@ -41,8 +88,26 @@ int check_levels(const hs::headless::DriverOptions& opt, std::vector<std::string
         std::fprintf(stderr, "henstorm-sim: no level scenes found\n");
         return 2;
     }
+    // Every name must be a scene, before any is played.
+    const fs::path dir = fs::path(opt.content_dir.empty() ? std::string(HENSTORM_CONTENT_DIR) : opt.content_dir) / "scenes";
+    for (const std::string& scene : scenes) {
+        std::error_code ec;
+        bool found = false;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end && !found; it.increment(ec)) {
+            const std::string stem = it->path().stem().string();
+            found = it->path().extension() == ".json" && stem.size() == scene.size() &&
+                    std::equal(stem.begin(), stem.end(), scene.begin(), [](char a, char b) {
+                        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                    });
+        }
+        if (!found) {
+            std::fprintf(stderr, "henstorm-sim: no scene named '%s' in %s\n", scene.c_str(), dir.c_str());
+            return 2;
+        }
+    }
     int code = 0;
     for (const std::string& scene : scenes) {
+        if (hs::headless::interrupted()) break;
         if (winrate_runs > 0) {
             hs::headless::print_win_rate(std::cout, hs::headless::win_rate(scene, winrate_runs, v));
         } else {
@@ -82,27 +147,25 @@ int main(int argc, char** argv) {
         } else if (a == "--content") {
             opt.content_dir = value();
         } else if (a == "--seed") {
-            opt.seed = std::strtoull(value().c_str(), nullptr, 10);
+            const std::string v = value();
+            unsigned long long seed;
+            if (!parse_whole(v, 0, UINT64_MAX, seed)) usage_error("--seed '" + v + "': a whole number of 0 or more");
+            opt.seed = seed;
         } else if (a == "--step") {
-            opt.step = std::atof(value().c_str());
-            if (!(opt.step > 0 && opt.step <= 1)) {
-                std::fprintf(stderr, "henstorm-sim: --step must be in (0, 1] seconds\n");
-                return 2;
-            }
+            const std::string v = value();
+            if (!parse_seconds(v, opt.step) || !(opt.step > 0 && opt.step <= 1))
+                usage_error("--step '" + v + "': must be in (0, 1] seconds");
         } else if (a == "--validate") {
             validate = true;
         } else if (a == "--winrate") {
-            winrate_runs = std::atoi(value().c_str());
-            if (winrate_runs < 1) {
-                std::fprintf(stderr, "henstorm-sim: --winrate needs a number of runs of 1 or more\n");
-                return 2;
-            }
+            const std::string v = value();
+            unsigned long long runs;
+            if (!parse_whole(v, 1, 100000, runs)) usage_error("--winrate '" + v + "': a number of runs from 1 to 100000");
+            winrate_runs = static_cast<int>(runs);
         } else if (a == "--wave-limit") {
-            wave_limit = std::atof(value().c_str());
-            if (!(wave_limit > 0)) {
-                std::fprintf(stderr, "henstorm-sim: --wave-limit must be positive seconds\n");
-                return 2;
-            }
+            const std::string v = value();
+            if (!parse_seconds(v, wave_limit) || !(wave_limit > 0 && wave_limit <= 3600))
+                usage_error("--wave-limit '" + v + "': must be positive seconds, at most 3600");
         } else if (a == "-e") {
             script = value();
             have_script = true;
@@ -118,25 +181,29 @@ int main(int argc, char** argv) {
         } else if (validate || winrate_runs > 0) {
             scenes.push_back(a);
         } else {
-            std::ifstream f(a);
-            if (!f) {
-                std::fprintf(stderr, "henstorm-sim: cannot read %s\n", a.c_str());
-                return 2;
-            }
+            std::error_code ec;
+            if (fs::is_directory(a, ec)) usage_error(a + " is a folder, not a script");
+            std::ifstream f(a, std::ios::binary);
+            if (!f) usage_error("cannot read " + a);
             std::ostringstream ss;
             ss << f.rdbuf();
+            if (f.bad()) usage_error("cannot read " + a);
             script = ss.str();
             have_script = true;
         }
     }
-    if (validate || winrate_runs > 0) return check_levels(opt, scenes, winrate_runs, wave_limit);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, on_signal);
+    if (validate || winrate_runs > 0) return finish(check_levels(opt, scenes, winrate_runs, wave_limit));
     if (!have_script) {
         usage(stderr);
         return 2;
     }
-    hs::headless::Driver driver(opt, std::cout);
-    hs::headless::Outcome r = driver.run_script(script);
+    hs::headless::Outcome r;
+    {
+        hs::headless::Driver driver(opt, std::cout);
+        r = driver.run_script(script);
+    }
     std::cout.flush();
-    if (r.code != 0) std::fprintf(stderr, "henstorm-sim: %s\n", r.message.c_str());
-    return r.code;
+    if (r.code != 0 && g_signal == 0) std::fprintf(stderr, "henstorm-sim: %s\n", r.message.c_str());
+    return finish(r.code);
 }

@@ -3,6 +3,7 @@
 #include "core/keys.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "services/gpps.h"
 
 namespace hs {
 
@@ -79,23 +80,10 @@ void MusicManager::play_any(const std::vector<std::string>& clips) {
     play(clips[static_cast<std::size_t>(engine().random.range(0, static_cast<int>(clips.size())))]);
 }
 
-// The scene's leaderboard component, found by its registered type name so that the music
-// manager needs none of its code; skipped when the scene has none.
+// The scene's leaderboard component connects when the music first starts; skipped when the
+// scene has none.
 void MusicManager::connect_leaderboard() {
-    Component* board = nullptr;
-    engine().for_each_live([&](SceneObject& o) {
-        if (board || !o.active()) return;
-        for (auto& c : o.components()) {
-            const OperationInfo* op = c->type()->name == "GPPS" ? c->type()->operation("LDConect") : nullptr;
-            if (op && op->arity == 0) {
-                board = c.get();
-                return;
-            }
-        }
-    });
-    if (!board) return;
-    ReadContext ctx{engine()};
-    call_operation(*board, "LDConect", json::array(), ctx);
+    if (GPPS* board = engine().find_component<GPPS>()) board->LDConect();
 }
 
 }  // namespace hs

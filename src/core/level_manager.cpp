@@ -21,6 +21,8 @@ void LevelManager::reflect(TypeBuilder<LevelManager>& t) {
 
 void LevelManager::awake() {
     if (SceneObject* gm = engine().find("GameManager")) gameManager = Ref(gm->get<GameManagerBehavior>());
+    enemy_tag_ = engine().tag_id("enemy");
+    boss_tag_ = engine().tag_id("boss");
 }
 
 void LevelManager::start() {
@@ -52,7 +54,7 @@ bool LevelManager::craft_in_play() {
 void LevelManager::update() {
     if (count != 0 || !spawnedAll) return;
     Engine& e = engine();
-    if (e.any_with_tag("enemy") || e.any_with_tag("boss") || !craft_in_play()) return;
+    if (e.any_with_tag(enemy_tag_) || e.any_with_tag(boss_tag_) || !craft_in_play()) return;
     if (gameManager) gameManager->set_Wave(level_current + 1);
     if (keys::read(e.prefs(), keys::EndLess) == 1)
         if (RandomBulletEnemy* fire = house_fire(e, house_)) fire->ChangeRateSpawnBullet();

@@ -2,6 +2,7 @@
 // cleared, writes the endless snapshot at every group start, and ends in victory.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "core/game_manager_behavior.h"
@@ -33,6 +34,7 @@ private:
     Task Wait2TurnSpawn();
     ObjectRef craft_;  // "Player_ingame", kept so the clear test looks it up only once
     ObjectRef house_;  // "ChickenHouse", likewise
+    uint16_t enemy_tag_ = 0, boss_tag_ = 0;  // ids of the tags the clear test counts
 };
 
 }  // namespace hs

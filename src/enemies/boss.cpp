@@ -217,7 +217,10 @@ void BulletBossControl::reflect(TypeBuilder<BulletBossControl>& t) {
     t.operation("NextLevel", &BulletBossControl::NextLevel);
 }
 
-void BulletBossControl::awake() { gameManager = Ref(find_run_state(engine())); }
+void BulletBossControl::awake() {
+    gameManager = Ref(find_run_state(engine()));
+    player_tag_ = engine().tag_id("Player");
+}
 
 void BulletBossControl::on_enable() { show_pattern(true); }
 
@@ -228,7 +231,7 @@ void BulletBossControl::show_pattern(bool shown) {
 
 // A finished cycle hides its pattern and, after the pause it chose, shows the next one.
 void BulletBossControl::update() {
-    if (count != 0 || !spawnedAll || !engine().any_with_tag("Player")) return;
+    if (count != 0 || !spawnedAll || !engine().any_with_tag(player_tag_)) return;
     show_pattern(false);
     start_sequence(Wait2TurnSpawn());
     count = 1;

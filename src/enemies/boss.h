@@ -4,6 +4,7 @@
 // WaitBossBeginGun shows the gun a few seconds in. HealthBar follows the boss's health.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "enemies/boss_patterns.h"
@@ -81,6 +82,7 @@ private:
     Task Wait2TurnSpawn();
     void show_pattern(bool shown);
     ObjectRef house_;  // "ChickenHouse", for the endless items
+    uint16_t player_tag_ = 0;  // the id of the tag "Player"
 };
 
 class WaitBossBeginGun : public Component {

@@ -90,6 +90,7 @@ void SpawnChicken::update() {
     if (chicken) {
         if (!ChickenHouse) ChickenHouse = ObjectRef(e.find("ChickenHouse"));
         chicken->set_parent(ChickenHouse.get(), true);
+        if (move) move->ChickenHouse = ChickenHouse;  // its drops and its dives go through it
     }
     if (move && at < waves.numberWave.size())
         if (Waypoints* p = path(waves.numberWave[at])) move->waypoints.share(*p);

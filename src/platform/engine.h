@@ -78,6 +78,8 @@ public:
     SceneObject* find_with_tag(std::string_view tag) const;
     void find_all_with_tag(std::string_view tag, std::vector<SceneObject*>& out) const;
     bool any_with_tag(std::string_view tag) const;
+    // The same by the tag's id (tag_id), for a check that runs every frame.
+    bool any_with_tag(uint16_t tag) const { return tag < active_by_tag_.size() && active_by_tag_[tag] > 0; }
     // Any live object by path, shown or hidden (tools, the driver, scene references).
     SceneObject* find_path(std::string_view path) const;
     template <class T> T* find_component() const;  // first on an active object

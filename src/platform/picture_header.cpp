@@ -5,7 +5,9 @@
 namespace hs {
 
 namespace {
-uint32_t be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+uint32_t be32(const uint8_t* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
 uint32_t be16(const uint8_t* p) { return (uint32_t(p[0]) << 8) | p[1]; }
 
 std::optional<PictureHeader> png(const uint8_t* d, std::size_t n) {
@@ -31,7 +33,8 @@ std::optional<PictureHeader> jpeg(const uint8_t* d, std::size_t n) {
         }
         const uint32_t len = be16(d + at + 2);
         if (len < 2) return std::nullopt;
-        const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        const bool sof =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (sof) {
             if (at + 9 > n || len < 7) return std::nullopt;
             const uint32_t h = be16(d + at + 5), w = be16(d + at + 7);

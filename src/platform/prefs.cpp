@@ -35,6 +35,11 @@ bool is_damage(int rc) {
     return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
 }
 
+bool is_busy(int rc) {
+    rc &= 0xff;
+    return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+}
+
 bool step_done(sqlite3_stmt* stmt) {
     const int rc = sqlite3_step(stmt);
     sqlite3_reset(stmt);
@@ -87,7 +92,14 @@ Preferences::Preferences(std::string path) : path_(std::move(path)) { open(); }
 
 Preferences::~Preferences() {
     commit();
+    const std::vector<std::string> lost = unsaved();
     close();
+    if (!lost.empty()) {
+        std::string names;
+        for (const std::string& k : lost) names += (names.empty() ? "" : ", ") + k;
+        HS_ERROR("preferences: %zu setting(s) could not be saved to %s: %s", lost.size(), path_.c_str(),
+                 names.c_str());
+    }
 }
 
 void Preferences::open() {
@@ -97,22 +109,77 @@ void Preferences::open() {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec || ::access(folder.c_str(), W_OK) != 0) {
-        HS_ERROR("preferences: folder %s is not writable (%s); settings will not be saved", folder.c_str(),
-                 ec ? ec.message().c_str() : "no write permission");
+        open_read_only("folder " + folder.string() + " is not writable (" +
+                       (ec ? ec.message() : std::string("no write permission")) + ")");
         return;
     }
 
-    OpenResult result = open_file();
+    OpenResult result = open_file(100);
     if (result == OpenResult::Damaged) {
         close();
         values_.clear();
         move_aside();
-        result = moved_aside_.empty() ? OpenResult::Failed : open_file();
+        result = moved_aside_.empty() ? OpenResult::Failed : open_file(100);
+    }
+    if (result == OpenResult::Busy) {
+        close();
+        waiting_ = true;
+        HS_ERROR("preferences: %s is locked by another process; running on defaults until it is free, "
+                 "then reading it and saving what changed meanwhile", path_.c_str());
+        return;
     }
     if (result != OpenResult::Ok) close();
 }
 
-Preferences::OpenResult Preferences::open_file() {
+// A folder that cannot be written: read what the file holds, then run in memory without saving.
+void Preferences::open_read_only(const std::string& why) {
+    std::error_code ec;
+    if (!fs::exists(path_, ec)) {
+        HS_ERROR("preferences: %s; settings will not be saved", why.c_str());
+        return;
+    }
+    // A plain read-only open, else the file alone as it stands (when its log cannot be shared).
+    OpenResult loaded = OpenResult::Failed;
+    quiet_ = true;  // one report below says how it went
+    for (const std::string& name : {path_, "file:" + path_ + "?immutable=1"}) {
+        values_.clear();
+        if (sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+            sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            sqlite3_busy_timeout(db_, 100);
+            loaded = load();
+        }
+        close();
+        if (loaded == OpenResult::Ok) break;
+    }
+    quiet_ = false;
+    if (loaded != OpenResult::Ok) values_.clear();
+    HS_ERROR("preferences: %s; %s; settings will not be saved", why.c_str(),
+             loaded == OpenResult::Ok ? ("read " + std::to_string(values_.size()) + " from " + path_).c_str()
+                                      : ("cannot read " + path_ + (damage_.empty() ? "" : " (" + damage_ + ")")).c_str());
+}
+
+// While the file was locked at start-up: try again without waiting, and once it opens, read it
+// under the writes made since (they are newer) and let the commit save them.
+void Preferences::retry_open() {
+    const std::size_t before = values_.size();
+    const OpenResult result = open_file(0);
+    if (result == OpenResult::Busy) {
+        close();
+        return;
+    }
+    waiting_ = false;
+    if (result != OpenResult::Ok) {
+        close();
+        HS_ERROR("preferences: %s cannot be used (%s); settings will not be saved", path_.c_str(),
+                 damage_.empty() ? "see above" : damage_.c_str());
+        return;
+    }
+    sqlite3_busy_timeout(db_, 100);
+    HS_INFO("preferences: %s is free: read %zu settings, saving %zu changed meanwhile", path_.c_str(),
+            values_.size() - before + dirty_.size(), dirty_.size());
+}
+
+Preferences::OpenResult Preferences::open_file(int busy_ms) {
     const int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         HS_ERROR("preferences: cannot open %s: %s; settings will not be saved", path_.c_str(),
@@ -121,7 +188,7 @@ Preferences::OpenResult Preferences::open_file() {
     }
     // Until the file has passed its checks, closing must leave any write-ahead log exactly as found.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    sqlite3_busy_timeout(db_, 100);
+    sqlite3_busy_timeout(db_, busy_ms);
 
     const OpenResult loaded = load();
     if (loaded != OpenResult::Ok) return loaded;
@@ -137,7 +204,9 @@ Preferences::OpenResult Preferences::open_file() {
         "PRAGMA synchronous = NORMAL;"
         "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value);"
         "PRAGMA user_version = 1;";
-    if (sqlite3_exec(db_, setup, nullptr, nullptr, nullptr) != SQLITE_OK || !prepare_statements()) {
+    const int setup_rc = sqlite3_exec(db_, setup, nullptr, nullptr, nullptr);
+    if (is_busy(setup_rc)) return OpenResult::Busy;
+    if (setup_rc != SQLITE_OK || !prepare_statements()) {
         HS_ERROR("preferences: cannot prepare %s: %s; settings will not be saved", path_.c_str(),
                  sqlite3_errmsg(db_));
         return OpenResult::Failed;
@@ -153,6 +222,8 @@ Preferences::OpenResult Preferences::load() {
             damage_ = sqlite3_errstr(rc);
             return OpenResult::Damaged;
         }
+        if (is_busy(rc)) return OpenResult::Busy;
+        if (quiet_) return OpenResult::Failed;
         HS_ERROR("preferences: cannot read %s (%s): %s; settings will not be saved", path_.c_str(), what,
                  sqlite3_errmsg(db_));
         return OpenResult::Failed;
@@ -195,23 +266,36 @@ Preferences::OpenResult Preferences::load() {
         // A plain error here is a table this version cannot read; busy or I/O trouble is not damage.
         return (rc & 0xff) == SQLITE_ERROR ? damaged("has an unreadable preference table") : fail(rc, "rows");
     }
-    int skipped = 0;
+    // Rows go into `read` first: a load that fails half way changes nothing, and a key written
+    // while the file was locked keeps its newer value.
+    std::vector<std::pair<std::string, PrefValue>> read;
+    std::vector<std::string> skipped;
     PrefValue value;
     while ((rc = sqlite3_step(rows.stmt)) == SQLITE_ROW) {
+        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(rows.stmt, 0));
+        std::string name = key ? std::string(key, static_cast<std::size_t>(sqlite3_column_bytes(rows.stmt, 0)))
+                               : std::string("(no key)");
         if (!read_row(rows.stmt, value)) {
-            ++skipped;
+            skipped.push_back(std::move(name));
             continue;
         }
-        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(rows.stmt, 0));
-        values_.insert_or_assign(
-            std::string(key, static_cast<std::size_t>(sqlite3_column_bytes(rows.stmt, 0))),
-            Entry{std::move(value)});
+        read.emplace_back(std::move(name), std::move(value));
     }
-    if (rc != SQLITE_DONE) {
-        values_.clear();
-        return fail(rc, "rows");
+    if (rc != SQLITE_DONE) return fail(rc, "rows");
+    for (auto& [key, v] : read) {
+        auto it = values_.find(key);
+        if (it == values_.end())
+            values_.emplace(std::move(key), Entry{std::move(v)});
+        else if (!it->second.dirty)
+            it->second.value = std::move(v);
     }
-    if (skipped > 0) HS_WARN("preferences: %s: skipped %d unreadable entries", path_.c_str(), skipped);
+    if (!skipped.empty()) {
+        std::sort(skipped.begin(), skipped.end());
+        std::string names;
+        for (std::size_t i = 0; i < skipped.size() && i < 20; ++i) names += (i ? ", " : "") + skipped[i];
+        if (skipped.size() > 20) names += ", ...";
+        HS_WARN("preferences: %s: skipped %zu unreadable entries: %s", path_.c_str(), skipped.size(), names.c_str());
+    }
     return OpenResult::Ok;
 }
 
@@ -309,37 +393,83 @@ void Preferences::set_float(std::string_view key, float value) { set<float>(key,
 void Preferences::set_string(std::string_view key, std::string_view value) { set<std::string>(key, value); }
 
 void Preferences::mark_dirty(Map::value_type& slot) {
+    if (!too_big_.empty()) std::erase(too_big_, slot.first);  // a new value gets a new chance
     if (slot.second.dirty) return;
     slot.second.dirty = true;
     dirty_.push_back(&slot);
 }
 
-void Preferences::commit() {
-    if (dirty_.empty()) return;
-    if (db_) {
-        bool ok = step_done(begin_);
-        for (auto it = dirty_.begin(); ok && it != dirty_.end(); ++it) {
-            const std::string& key = (*it)->first;
-            const PrefValue& value = (*it)->second.value;
-            sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-            sqlite3_bind_int(upsert_, 2, static_cast<int>(value.index()));
-            if (const int* i = std::get_if<int>(&value))
-                sqlite3_bind_int(upsert_, 3, *i);
-            else if (const float* f = std::get_if<float>(&value))
-                sqlite3_bind_double(upsert_, 3, *f);
-            else {
-                const std::string& s = std::get<std::string>(value);
-                sqlite3_bind_text(upsert_, 3, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
-            }
-            ok = step_done(upsert_);
+// Writes `count` entries in one transaction; false (rolled back, reason in write_rc_) on failure.
+bool Preferences::write(Map::value_type* const* first, std::size_t count) {
+    auto done = [this](sqlite3_stmt* stmt) {
+        const int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        if (rc != SQLITE_DONE) write_rc_ = rc;
+        return rc == SQLITE_DONE;
+    };
+    bool ok = done(begin_);
+    for (std::size_t n = 0; ok && n < count; ++n) {
+        const std::string& key = first[n]->first;
+        const PrefValue& value = first[n]->second.value;
+        int rc = sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        if (rc == SQLITE_OK) rc = sqlite3_bind_int(upsert_, 2, static_cast<int>(value.index()));
+        if (rc != SQLITE_OK) {
+        } else if (const int* i = std::get_if<int>(&value)) {
+            rc = sqlite3_bind_int(upsert_, 3, *i);
+        } else if (const float* f = std::get_if<float>(&value)) {
+            rc = sqlite3_bind_double(upsert_, 3, *f);
+        } else {
+            const std::string& str = std::get<std::string>(value);
+            rc = str.size() > static_cast<std::size_t>(kMaxValueBytes)
+                     ? SQLITE_TOOBIG
+                     : sqlite3_bind_text(upsert_, 3, str.data(), static_cast<int>(str.size()), SQLITE_STATIC);
         }
-        if (ok) ok = step_done(commit_);
-        if (!ok) {
+        // A value that did not bind must not be written as whatever the slot held before.
+        if (rc != SQLITE_OK) {
+            write_rc_ = rc;
+            ok = false;
+        } else {
+            ok = done(upsert_);
+        }
+        sqlite3_clear_bindings(upsert_);
+    }
+    if (ok) ok = done(commit_);
+    if (!ok && !sqlite3_get_autocommit(db_)) step_done(rollback_);
+    return ok;
+}
+
+// After a failed frame: each entry on its own, so that one that cannot be saved does not hold
+// back the rest. A value too large for the file stays in memory only and is reported at exit.
+void Preferences::commit_each() {
+    std::size_t kept = 0;
+    for (Map::value_type* slot : dirty_) {
+        if (write(&slot, 1)) {
+            slot->second.dirty = false;
+        } else if ((write_rc_ & 0xff) == SQLITE_TOOBIG) {
+            slot->second.dirty = false;
+            too_big_.insert(std::upper_bound(too_big_.begin(), too_big_.end(), slot->first), slot->first);
+            HS_ERROR("preferences: the value of '%s' is over %d bytes and is kept for this run only",
+                     slot->first.c_str(), kMaxValueBytes);
+        } else {
+            dirty_[kept++] = slot;
+        }
+    }
+    dirty_.resize(kept);
+}
+
+void Preferences::commit() {
+    if (waiting_) retry_open();
+    if (dirty_.empty()) return;
+    if (waiting_) return;  // kept pending until the file can be read
+    if (db_) {
+        const bool ok = write(dirty_.data(), dirty_.size());
+        // A lock blocks every entry alike; anything else may be one entry's fault.
+        if (!ok && !is_busy(write_rc_)) commit_each();
+        if (!ok && !dirty_.empty()) {
             // Keep the writes pending and try again next frame; say so once, not every frame.
             if (!commit_failing_)
-                HS_ERROR("preferences: cannot save to %s: %s; will retry", path_.c_str(),
-                         sqlite3_errmsg(db_));
-            if (!sqlite3_get_autocommit(db_)) step_done(rollback_);
+                HS_ERROR("preferences: cannot save %zu setting(s) to %s: %s; will retry", dirty_.size(),
+                         path_.c_str(), sqlite3_errstr(write_rc_));
             commit_failing_ = true;
             return;
         }
@@ -348,6 +478,15 @@ void Preferences::commit() {
     }
     for (Map::value_type* slot : dirty_) slot->second.dirty = false;
     dirty_.clear();
+}
+
+std::vector<std::string> Preferences::unsaved() const {
+    std::vector<std::string> keys = too_big_;
+    if (db_ || waiting_)
+        for (const Map::value_type* slot : dirty_) keys.push_back(slot->first);
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
 }
 
 void Preferences::flush() { commit(); }

@@ -50,8 +50,18 @@ public:
     const std::string& path() const { return path_; }
     // Where a damaged file was moved to; empty if none was.
     const std::string& moved_aside() const { return moved_aside_; }
-    // False when the store lives in memory only, by request or because the file could not be used.
+    // False when the store lives in memory only, by request or because the file could not be used
+    // (or cannot be used yet: see waiting()).
     bool persistent() const { return db_ != nullptr; }
+    // The file was locked by another process at start-up: the store runs on what was written
+    // since, and each commit tries again to read the file (under those writes) and save them.
+    bool waiting() const { return waiting_; }
+    // Keys whose latest value is not in the file, sorted: pending writes and values too large to
+    // store. Reported at exit when not empty.
+    std::vector<std::string> unsaved() const;
+
+    // The largest value (string bytes) the file takes; a larger one stays in memory only.
+    static constexpr int kMaxValueBytes = 1 << 20;
 
 private:
     struct KeyHash {
@@ -64,11 +74,15 @@ private:
     };
     using Map = std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>>;
 
-    enum class OpenResult { Ok, Damaged, Failed };
+    enum class OpenResult { Ok, Damaged, Busy, Failed };
 
     void open();
-    OpenResult open_file();
+    void open_read_only(const std::string& why);
+    OpenResult open_file(int busy_ms);
     OpenResult load();
+    void retry_open();
+    bool write(Map::value_type* const* first, std::size_t count);
+    void commit_each();
     bool prepare_statements();
     void move_aside();
     void close();
@@ -88,6 +102,10 @@ private:
     sqlite3_stmt* commit_ = nullptr;
     sqlite3_stmt* rollback_ = nullptr;
     bool commit_failing_ = false;  // reported once per run of failures, not every frame
+    bool waiting_ = false;         // locked at start-up; see waiting()
+    bool quiet_ = false;           // load() leaves the report to its caller
+    int write_rc_ = 0;             // why the last write() failed
+    std::vector<std::string> too_big_;  // keys whose value is over kMaxValueBytes, sorted
 };
 
 }  // namespace hs

@@ -36,16 +36,33 @@ void read_field(const json& j, std::string& out, const ReadContext&) {
 }
 json write_field(const std::string& v) { return v; }
 
-static float number_at(const json& j, std::size_t i) {
-    if (!j[i].is_number()) throw FieldError("expected numbers");
-    return j[i].get<float>();
+long double number_value(const json& j) {
+    if (j.is_number_unsigned()) return static_cast<long double>(j.get<std::uint64_t>());
+    if (j.is_number_integer()) return static_cast<long double>(j.get<std::int64_t>());
+    if (j.is_number_float()) return j.get<double>();
+    throw FieldError("expected a number, got " + j.dump());
 }
+
+void number_out_of_range(const json& j, long double lo, long double hi) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.10Lg..%.10Lg", lo, hi);
+    throw FieldError(j.dump() + " is out of range (" + buf + ")");
+}
+
+static float to_float(const json& j) {
+    if (!j.is_number()) throw FieldError("expected numbers");
+    const long double v = number_value(j), hi = std::numeric_limits<float>::max();
+    if (!(v >= -hi && v <= hi)) number_out_of_range(j, -hi, hi);
+    return static_cast<float>(v);
+}
+
+static float number_at(const json& j, std::size_t i) { return to_float(j[i]); }
 
 void read_field(const json& j, Vec2& out, const ReadContext&) {
     if (j.is_array() && j.size() == 2) {
         out = {number_at(j, 0), number_at(j, 1)};
     } else if (j.is_object() && j.contains("x") && j.contains("y")) {
-        out = {j["x"].get<float>(), j["y"].get<float>()};
+        out = {to_float(j["x"]), to_float(j["y"])};
     } else {
         throw FieldError("expected [x, y]");
     }
@@ -56,7 +73,7 @@ void read_field(const json& j, Vec3& out, const ReadContext&) {
     if (j.is_array() && (j.size() == 2 || j.size() == 3)) {
         out = {number_at(j, 0), number_at(j, 1), j.size() == 3 ? number_at(j, 2) : 0.0f};
     } else if (j.is_object() && j.contains("x") && j.contains("y")) {
-        out = {j["x"].get<float>(), j["y"].get<float>(), j.value("z", 0.0f)};
+        out = {to_float(j["x"]), to_float(j["y"]), j.contains("z") ? to_float(j["z"]) : 0.0f};
     } else {
         throw FieldError("expected [x, y, z]");
     }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -59,14 +60,22 @@ struct RemapContext {
 // --- Value conversion. Overload read_field/write_field (found by ADL) for game types.
 template <class T>
 concept Arithmetic = std::is_arithmetic_v<T>;
+// A JSON number as a value of an integer type of `lo`..`hi` (a fraction is dropped) or a float
+// type of magnitude up to `hi`; FieldError when it is no number or out of that range.
+[[noreturn]] void number_out_of_range(const json& j, long double lo, long double hi);
+long double number_value(const json& j);
 template <Arithmetic T>
 void read_field(const json& j, T& out, const ReadContext&) {
     if constexpr (std::is_same_v<T, bool>) {
         if (!j.is_boolean() && !j.is_number()) throw FieldError("expected a boolean");
-        out = j.is_boolean() ? j.get<bool>() : j.get<double>() != 0;
+        out = j.is_boolean() ? j.get<bool>() : number_value(j) != 0;
     } else {
-        if (!j.is_number() && !j.is_boolean()) throw FieldError("expected a number");
-        out = static_cast<T>(j.get<double>());
+        const long double v = number_value(j);
+        constexpr long double hi = static_cast<long double>(std::numeric_limits<T>::max());
+        constexpr long double lo = std::is_integral_v<T> ? static_cast<long double>(std::numeric_limits<T>::min()) : -hi;
+        // Integers: anything below hi + 1 truncates into range.
+        if (std::is_integral_v<T> ? !(v > lo - 1 && v < hi + 1) : !(v >= lo && v <= hi)) number_out_of_range(j, lo, hi);
+        out = static_cast<T>(v);
     }
 }
 template <Arithmetic T>
@@ -75,7 +84,10 @@ template <class E>
     requires std::is_enum_v<E>
 void read_field(const json& j, E& out, const ReadContext&) {
     if (!j.is_number_integer()) throw FieldError("expected an integer");
-    out = static_cast<E>(j.get<int>());
+    const long double v = number_value(j);
+    if (!(v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()))
+        number_out_of_range(j, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    out = static_cast<E>(static_cast<int>(v));
 }
 template <class E>
     requires std::is_enum_v<E>

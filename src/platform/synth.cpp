@@ -7,9 +7,11 @@
 #include <fstream>
 #include <initializer_list>
 #include <map>
+#include <type_traits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/json_text.h"
 #include "platform/log.h"
 #include "platform/random.h"
 
@@ -20,6 +22,14 @@ namespace {
 using nlohmann::json;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr int kControlStep = 16;  // pitch and filter cutoffs are updated every this many samples
+// Limits that keep a hostile or mistaken recipe from hanging start-up or exhausting memory.
+constexpr int kMaxDepth = 16;                 // JSON nesting; a real recipe needs four
+constexpr std::size_t kMaxNotes = 50000;      // notes in one recipe
+constexpr double kMaxRenderSeconds = 1200;    // voice-seconds rendered, all layers of all notes summed
+constexpr int kMaxRelease = 30;               // seconds, the longest envelope release
+constexpr std::size_t kMaxChord = 16;         // notes sounding together on one pattern line
+constexpr double kMaxMusic = 300;             // seconds, the longest sequence
+constexpr std::size_t kMaxCells = 1000000;    // pattern steps read, all lines of all entries summed
 
 // A fault in a recipe: the field's path ("voices[2].env.attack") and what is wrong with it.
 struct RecipeError {
@@ -58,7 +68,7 @@ public:
         return it == j_.end() ? nullptr : &*it;
     }
     void only(std::initializer_list<const char*> allowed) const {
-        for (auto& item : j_.items()) {
+        for (const auto& item : j_.items()) {
             const std::string& key = item.key();
             if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return key == a; }))
                 fail(at(key), "unknown field");
@@ -175,7 +185,7 @@ Layer parse_layer(const Fields& f) {
         l.attack = e.num("attack", l.attack, 0, 30);
         l.decay = e.num("decay", l.decay, 0, 30);
         l.sustain = e.num("sustain", l.sustain, 0, 1);
-        l.release = e.num("release", l.release, 0, 30);
+        l.release = e.num("release", l.release, 0, kMaxRelease);
     }
     l.gain = f.num("gain", 1, 0, 4);
     l.lowpass = f.num("lowpass", 0, 10, 20000);
@@ -210,6 +220,18 @@ struct Recipe {
     std::vector<Note> notes;
 };
 
+// `where` names the field (a string, or a function making one only when it is needed).
+template <class Where>
+void add_note(Recipe& r, const Where& where, const Note& note) {
+    if (r.notes.size() >= kMaxNotes) {
+        if constexpr (std::is_invocable_v<Where>)
+            fail(where(), "more than " + std::to_string(kMaxNotes) + " notes");
+        else
+            fail(where, "more than " + std::to_string(kMaxNotes) + " notes");
+    }
+    r.notes.push_back(note);
+}
+
 // Turns one line of a pattern ("C4 - . E4+G4 | x . . .") into notes, repeated to fill `steps`.
 void parse_line(Recipe& r, const std::string& path, const std::string& instrument,
                 const std::vector<std::string>& tokens, size_t steps, int64_t first_step, double step_s,
@@ -222,9 +244,9 @@ void parse_line(Recipe& r, const std::string& path, const std::string& instrumen
     size_t open = 0;  // notes of the chord now sounding (the last `open` entries of r.notes)
     for (size_t s = 0; s < steps; ++s) {
         const std::string& t = tokens[s % tokens.size()];
-        std::string where = path + ": step " + std::to_string(s + 1) + " '" + t + "'";
+        auto where = [&] { return path + ": step " + std::to_string(s + 1) + " '" + t + "'"; };
         if (t == "-") {
-            if (open == 0) fail(where, "tie without a note before it");
+            if (open == 0) fail(where(), "tie without a note before it");
             for (size_t k = 0; k < open; ++k) r.notes[r.notes.size() - 1 - k].gate += step_s;
             continue;
         }
@@ -234,16 +256,17 @@ void parse_line(Recipe& r, const std::string& path, const std::string& instrumen
             std::llround(static_cast<double>(first_step + static_cast<int64_t>(s)) * step_s * rate);
         if (t == "x") {
             for (auto& l : layers)
-                if (l.wave != Wave::Noise && l.freq <= 0) fail(where, "'x' needs every layer to have a freq");
-            r.notes.push_back({&layers, start, step_s * gate, NAN});
+                if (l.wave != Wave::Noise && l.freq <= 0) fail(where(), "'x' needs every layer to have a freq");
+            add_note(r, where, {&layers, start, step_s * gate, NAN});
             open = 1;
             continue;
         }
         for (size_t a = 0, b; a <= t.size(); a = b + 1) {
             b = std::min(t.find('+', a), t.size());
             auto semis = note_semitones(std::string_view(t).substr(a, b - a));
-            if (!semis) fail(where, "unknown note");
-            r.notes.push_back({&layers, start, step_s * gate, *semis});
+            if (!semis) fail(where(), "unknown note");
+            if (open == kMaxChord) fail(where(), "more than " + std::to_string(kMaxChord) + " notes in a chord");
+            add_note(r, where, {&layers, start, step_s * gate, *semis});
             open++;
         }
     }
@@ -279,6 +302,7 @@ void parse_music(Recipe& r, const Fields& f, int rate) {
     const json& seq = *f.get("sequence");
     if (!seq.is_array() || seq.empty()) fail(f.at("sequence"), "must be a list of pattern names");
     int64_t step = 0;
+    size_t cells = 0;
     for (size_t k = 0; k < seq.size(); ++k) {
         // An entry is a pattern, or a list of patterns played together (chords, drums, melody).
         std::string where = f.at("sequence") + "[" + std::to_string(k) + "]";
@@ -289,6 +313,7 @@ void parse_music(Recipe& r, const Fields& f, int rate) {
         };
         std::vector<Line> lines;
         size_t steps = 0;  // as long as its longest line; shorter lines repeat
+        size_t read = 0;   // steps written out in this entry's lines
         for (const json& pname : entry) {
             if (!pname.is_string() || !pats.get(pname.get<std::string>().c_str()))
                 fail(where, "no such pattern " + pname.dump());
@@ -302,8 +327,18 @@ void parse_music(Recipe& r, const Fields& f, int rate) {
                 for (std::string t; in >> t;)
                     if (t != "|") line.tokens.push_back(t);
                 steps = std::max(steps, line.tokens.size());
+                read += line.tokens.size();
+                if (cells + read > kMaxCells)
+                    fail(where, "more than " + std::to_string(kMaxCells) + " pattern steps in all");
                 lines.push_back(std::move(line));
             }
+        }
+        cells += lines.size() * steps;
+        if (cells > kMaxCells) fail(where, "more than " + std::to_string(kMaxCells) + " pattern steps in all");
+        if (static_cast<double>(step + static_cast<int64_t>(steps)) * step_s > kMaxMusic + 0.0005) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "the sequence runs longer than %.0f s", kMaxMusic);
+            fail(where, buf);
         }
         for (const Line& line : lines)
             parse_line(r, line.path, line.instrument, line.tokens, steps, step, step_s, rate);
@@ -348,7 +383,7 @@ Recipe parse_recipe(const json& j, int rate) {
             double start = v.num("start", 0, 0, 300);
             double gate = v.required("duration", 0.0005, 300);
             r.voices.push_back({l});
-            r.notes.push_back({&r.voices.back(), std::llround(start * rate), gate, NAN});
+            add_note(r, v.at("start"), {&r.voices.back(), std::llround(start * rate), gate, NAN});
         }
     }
     if (f.get("tempo") || f.get("patterns") || f.get("sequence") || f.get("instruments"))
@@ -379,14 +414,21 @@ double envelope(const Layer& l, double t, double gate, double attack, double rel
 
 // Adds one layer of one note into the dry and echo buses, growing them as needed; nothing at or
 // after sample `end` is rendered (a one-shot's cut).
-void render_layer(const Layer& l, const Note& n, uint64_t seed, int rate, int64_t end,
-                  std::vector<float>& dry, std::vector<float>& wet) {
+// How many samples one layer of one note renders.
+int64_t layer_samples(const Layer& l, const Note& n, int rate, int64_t end) {
     const double attack = std::max(l.attack, 0.001), release = std::max(l.release, 0.002);
     const double gate = std::min(n.gate, 300.0);
     // A percussive envelope (no sustain) is silent once its decay is over: stop rendering there.
     double sounding = gate + release;
     if (l.sustain == 0 && gate >= attack + l.decay) sounding = attack + l.decay;
-    const int64_t count = std::min(static_cast<int64_t>(std::ceil(sounding * rate)), end - n.start);
+    return std::min(static_cast<int64_t>(std::ceil(sounding * rate)), end - n.start);
+}
+
+void render_layer(const Layer& l, const Note& n, uint64_t seed, int rate, int64_t end,
+                  std::vector<float>& dry, std::vector<float>& wet) {
+    const double attack = std::max(l.attack, 0.001), release = std::max(l.release, 0.002);
+    const double gate = std::min(n.gate, 300.0);
+    const int64_t count = layer_samples(l, n, rate, end);
     if (count <= 0) return;
     if (n.start + count > static_cast<int64_t>(dry.size())) {
         dry.resize(n.start + count, 0.0f);
@@ -452,8 +494,21 @@ void render_layer(const Layer& l, const Note& n, uint64_t seed, int rate, int64_
 
 AudioClipData render(const Recipe& r, int rate) {
     const size_t n = static_cast<size_t>(std::llround(r.length * rate));
+    // A loop keeps what rings on past its end (mixed back into its start) for up to the longest
+    // release and a second more.
+    const int64_t end = static_cast<int64_t>(n) + (r.loop ? int64_t{kMaxRelease + 1} * rate : 0);
+    // The rendering work, known before any is done: refuse a recipe that would take too long.
+    double work = 0;
+    for (const Note& note : r.notes)
+        for (const Layer& l : *note.layers) work += static_cast<double>(layer_samples(l, note, rate, end));
+    const double budget = kMaxRenderSeconds * rate;
+    if (work > budget) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "%.0f s of voices to render, more than the limit of %.0f s", work / rate,
+                      kMaxRenderSeconds);
+        fail("voices", buf);
+    }
     std::vector<float> dry(n, 0.0f), wet(n, 0.0f);
-    const int64_t end = r.loop ? INT64_MAX : static_cast<int64_t>(n);
     for (size_t k = 0; k < r.notes.size(); ++k) {
         const Note& note = r.notes[k];
         const uint64_t seed = r.seed * 0x9E3779B97F4A7C15ULL + k * 131;
@@ -504,10 +559,9 @@ SynthResult render_recipe(std::string_view json_text, std::string_view file_name
     SynthResult result;
     const std::string file(file_name);
     json j;
-    try {
-        j = json::parse(json_text.begin(), json_text.end());
-    } catch (const json::parse_error& e) {
-        result.error = file + ": (recipe): not valid JSON (" + e.what() + ")";
+    std::string why;
+    if (!parse_json(json_text, j, why, kMaxDepth)) {
+        result.error = file + ": (recipe): not valid JSON (" + why + ")";
         return result;
     }
     try {

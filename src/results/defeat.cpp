@@ -10,6 +10,7 @@
 #include "platform/prefs.h"
 #include "results/tally.h"
 #include "screens/before_play.h"
+#include "screens/click_cue.h"
 #include "screens/hand_off.h"
 #include "services/send_msg_android_util.h"
 
@@ -78,7 +79,8 @@ void Defeat::on_enable() {
         int score = run ? run->Score() : 0;
         GOLDbonus = 30 * (score / 5000);
         keys::write(prefs, keys::GOLD, keys::read(prefs, keys::GOLD) + GOLDbonus);
-        if (keys::read(prefs, keys::EndLessHighScore) < wave) keys::write(prefs, keys::EndLessHighScore, wave);
+        if (keys::read(prefs, keys::EndLessHighScore) < wave)
+            keys::write(prefs, keys::EndLessHighScore, wave);
         if (keys::read(prefs, keys::HighScoreEL) < score) keys::write(prefs, keys::HighScoreEL, score);
         tally::write(text_wave, wave);
         tally::write(text_HighScore, keys::read(prefs, keys::EndLessHighScore));
@@ -150,7 +152,7 @@ void Defeat::UnHideBtn() {
 
 void Defeat::OnClick_Replay() {
     report_click(engine(), "OnClick_Replay", true);
-    tally::click_cue();
+    click_cue();
     set_shown(panel_Defeat, false);
     set_shown(panel_BeforePlay, true);
     tally::stop_channels();
@@ -160,7 +162,7 @@ void Defeat::OnClick_Replay() {
 void Defeat::OnClick_Back() {
     Engine& e = engine();
     report_click(e, "GameOverOnClick_Back", true);
-    tally::click_cue();
+    click_cue();
     hand_off(e, endless() ? "Main" : "Map_Level");
     tally::stop_channels();
     if (countTakeHeath == 0) tally::interstitial(e);
@@ -169,10 +171,11 @@ void Defeat::OnClick_Back() {
 // The continue is paid for with a rewarded advert; its reward turns the defeat into the offer.
 void Defeat::OnClick_TakeHeath() {
     report_click(engine(), "OnClick_TakeHeath", true);
-    tally::click_cue();
-    SendMsgAndroidUtil::get(engine()).ClickWatchAdBtn(kContinueAdvert, RewardAction::on(this, [](Engine&, Defeat* d) {
-        if (d) d->TakeHealthFinish();
-    }));
+    click_cue();
+    SendMsgAndroidUtil::get(engine()).ClickWatchAdBtn(kContinueAdvert,
+                                                      RewardAction::on(this, [](Engine&, Defeat* d) {
+                                                          if (d) d->TakeHealthFinish();
+                                                      }));
 }
 
 void Defeat::TakeHealthFinish() {

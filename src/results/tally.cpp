@@ -26,10 +26,6 @@ void show(const Ref<Text>& label) {
     if (label) label->object().show();
 }
 
-void click_cue() {
-    if (SoundManager::Sound) SoundManager::Sound->Sound_ClickButton();
-}
-
 void start_counting_sound() {
     if (SoundManager::Sound) SoundManager::Sound->Sound_Timecount();
 }

@@ -25,7 +25,6 @@ constexpr int step(int total, int parts) {
     return s == 0 && total > 0 ? 1 : s;
 }
 
-void click_cue();
 void start_counting_sound();  // the counting sound on the gun channel
 void stop_counting_sound();   // stops the gun channel
 void stop_channels();         // the gun and game channels

@@ -9,6 +9,7 @@
 #include "platform/pool.h"
 #include "platform/prefs.h"
 #include "results/tally.h"
+#include "screens/click_cue.h"
 #include "screens/hand_off.h"
 
 namespace hs {
@@ -69,7 +70,8 @@ void Victory::on_enable() {
     if (keys::read(prefs, keys::EndLess) != 0) {
         keys::write(prefs, keys::EndLessHighScore, run ? run->Wave() : 0);
         tally::write(text_HighScore, keys::read(prefs, keys::EndLessHighScore));
-        if (keys::read(prefs, keys::HighScoreEL) < totalScore) keys::write(prefs, keys::HighScoreEL, totalScore);
+        if (keys::read(prefs, keys::HighScoreEL) < totalScore)
+            keys::write(prefs, keys::HighScoreEL, totalScore);
         reset_endless_snapshot(prefs, true);
     } else {
         const int best = keys::read_high_score(prefs, level);
@@ -111,8 +113,10 @@ void Victory::update() {
         TextTime = false;
         tally::show(text_Bonus);
         tally::write(text_Bonus, b + tally::step(B, 50));
-        if (t < 1) tally::write(text_Time, 0);
-        else tally::write(text_Time, t - T / 50);
+        if (t < 1)
+            tally::write(text_Time, 0);
+        else
+            tally::write(text_Time, t - T / 50);
     } else if (n >= N) {
         tally::write(text_Total, N);
         if (countUnhideBtn == 0) UnHideBtn();
@@ -125,8 +129,10 @@ void Victory::update() {
     }
     const int g = tally::read(text_GOLD);
     const int G = keys::read(engine().prefs(), keys::GOLD);
-    if (g < G) tally::write(text_GOLD, g + tally::step(GOLDbonus, 40));
-    else tally::write(text_GOLD, G);
+    if (g < G)
+        tally::write(text_GOLD, g + tally::step(GOLDbonus, 40));
+    else
+        tally::write(text_GOLD, G);
 }
 
 void Victory::UnHideBtn() {
@@ -138,7 +144,7 @@ void Victory::UnHideBtn() {
 
 void Victory::OnClick_Replay() {
     report_click(engine(), "OnClick_Replay", true);
-    tally::click_cue();
+    click_cue();
     if (SceneObject* p = panel_Victory.get()) p->hide();
     if (SceneObject* p = panel_BeforePlay.get()) p->show();
     tally::level_music();
@@ -147,7 +153,7 @@ void Victory::OnClick_Replay() {
 
 void Victory::leave_to_map(const char* control) {
     report_click(engine(), control, true);
-    tally::click_cue();
+    click_cue();
     hand_off(engine(), "Map_Level");
     tally::stop_channels();
 }

@@ -9,6 +9,7 @@
 #include "platform/services.h"
 #include "player/player.h"
 #include "results/defeat.h"
+#include "screens/click_cue.h"
 #include "screens/hand_off.h"
 #include "services/gold.h"
 #include "services/send_msg_android_util.h"
@@ -22,9 +23,6 @@ constexpr Color kNotBoughtTint{1, 1, 1, 0.4f};
 // The bought look's tint is (255, 255, 255, 255); colour channels saturate at 1.
 constexpr Color kBoughtTint{1, 1, 1, 1};
 
-void click_cue() {
-    if (SoundManager::Sound) SoundManager::Sound->Sound_ClickButton();
-}
 void set_shown(const ObjectRef& o, bool shown) {
     if (SceneObject* obj = o.get()) obj->set_shown(shown);
 }
@@ -82,8 +80,10 @@ void BeforePlay::awake() {
 void BeforePlay::on_enable() {
     Preferences& prefs = engine().prefs();
     if (text_Level) {
-        if (keys::read(prefs, keys::EndLess) == 1) text_Level->set_text("无尽");
-        else text_Level->set_text("关卡 " + std::to_string(keys::read(prefs, keys::Level) + 1));
+        if (keys::read(prefs, keys::EndLess) == 1)
+            text_Level->set_text("无尽");
+        else
+            text_Level->set_text("关卡 " + std::to_string(keys::read(prefs, keys::Level) + 1));
     }
     refresh();
     keys::write(prefs, keys::Bought, 0);
@@ -97,12 +97,8 @@ void BeforePlay::on_enable() {
 }
 
 Button* BeforePlay::boost_button(int index) const {
-    switch (index) {
-        case 1: return btn_Bullet.get();
-        case 2: return btn_Power.get();
-        case 3: return btn_Heath.get();
-        default: return nullptr;
-    }
+    const Ref<Button>* buttons[] = {&btn_Bullet, &btn_Power, &btn_Heath};
+    return index >= 1 && index <= 3 ? buttons[index - 1]->get() : nullptr;
 }
 
 void BeforePlay::set_bought_look(Button* btn, bool bought) {
@@ -148,10 +144,11 @@ void BeforePlay::OnClick_CloseBonusGOLD() {
 }
 
 void BeforePlay::AddADCoin() {
-    SendMsgAndroidUtil::get(engine()).ClickWatchAdBtn("BackAddCoinBg", RewardAction::on(this, [](Engine& e, BeforePlay* shop) {
-        add_gold(e, kAdvertCoins);
-        if (shop) shop->refresh();
-    }));
+    SendMsgAndroidUtil::get(engine()).ClickWatchAdBtn("BackAddCoinBg",
+                                                      RewardAction::on(this, [](Engine& e, BeforePlay* shop) {
+                                                          add_gold(e, kAdvertCoins);
+                                                          if (shop) shop->refresh();
+                                                      }));
 }
 
 void BeforePlay::refresh() {
@@ -168,8 +165,10 @@ void BeforePlay::OnClick_StartBeforePlay() {
     Preferences& prefs = e.prefs();
     report_click(e, "OnClick_StartBeforePlay", true);
     // The first start after a victory skips its advert: the victory showed one.
-    if (keys::read(prefs, keys::CountVictory) != 0) keys::write(prefs, keys::CountVictory, 0);
-    else interstitial(e);
+    if (keys::read(prefs, keys::CountVictory) != 0)
+        keys::write(prefs, keys::CountVictory, 0);
+    else
+        interstitial(e);
     click_cue();
     hand_off(e, level_scene());
     keys::write(prefs, keys::GOLD, gold);

@@ -25,7 +25,8 @@ public:
     static constexpr int kAdvertCoins = 2000;
 
     Ref<Button> btn_Start, btn_Back, btn_Bullet, btn_Power, btn_Heath, btn_BonusGOLD, btn_Continue;
-    ObjectRef panel_BeforePlay, EscapeGOMain, btn_BackInMain, panel_BonusGOLD, panel_UIBeforePlay, panel_Pause;
+    ObjectRef panel_BeforePlay, EscapeGOMain, btn_BackInMain, panel_BonusGOLD, panel_UIBeforePlay,
+        panel_Pause;
     Ref<Text> text_Gold, text_Level;
     std::string sceneName;  // declared for the scene; the shop reads neither this nor `async`
     std::string async;

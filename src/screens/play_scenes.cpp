@@ -13,6 +13,7 @@
 #include "platform/services.h"
 #include "player/player.h"
 #include "screens/before_play.h"
+#include "screens/click_cue.h"
 #include "screens/hand_off.h"
 #include "services/gold.h"
 #include "services/send_msg_android_util.h"
@@ -21,9 +22,6 @@ namespace hs {
 
 namespace {
 
-void click_cue() {
-    if (SoundManager::Sound) SoundManager::Sound->Sound_ClickButton();
-}
 AudioSource* gun_channel() { return SoundManager::Sound ? SoundManager::Sound->SoundGun.get() : nullptr; }
 void set_shown(const ObjectRef& o, bool shown) {
     if (SceneObject* obj = o.get()) obj->set_shown(shown);
@@ -162,8 +160,10 @@ void PauseInGame::OnClick_Home() {
 void PauseInGame::OnClick_Quit() {
     click_cue();
     engine().time.time_scale = 1;
-    if (Device* device = engine().services().device.get()) device->quit();
-    else engine().request_quit();
+    if (Device* device = engine().services().device.get())
+        device->quit();
+    else
+        engine().request_quit();
 }
 
 void PauseInGame::OnClick_Shopping() {

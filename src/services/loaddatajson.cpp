@@ -1,6 +1,7 @@
 #include "services/loaddatajson.h"
 
 #include <charconv>
+#include <cstdint>
 
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -43,13 +44,15 @@ bool parse_into(std::string_view text, PromoList& out, std::string& error) {
     if (amount == j.end() || !amount->is_object()) return error = "no \"amount\" object", false;
     auto number = amount->find("number");
     int n = 0;
-    if (number == amount->end() || !read_number(*number, n)) return error = "\"number\" is not a whole number", false;
+    if (number == amount->end() || !read_number(*number, n))
+        return error = "\"number\" is not a whole number", false;
     // Entries are counted as they are found, so an announced count far beyond the list
     // costs no more than the list itself.
     for (int k = 1; k <= n; ++k) {
         auto game = more->find(std::to_string(k));
         if (game == more->end())
-            return error = "announces " + std::to_string(n) + " games but has " + std::to_string(k - 1), false;
+            return error = "announces " + std::to_string(n) + " games but has " + std::to_string(k - 1),
+                   false;
         if (!game->is_object()) return error = "game " + std::to_string(k) + " is not an object", false;
         auto name = game->find("name"), link = game->find("link"), icon = game->find("icon");
         if (name == game->end() || link == game->end() || icon == game->end())
@@ -185,7 +188,8 @@ Task Loaddatajson::Getimage() {
     PictureLimits limits;
     limits.max_bytes = settings::PromotionIconMaxBytes;
     limits.max_side = settings::PromotionIconMaxSide;
-    const bool ok = icon.state == WebState::Done && pictures && pictures->add(kIconPicture, icon.bytes, limits, &error);
+    const bool ok =
+        icon.state == WebState::Done && pictures && pictures->add(kIconPicture, icon.bytes, limits, &error);
     if (!ok) {
         // The panel keeps the picture it has (its default one, or the last good icon).
         HS_WARN("promotion icon %s not shown: %s", printable(urlicon).c_str(),

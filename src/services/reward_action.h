@@ -6,7 +6,7 @@
 //
 //     RewardAction::on(this, [](Engine& e, BeforePlay* shop) {
 //         add_gold(e, 2000);
-//         if (shop) shop->ShowGold();
+//         if (shop) shop->refresh();
 //     });
 #pragma once
 
@@ -38,8 +38,10 @@ public:
         a.op_ = reinterpret_cast<Erased>(op);
         a.call_ = &call_as<T>;
         a.target_ = target;
-        if constexpr (std::is_same_v<T, SceneObject>) a.object_ = ObjectRef(target);
-        else if (target) a.object_ = ObjectRef(&target->object());
+        if constexpr (std::is_same_v<T, SceneObject>)
+            a.object_ = ObjectRef(target);
+        else if (target)
+            a.object_ = ObjectRef(&target->object());
         return a;
     }
     template <class T>

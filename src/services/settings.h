@@ -37,6 +37,7 @@ inline constexpr double PromotionDownloadSeconds = 10;
 
 // The game's store listing, opened by the main menu's rate button and named in the text of
 // shared screenshots.
-inline constexpr std::string_view StoreAddress = "https://play.google.com/store/apps/details?id=com.henstorm.game";
+inline constexpr std::string_view StoreAddress =
+    "https://play.google.com/store/apps/details?id=com.henstorm.game";
 
 }  // namespace hs::settings

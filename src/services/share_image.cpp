@@ -13,8 +13,8 @@ namespace hs {
 
 std::string share_file_name(const std::tm& t) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d-%02d%02d%02d.png", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                  t.tm_hour, t.tm_min, t.tm_sec);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d-%02d%02d%02d.png", t.tm_year + 1900, t.tm_mon + 1,
+                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
     return buf;
 }
 
@@ -40,7 +40,8 @@ Task ShareImage::ShareScreenshot() {
     HS_INFO("%s", path.c_str());
     if (!services.capture->capture_png(path)) co_return fail("the picture could not be saved", path);
     if (!services.sharing) co_return fail("this platform cannot share pictures");
-    if (!services.sharing->share_image(path, shareText + gameLink)) co_return fail("the picture could not be shared");
+    if (!services.sharing->share_image(path, shareText + gameLink))
+        co_return fail("the picture could not be shared");
     isProcessing = false;
 }
 

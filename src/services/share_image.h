@@ -27,6 +27,9 @@ public:
     void shareImage();
     Task ShareScreenshot();
 
+    // Hiding the button stops a capture under way; the next showing starts idle.
+    void on_disable() override { isProcessing = false; }
+
     static void reflect(TypeBuilder<ShareImage>& t);
 
     static constexpr double kNoticeSeconds = 3.0;

@@ -19,6 +19,7 @@
 #include "platform/pool.h"
 #include "platform/prefs.h"
 #include "platform/scenes.h"
+#include "services/gpps.h"
 
 namespace hs {
 namespace {
@@ -371,33 +372,19 @@ TEST_F(AudioManagersTest, EveryEffectCuePlaysItsClipOnItsChannel) {
     }
 }
 
-// Stands in for the leaderboard component of the first scene; kept out of the global
-// registry so no other test's scene can pick it up.
-struct FakeBoard : Component {
-    int connects = 0;
-    void LDConect() { ++connects; }
-};
-
-const TypeInfo& board_type() {
-    static TypeInfo info = [] {
-        TypeInfo t;
-        t.name = "GPPS";
-        t.create = [] { return std::unique_ptr<Component>(new FakeBoard()); };
-        TypeBuilder<FakeBoard>(t).operation("LDConect", &FakeBoard::LDConect);
-        return t;
-    }();
-    return info;
-}
-
+// The leaderboard button of the first scene is connected once, when the music starts: it
+// takes its totals (here the levels reached) then, and not again.
 TEST_F(AudioManagersTest, MusicStartConnectsTheScenesLeaderboardOnce) {
     set_switches(1, 1);
+    keys::write(engine->prefs(), keys::TotalLevelDone, 2);
     load("First");
-    auto* board = static_cast<FakeBoard*>(engine->create("Leaderboard").add(board_type()));
-    EXPECT_EQ(board->connects, 0);
+    auto* board = engine->create("Leaderboard").add<GPPS>();
+    EXPECT_EQ(board->levels, 0);
     frames(1);
-    EXPECT_EQ(board->connects, 1);
+    EXPECT_EQ(board->levels, 3);
+    keys::write(engine->prefs(), keys::TotalLevelDone, 5);
     frames(10);
-    EXPECT_EQ(board->connects, 1);
+    EXPECT_EQ(board->levels, 3);
 }
 
 // A level opened straight from the start (no menu before it) creates the managers itself; its

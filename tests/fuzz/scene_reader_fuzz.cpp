@@ -1,16 +1,13 @@
 // Fuzz target for the scene and template reader: any input gives objects or an error, never
-// a crash, and a failed read leaves no object behind. Built only with HENSTORM_FUZZ, e.g.
-//   clang++ -std=c++20 -fsanitize=fuzzer,address -DHENSTORM_FUZZ -Isrc
-//       tests/fuzz/scene_reader_fuzz.cpp <the engine and headless sources>
+// a crash, and a failed read leaves no object behind. `scripts/fuzz.sh scene_reader_fuzz 60`.
 // The first input byte picks a scene (even) or a template (odd) and the slice size.
-#ifdef HENSTORM_FUZZ
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "backends/headless/headless.h"
+#include "fuzz_support.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/pool.h"
@@ -47,7 +44,7 @@ struct FuzzPart : hs::Component {
 
 hs::Engine& fuzz_engine() {
     static std::unique_ptr<hs::Engine> engine = [] {
-        hs::set_log_sink([](hs::LogLevel, const std::string&) {});
+        hs::fuzz::quiet_logs();
         hs::register_type<FuzzPart>("FuzzPart");
         auto e = hs::headless::make_engine();
         // A template for instances to copy: "Part" with a child "Tip".
@@ -79,17 +76,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             while (!reader.finished() && reader.read_fields(slice)) {
             }
         }
-        if (!reader.failed() && !reader.finished()) std::abort();
-        if (reader.failed() && (!reader.roots().empty() || engine.live_object_count() != before))
-            std::abort();
+        hs::fuzz::require(reader.failed() || reader.finished(), "a read neither failed nor finished");
+        hs::fuzz::require(!reader.failed() || (reader.roots().empty() && engine.live_object_count() == before),
+                          "a failed read left objects behind");
         if (!reader.failed()) {
             std::vector<hs::SceneObject*> roots = reader.release();
             if (!tmpl) engine.activate_staged(roots);
             for (hs::SceneObject* r : roots) engine.destroy_now(*r);
         }
     }
-    if (engine.live_object_count() != before) std::abort();
+    hs::fuzz::require(engine.live_object_count() == before, "objects outlived their scene");
     return 0;
 }
-
-#endif  // HENSTORM_FUZZ

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,7 +163,7 @@ TEST_F(PreferencesFile, ValuesSurviveReopenExactly) {
     ASSERT_EQ(seen.size(), values.size() + 1);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end(), [](auto& a, auto& b) { return a.first < b.first; }));
     for (const auto& [key, value] : values) {
-        const auto it = std::find_if(seen.begin(), seen.end(), [&](auto& s) { return s.first == key; });
+        const auto it = std::find_if(seen.begin(), seen.end(), [&key = key](auto& s) { return s.first == key; });
         ASSERT_NE(it, seen.end()) << key;
         EXPECT_TRUE(identical(it->second, value)) << key;
     }
@@ -324,6 +325,170 @@ TEST_F(PreferencesFile, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
         EXPECT_EQ(fresh.moved_aside(), "");
         EXPECT_EQ(fresh.get_int("GOLD"), 5);
     }
+}
+
+// Runs `body` in a child process as an ordinary user (root ignores file permissions), with the
+// test folder handed to that user; true when the child exits 0.
+bool as_user(const fs::path& dir, const std::function<bool()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::getuid() == 0) {
+            for (const auto& e : fs::recursive_directory_iterator(dir)) (void)!::chown(e.path().c_str(), 65534, 65534);
+            (void)!::chown(dir.c_str(), 65534, 65534);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        }
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool mentions(const std::vector<std::pair<LogLevel, std::string>>& log, const std::string& text) {
+    for (const auto& entry : log)
+        if (entry.second.find(text) != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(PreferencesFile, ReadOnlyFolderKeepsWhatIsSavedAndRunsWithoutSaving) {
+    const std::string path = file("prefs.db");
+    {
+        Preferences p(path);
+        p.set_int("GOLD", 4200);
+        p.set_string("scenesname", "Map_Level");
+    }
+    const fs::path dir = dir_;
+    const bool ok = as_user(dir, [&] {
+        fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+        std::vector<std::pair<LogLevel, std::string>> log;
+        set_log_sink([&](LogLevel level, const std::string& line) { log.emplace_back(level, line); });
+        bool good;
+        {
+            Preferences p(path);
+            good = !p.persistent() && p.get_int("GOLD") == 4200 && p.get_string("scenesname") == "Map_Level";
+            p.set_int("GOLD", 1);  // visible for this run, never written
+            p.commit();
+            p.commit();
+            good = good && p.get_int("GOLD") == 1;
+        }
+        good = good && log.size() == 1 && log[0].second.find("not writable") != std::string::npos &&
+               log[0].second.find("read 2") != std::string::npos;
+        fs::permissions(dir, fs::perms::owner_all);
+        return good;
+    });
+    EXPECT_TRUE(ok) << "a read-only folder must read the saved values, say so once and save nothing";
+    EXPECT_EQ(Observer(path).gold(), 4200);
+}
+
+TEST_F(PreferencesFile, FileLockedAtStartUpIsReadAndSavedOnceItIsFree) {
+    const std::string path = file("prefs.db");
+    {
+        Preferences p(path);
+        p.set_int("GOLD", 300);
+        p.set_int("TotalLevelDone", 6);
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+
+    Preferences p(path);
+    EXPECT_TRUE(p.waiting());
+    EXPECT_EQ(p.get_int("TotalLevelDone"), 0);  // nothing could be read yet
+    EXPECT_TRUE(mentions(log_, "locked by another process"));
+    p.set_int("GOLD", 350);  // written while locked: must not be lost, and is newer than the file's
+    p.commit();
+    p.commit();
+    EXPECT_TRUE(p.waiting());
+    EXPECT_EQ(p.unsaved(), std::vector<std::string>{"GOLD"});
+
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    p.commit();
+    EXPECT_FALSE(p.waiting());
+    EXPECT_TRUE(p.persistent());
+    EXPECT_FALSE(p.pending());
+    EXPECT_EQ(p.get_int("GOLD"), 350);
+    EXPECT_EQ(p.get_int("TotalLevelDone"), 6);  // read late, under the newer write
+    Observer disk(path);
+    EXPECT_EQ(disk.gold(), 350);
+    EXPECT_EQ(disk.query("SELECT value FROM prefs WHERE key = 'TotalLevelDone'"), 6);
+}
+
+TEST_F(PreferencesFile, OversizedValueIsKeptInMemoryAndDoesNotHoldBackTheOthers) {
+    const std::string path = file("prefs.db");
+    {
+        Preferences p(path);
+        p.set_string("Huge", std::string(Preferences::kMaxValueBytes + 1, 'x'));
+        p.set_int("GOLD", 77);
+        p.set_string("scenesname", "Level3");
+        p.commit();
+        EXPECT_FALSE(p.pending());
+        EXPECT_EQ(p.get_string("Huge").size(), std::size_t(Preferences::kMaxValueBytes + 1));
+        EXPECT_EQ(p.unsaved(), std::vector<std::string>{"Huge"});
+        Observer disk(path);
+        EXPECT_EQ(disk.gold(), 77);
+        EXPECT_EQ(disk.rows(), 2);
+        EXPECT_TRUE(mentions(log_, "'Huge'"));
+    }
+    EXPECT_TRUE(mentions(log_, "could not be saved to " + path + ": Huge"));
+    {
+        // A later value that fits is saved as usual.
+        Preferences p(path);
+        p.set_string("Huge", "small now");
+        p.commit();
+        EXPECT_TRUE(p.unsaved().empty());
+    }
+    EXPECT_EQ(Preferences(path).get_string("Huge"), "small now");
+}
+
+// A disk that refuses to grow the file (here a file-size limit, as a full disk does): the old
+// values stay intact, and the exit report names every setting that could not be saved.
+TEST_F(PreferencesFile, RefusedWritesAreReportedByNameAtExit) {
+    const std::string path = file("prefs.db");
+    {
+        Preferences p(path);
+        p.set_int("GOLD", 10);
+    }
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        std::vector<std::pair<LogLevel, std::string>> log;
+        set_log_sink([&](LogLevel level, const std::string& line) { log.emplace_back(level, line); });
+        bool good;
+        {
+            Preferences p(path);
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit none{1, 1};
+            ::setrlimit(RLIMIT_FSIZE, &none);
+            p.set_int("GOLD", 20);
+            p.set_string("scenesname", "Main");
+            p.commit();
+            p.commit();
+            good = p.pending() && p.unsaved() == std::vector<std::string>{"GOLD", "scenesname"};
+        }
+        good = good && mentions(log, "2 setting(s) could not be saved") && mentions(log, ": GOLD, scenesname");
+        ::_exit(good ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "unsaved settings must be named at exit";
+    Preferences after(path);
+    EXPECT_EQ(after.moved_aside(), "");
+    EXPECT_EQ(after.get_int("GOLD"), 10);
+}
+
+TEST_F(PreferencesFile, SkippedEntriesAreNamed) {
+    const std::string path = file("prefs.db");
+    {
+        Preferences p(path);
+        p.set_int("GOLD", 5);
+    }
+    run_sql(path,
+            "INSERT INTO prefs VALUES ('BadKind', 9, 1), ('IntAsText', 0, 'x'), ('TooBigInt', 0, 4294967296);");
+    Preferences p(path);
+    EXPECT_EQ(p.get_int("GOLD"), 5);
+    EXPECT_TRUE(mentions(log_, "skipped 3 unreadable entries: BadKind, IntAsText, TooBigInt")) << log_.back().second;
 }
 
 TEST_F(PreferencesFile, UnusableFolderRunsInMemory) {

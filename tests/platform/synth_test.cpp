@@ -296,6 +296,50 @@ TEST(Synth, NoFieldValueOrTruncationCrashesTheParser) {
     }
 }
 
+// Recipes that would crash, overflow the stack or take minutes and gigabytes to render are
+// refused up front with an error naming the file and the field.
+TEST(Synth, HostileRecipesAreRefusedWithAClearError) {
+    const std::string head = R"({"name": "t", "length": 1, "tempo": 400, "steps_per_beat": 16,
+        "instruments": {"a": {"wave": "square"}}, "patterns": {"p": {"a": "C4+E4+G4 C4+E4+G4 C4+E4+G4 C4+E4+G4"}},)";
+    // 2 s a pattern: the 151st entry would run past 300 s.
+    std::string many = R"({"name": "t", "length": 1, "tempo": 120, "steps_per_beat": 1,
+        "instruments": {"a": {"wave": "square"}}, "patterns": {"p": {"a": "C4 . . ."}}, "sequence": [)";
+    for (int i = 0; i < 2000; ++i) many += std::string(i ? "," : "") + "\"p\"";
+    many += "]}";
+    std::string together = head + R"( "sequence": [[)";
+    for (int i = 0; i < 5000; ++i) together += std::string(i ? "," : "") + "\"p\"";
+    together += "]]}";
+    std::string deep = head + R"( "sequence": )" + std::string(5000, '[') + "\"p\"" + std::string(5000, ']') + "}";
+    std::string held = R"({"name": "t", "length": 300, "voices": [)";  // 40 voices held for 300 s
+    for (int i = 0; i < 40; ++i)
+        held += std::string(i ? "," : "") + R"({"wave": "sine", "freq": 440, "duration": 300})";
+    held += "]}";
+    struct Case {
+        const char* what;
+        std::string json;
+        const char* says;
+    } cases[] = {
+        {"a number beyond a double", R"({"name": "t", "length": 1, "gain": 1e400, "voices": []})", "gain"},
+        {"a sequence nested deeply", deep, "nested deeper than 16"},
+        {"a long sequence", many, "sequence[150]: the sequence runs longer than 300 s"},
+        {"a chord of thousands", together, "more than 50000 notes"},
+        {"a chord on one line", R"({"name": "t", "length": 1, "tempo": 120, "instruments": {"a": {"wave": "sine"}},
+            "patterns": {"p": {"a": "C4+C4+C4+C4+C4+C4+C4+C4+C4+C4+C4+C4+C4+C4+C4+C4+C4"}}, "sequence": ["p"]})",
+         "more than 16 notes in a chord"},
+        {"hours of voices to render", held, "voices: 12000 s of voices to render"},
+    };
+    for (const Case& k : cases) {
+        SynthResult r = render_recipe(k.json, "hostile.json");
+        EXPECT_FALSE(r.clip) << k.what;
+        EXPECT_EQ(r.error.rfind("hostile.json: ", 0), 0u) << k.what << ": " << r.error.substr(0, 300);
+        EXPECT_NE(r.error.find(k.says), std::string::npos) << k.what << ": " << r.error.substr(0, 300);
+    }
+    // Just inside the limits still renders.
+    std::string chord = R"({"name": "t", "length": 0.5, "tempo": 120, "instruments": {"a": {"wave": "sine"}},
+        "patterns": {"p": {"a": "C4+E4+G4+C5+E5+G5+C3+E3+G3+C2+E2+G2+C6+E6+G6+B4"}}, "sequence": ["p"]})";
+    EXPECT_TRUE(render_recipe(chord, "chord.json").clip);
+}
+
 TEST(Synth, FolderRendersRecipesByNameAndSkipsBrokenOnes) {
     const fs::path dir = fs::path(testing::TempDir()) / "synth_folder_test";
     fs::remove_all(dir);

@@ -50,9 +50,9 @@ TEST_F(DefeatTest, TheTallyCountsScoreTimeAndTotal) {
         int score_end, total_end;
         int max_frames;  // the buttons are up by then
     } cases[] = {
-        {0, 20, 0, 0, 22},          // no score: time, then the buttons at once
+        {0, 20, 0, 0, 22},  // no score: time, then the buttons at once
         {1000, 60, 1000, 1000, 165},
-        {30, 10, 30, 30, 75},       // steps of 1
+        {30, 10, 30, 30, 75},        // steps of 1
         {1010, 0, 1020, 1010, 110},  // no time phase: the score keeps its overshoot
     };
     for (const Case& c : cases) {

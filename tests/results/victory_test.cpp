@@ -47,7 +47,7 @@ protected:
         auto num = [&](const char* row) { return std::stoi(text(std::string(kBox) + "/" + row)); };
         auto on = [&](const char* row) { return shown(std::string(kBox) + "/" + row); };
         return {num("Score"), num("Time"), num("Bonus"), num("Total"),
-                on("Time"), on("Bonus"), on("Total"), on("Next") && on("Back") && on("Replay")};
+                on("Time"),   on("Bonus"), on("Total"),  on("Next") && on("Back") && on("Replay")};
     }
     Victory& victory() { return comp<Victory>(kPanel); }
 };
@@ -67,11 +67,11 @@ TEST_F(VictoryTest, TheTallyCountsEachPhaseToItsExactValue) {
         bool bonus_shown, total_shown;
     } cases[] = {
         {1000, 60, 20, 60, 8, 1000, 0, 400, 1400, true, true},
-        {1000, 97, 20, 97, 1, 1000, 0, 30, 1030, true, true},      // 30 div 50 is 0: steps of 1
-        {300, 100, 6, 100, 0, 300, 100, 0, -400, false, false},    // no bonus phase: set unseen
-        {0, 20, 0, 20, 0, 0, 20, 0, -200, false, false},           // no score phase
-        {1010, 0, 20, 0, 20, 1020, 0, 1010, 2020, true, true},     // no time phase: overshoot kept
-        {1000, 30, 20, 30, 14, 1000, 0, 700, 1700, true, true},    // the time never runs down
+        {1000, 97, 20, 97, 1, 1000, 0, 30, 1030, true, true},    // 30 div 50 is 0: steps of 1
+        {300, 100, 6, 100, 0, 300, 100, 0, -400, false, false},  // no bonus phase: set unseen
+        {0, 20, 0, 20, 0, 0, 20, 0, -200, false, false},         // no score phase
+        {1010, 0, 20, 0, 20, 1020, 0, 1010, 2020, true, true},   // no time phase: overshoot kept
+        {1000, 30, 20, 30, 14, 1000, 0, 700, 1700, true, true},  // the time never runs down
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("S " + std::to_string(c.S) + ", T " + std::to_string(c.T));

@@ -39,10 +39,10 @@ TEST_F(BeforePlayTest, APurchaseNeedsMoreThanThePriceAndOnlyOnce) {
         int gold_after;
         bool bought;
     } cases[] = {
-        {3000, "Bullet", 1, 3000, false}, {3001, "Bullet", 1, 1, true},
-        {2000, "Power", 1, 2000, false},  {2001, "Power", 1, 1, true},
-        {9000, "Power", 2, 7000, true},   // the second press finds "BoughtItem2" set
-        {8000, "Heath", 1, 8000, false},  {8001, "Heath", 1, 1, true},  // no craft on the map
+        {3000, "Bullet", 1, 3000, false}, {3001, "Bullet", 1, 1, true},   {2000, "Power", 1, 2000, false},
+        {2001, "Power", 1, 1, true},      {9000, "Power", 2, 7000, true},  // the second press finds
+                                                                           // "BoughtItem2" set
+        {8000, "Heath", 1, 8000, false},  {8001, "Heath", 1, 1, true},     // no craft on the map
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.button) + " with " + std::to_string(c.gold));

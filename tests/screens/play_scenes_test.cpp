@@ -2,8 +2,8 @@
 #include "screens/play_scenes.h"
 
 #include "audio/sound_manager.h"
-#include "platform/pool.h"
 #include "core/keys.h"
+#include "platform/pool.h"
 #include "player/player.h"
 #include "shell_fixture.h"
 
@@ -91,7 +91,8 @@ TEST_F(PlayScenesTest, LeavingFromThePausePanelRestoresTheGameTime) {
 }
 
 TEST_F(PlayScenesTest, TheShopFromThePausePanelKeepsTheGamePaused) {
-    run("load Level1; frames 2; tap GameManager/Canvas/PauseButton; tap GameManager/Canvas/Pause/Box/Shopping");
+    run("load Level1; frames 2; tap GameManager/Canvas/PauseButton; tap "
+        "GameManager/Canvas/Pause/Box/Shopping");
     EXPECT_FALSE(shown(kCanvas + "/Pause"));
     EXPECT_TRUE(shown(kCanvas + "/ShopPause"));
     EXPECT_EQ(engine().time.time_scale, 0);

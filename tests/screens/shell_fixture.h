@@ -12,8 +12,8 @@
 #include <string>
 
 #include "backends/headless/driver.h"
-#include "backends/headless/recorders.h"
 #include "backends/headless/headless.h"
+#include "backends/headless/recorders.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "platform/scene_object.h"
@@ -28,13 +28,14 @@ inline const std::string kGameContent = std::string(HENSTORM_SOURCE_DIR) + "/con
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        content = fs::temp_directory_path() /
-                  ("henstorm-shell-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        content =
+            fs::temp_directory_path() / ("henstorm-shell-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(content);
         fs::create_directories(content / "scenes");
         for (auto& entry : fs::directory_iterator(kGameContent))
-            if (entry.path().filename() != "scenes") fs::create_symlink(entry.path(), content / entry.path().filename());
+            if (entry.path().filename() != "scenes")
+                fs::create_symlink(entry.path(), content / entry.path().filename());
         for (auto& f : fs::directory_iterator(fs::path(kGameContent) / "scenes"))
             fs::create_symlink(f.path(), content / "scenes" / f.path().filename());
         std::ofstream(content / "scenes" / "Map.json") << R"({"objects": [

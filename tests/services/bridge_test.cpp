@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/desktop/stand_in_host.h"
 #include "backends/headless/headless.h"
 #include "core/keys.h"
 #include "core/peers.h"
@@ -104,10 +105,11 @@ TEST_F(BridgeTest, EveryOutgoingMessageGoesToInvokeOfTheHostClass) {
     b.ClickWatchAdBtn("WatchAds", RewardAction::on(display("Main"), pay_2000));
     b.AddCustomAdReward(CustomRewardAction::on(static_cast<CoinDisplay*>(nullptr),
                                                [](Engine& e, CoinDisplay*, int n) { add_gold(e, n); }));
-    EXPECT_EQ(sent(), (std::vector<std::string>{"OpenVictory", "CloseSetting", "OpenSetting", "CloseSetting",
-                                                "PauseGame", "ContinueGame", "ClickPlay", "Msghello",
-                                                "NotifyGameWin", "NotifyGameOver", "LoadMain", "RewardWatchAds",
-                                                "Please use \"CustomReward\" to add custom rewards."}));
+    EXPECT_EQ(sent(),
+              (std::vector<std::string>{"OpenVictory", "CloseSetting", "OpenSetting", "CloseSetting",
+                                        "PauseGame", "ContinueGame", "ClickPlay", "Msghello", "NotifyGameWin",
+                                        "NotifyGameOver", "LoadMain", "RewardWatchAds",
+                                        "Please use \"CustomReward\" to add custom rewards."}));
     for (auto& m : host->messages) {
         EXPECT_EQ(m.java_class, "com.android.boot.faker.AndroidHelper");
         EXPECT_EQ(m.method, "invoke");
@@ -270,6 +272,26 @@ TEST_F(BridgeTest, GoldSaturatesAtTheLargestInt) {
     EXPECT_EQ(gold(), INT_MAX);
     keys::write(engine->prefs(), keys::GOLD, 5);
     EXPECT_EQ(add_gold(*engine, 2000), 2005);
+}
+
+// The desktop's stand-in host plays the advert and answers through the engine; the bridge
+// pays once for a double press, also after the screen that asked is gone.
+TEST_F(BridgeTest, TheDesktopHostPaysAfterItsAdvert) {
+    auto overlay = std::make_shared<desktop::Overlay>();
+    engine->services().host = std::make_unique<desktop::StandInHost>(*engine, overlay, "", 1.0);
+    auto& stand_in = static_cast<desktop::StandInHost&>(*engine->services().host);
+    SceneObject& shop_obj = engine->create("Shop");
+    CoinDisplay* shop = shop_obj.add<CoinDisplay>();
+    bridge().ClickWatchAdBtn("BackAddCoinBg", RewardAction::on(shop, pay_2000));
+    bridge().ClickWatchAdBtn("BackAddCoinBg", RewardAction::on(shop, pay_2000));
+    engine->clear_scene();  // the player left for another screen
+    for (int i = 0; i < 180; ++i) {
+        stand_in.tick(engine->time.unscaled_time);
+        engine->frame(1.0f / 60);
+    }
+    EXPECT_EQ(gold(), 2000);
+    EXPECT_EQ(CoinDisplay::seen, std::vector<CoinDisplay*>{nullptr});
+    EXPECT_TRUE(errors.empty());
 }
 
 }  // namespace

@@ -52,10 +52,12 @@ public:
         for (auto& c : conns_) close(c.fd);
         if (listener_ >= 0) close(listener_);
     }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
     static std::string ok(const std::string& body) {
-        return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
-               body;
+        return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+               "\r\nConnection: close\r\n\r\n" + body;
     }
 
     void step() {
@@ -143,7 +145,8 @@ protected:
                      std::to_string(k) + "\", \"link\": \"https://store.test/" + std::to_string(k) +
                      "\", \"icon\": \"ICON\"}";
         std::string text = "{\"amount\": {\"number\": " + number + "}, \"moregame\": {" + games + "}}";
-        for (std::size_t at; (at = text.find("ICON")) != std::string::npos;) text.replace(at, 4, server.url(icon));
+        for (std::size_t at; (at = text.find("ICON")) != std::string::npos;)
+            text.replace(at, 4, server.url(icon));
         return text;
     }
     // Opens the panel's screen and steps the server and the frames until the flow settles
@@ -201,7 +204,8 @@ TEST_F(PromoDownloadTest, BadListsKeepThePanelAsItWas) {
     const Case cases[] = {
         {"short list", PromoServer::ok(list("3", 2)), "announces 3 games but has 2"},
         {"not JSON", PromoServer::ok("<html>maintenance</html>"), "not JSON"},
-        {"huge body", PromoServer::ok(std::string(settings::PromotionListMaxBytes + 1, ' ')), "Error .. answer larger than"},
+        {"huge body", PromoServer::ok(std::string(settings::PromotionListMaxBytes + 1, ' ')),
+         "Error .. answer larger than"},
         {"slow server", "", "Error .. no answer within"},
     };
     for (const Case& c : cases) {

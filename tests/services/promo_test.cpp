@@ -28,19 +28,25 @@ TEST(PromoList, ReadsTheGamesItAnnounces) {
     };
     const Case cases[] = {
         {R"({"amount": {"number": 2}, "moregame": {"1": {"name": "A", "link": "a", "icon": "ia"},
-            "2": {"name": "B", "link": "b", "icon": "ib"}}})", true, 2, 2},
+            "2": {"name": "B", "link": "b", "icon": "ib"}}})",
+         true, 2, 2},
         {R"({"moregame": {"2": {"name": "B", "link": "b", "icon": "ib"},
-            "1": {"name": "A", "link": "a", "icon": "ia"}}, "amount": {"number": "2"}, "x": 1})", true, 2, 2},
+            "1": {"name": "A", "link": "a", "icon": "ia"}}, "amount": {"number": "2"}, "x": 1})",
+         true, 2, 2},
         // Entries past the announced number are ignored.
         {R"({"amount": {"number": 1}, "moregame": {"1": {"name": "A", "link": "a", "icon": "ia"},
-            "2": {"name": "B", "link": "b", "icon": "ib"}}})", true, 1, 1},
+            "2": {"name": "B", "link": "b", "icon": "ib"}}})",
+         true, 1, 1},
         {R"({"amount": {"number": 0}, "moregame": {}})", true, 0, 0},
         // Fewer than announced, a gap, leading zeros.
         {R"({"amount": {"number": 3}, "moregame": {"1": {"name": "A", "link": "a", "icon": "ia"},
-            "2": {"name": "B", "link": "b", "icon": "ib"}}})", false, 0, 0},
+            "2": {"name": "B", "link": "b", "icon": "ib"}}})",
+         false, 0, 0},
         {R"({"amount": {"number": 2}, "moregame": {"1": {"name": "A", "link": "a", "icon": "ia"},
-            "3": {"name": "C", "link": "c", "icon": "ic"}}})", false, 0, 0},
-        {R"({"amount": {"number": 1}, "moregame": {"01": {"name": "A", "link": "a", "icon": "ia"}}})", false, 0, 0},
+            "3": {"name": "C", "link": "c", "icon": "ic"}}})",
+         false, 0, 0},
+        {R"({"amount": {"number": 1}, "moregame": {"01": {"name": "A", "link": "a", "icon": "ia"}}})", false,
+         0, 0},
         // Malformed.
         {"not json", false, 0, 0},
         {"[1, 2]", false, 0, 0},
@@ -71,8 +77,9 @@ TEST(PromoList, ReadsTheGamesItAnnounces) {
 TEST(PromoList, TakesEachValueAsItsText) {
     PromoList list;
     std::string error;
-    ASSERT_TRUE(parse_promo_list(R"({"amount": {"number": 1}, "moregame": {"1": {"name": 7, "link": "l", "icon": "i"}}})",
-                                 list, error));
+    ASSERT_TRUE(parse_promo_list(
+        R"({"amount": {"number": 1}, "moregame": {"1": {"name": 7, "link": "l", "icon": "i"}}})", list,
+        error));
     EXPECT_EQ(list.games[0], Listgame("7", "l", "i"));
 }
 
@@ -105,7 +112,9 @@ protected:
         engine.reset();
         fs::remove_all(dir);
     }
-    void serve(const std::string& file, const std::string& body) { std::ofstream(dir / "www" / file) << body; }
+    void serve(const std::string& file, const std::string& body) {
+        std::ofstream(dir / "www" / file) << body;
+    }
     // Loads the menu with the panel pointed at the recorder's files, and runs a few frames.
     Loaddatajson& open(const char* probe, const char* list) {
         std::string panel = kPanel;
@@ -148,8 +157,8 @@ TEST_F(PromoPanelTest, AGoodListShowsOneGameAndItsIcon) {
         "1": {"name": "Egg Rush", "link": "https://store.test/egg", "icon": "https://promo.test/egg.png"}}})");
     const uint8_t rgb[3] = {200, 40, 40};
     std::vector<uint8_t> png = headless::encode_png(64, 48, rgb);
-    std::ofstream(dir / "www" / "egg.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                                   std::streamsize(png.size()));
+    std::ofstream(dir / "www" / "egg.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     Loaddatajson& promo = open("https://promo.test/probe", "https://promo.test/adgame.txt");
     EXPECT_TRUE(panel().active());
     EXPECT_EQ(label(), "Egg Rush");

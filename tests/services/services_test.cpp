@@ -86,11 +86,8 @@ TEST_F(ServicesTest, TotalsFollowTheLevelsWon) {
     };
     // Records: level n holds 1000 * n; level 1 alone for D 0, levels 1..6 for D 5.
     const Case cases[] = {
-        {0, 1000, 1},
-        {5, 21000, 6},
-        {31, 528000, 32},
-        {40, 528000, 32},  // the campaign has 32 levels
-        {-3, 1000, 1},     // a damaged count reads as none won
+        {0, 1000, 1},  {5, 21000, 6}, {31, 528000, 32}, {40, 528000, 32},  // the campaign has 32 levels
+        {-3, 1000, 1},  // a damaged count reads as none won
     };
     for (int level = 1; level <= 32; ++level) keys::write_high_score(engine->prefs(), level, 1000 * level);
     for (const Case& c : cases) {

@@ -113,6 +113,18 @@ TEST_F(ShareTest, AnUnwritableDataFolderEndsThePressAndTellsThePlayer) {
     EXPECT_EQ(rec.capture->captures.size(), 2u);
 }
 
+TEST_F(ShareTest, APanelHiddenMidCaptureLeavesTheButtonWorking) {
+    start(dir);
+    share->shareImage();
+    share->object().hide();  // the panel closed before the frame was drawn
+    frames(1);
+    share->object().show();
+    EXPECT_FALSE(share->isProcessing);
+    share->shareImage();
+    frames(1);
+    EXPECT_EQ(rec.sharing->shares.size(), 1u);
+}
+
 TEST_F(ShareTest, WithoutSharingThePressEndsAndSaysSo) {
     start(dir);
     engine->services().sharing.reset();

@@ -1,8 +1,14 @@
 #include "backends/headless/driver.h"
 
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -12,6 +18,7 @@
 #include "backends/headless/recorders.h"
 #include "game/game_types.h"
 #include "platform/input.h"
+#include "platform/json_text.h"
 #include "platform/pool.h"
 #include "platform/prefs.h"
 #include "platform/scenes.h"
@@ -44,19 +51,38 @@ std::vector<std::string> split_words(const std::string& line) {
     return words;
 }
 
-// A value on the command line: JSON when it parses as JSON, else the plain text.
+// Values nested deeper than this are refused: they are copied and printed recursively.
+constexpr int kMaxValueDepth = 64;
+
+// A value on the command line: JSON when it parses as JSON, else the plain text. JSON nested too
+// deeply, or a number too large for a double, is an error rather than text.
 json parse_value(const std::string& text) {
-    json v = json::parse(text, nullptr, false);
-    return v.is_discarded() ? json(text) : v;
+    json v;
+    std::string why;
+    if (parse_json(text, v, why, kMaxValueDepth)) return v;
+    const std::string shown = text.size() > 40 ? text.substr(0, 40) + "..." : text;
+    if (why.find("nested deeper") != std::string::npos) throw std::runtime_error("'" + shown + "': " + why);
+    if (why.find("number overflow") != std::string::npos)
+        throw std::runtime_error("'" + shown + "' is out of range for a number");
+    return json(text);
 }
 
 bool parse_number(const std::string& s, double& out) {
     char* end = nullptr;
+    errno = 0;
     out = std::strtod(s.c_str(), &end);
-    return !s.empty() && end && *end == '\0' && std::isfinite(out);
+    return !s.empty() && end && *end == '\0' && std::isfinite(out) && errno != ERANGE;
 }
 
+volatile std::sig_atomic_t g_interrupted = 0;
+
 Outcome error(std::string msg) { return {2, std::move(msg)}; }
+
+std::string seconds(double s) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g s", s);
+    return buf;
+}
 Outcome failed(std::string msg) { return {1, std::move(msg)}; }
 
 struct MemberPath {
@@ -99,15 +125,34 @@ json object_json(SceneObject& o) {
 
 }  // namespace
 
+void interrupt() { g_interrupted = 1; }
+bool interrupted() { return g_interrupted != 0; }
+
 Driver::Driver(DriverOptions options, std::ostream& out) : options_(std::move(options)), out_(out) {
     register_game_types();
+    if (options_.max_frames <= 0) options_.max_frames = std::lround(3600 / options_.step);
     std::string data = options_.data_dir;
+    std::error_code ec;
     if (data.empty()) {
-        std::string tmpl = (fs::temp_directory_path() / "henstorm-sim-XXXXXX").string();
-        if (char* made = mkdtemp(tmpl.data())) temp_dir_ = data = made;
+        // A fresh folder under TMPDIR (or /tmp), removed at exit.
+        fs::path base = fs::temp_directory_path(ec);
+        if (ec) {
+            const char* tmpdir = std::getenv("TMPDIR");
+            setup_error_ = "no temporary folder (TMPDIR=" + std::string(tmpdir ? tmpdir : "") +
+                           "): " + ec.message() + "; give --data DIR";
+        } else {
+            std::string tmpl = (base / "henstorm-sim-XXXXXX").string();
+            if (char* made = mkdtemp(tmpl.data()))
+                temp_dir_ = data = made;
+            else
+                setup_error_ = "cannot make a temporary folder in " + base.string() + ": " + std::strerror(errno);
+        }
     } else {
-        fs::create_directories(data);
+        fs::create_directories(data, ec);
+        if (ec || !fs::is_directory(data, ec))
+            setup_error_ = "--data " + data + ": " + (ec ? ec.message() : "not a folder");
     }
+    if (!setup_error_.empty()) data.clear();  // the engine keeps its preferences in memory
     EngineConfig cfg;
     cfg.content_dir = options_.content_dir;
     cfg.prefs_path = data.empty() ? std::string() : (fs::path(data) / "prefs.db").string();
@@ -128,15 +173,18 @@ Driver::~Driver() {
 }
 
 void Driver::step_frames(long n) {
-    for (long i = 0; i < n && !engine_->quit_requested(); ++i) engine_->frame(static_cast<float>(options_.step));
+    for (long i = 0; i < n && !engine_->quit_requested() && !interrupted(); ++i)
+        engine_->frame(static_cast<float>(options_.step));
 }
 
 Outcome Driver::run_script(const std::string& text) {
+    if (!setup_error_.empty()) return error(setup_error_);
     std::istringstream in(text);
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
         ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // a script saved with CRLF
         // Commands on one line may be separated by ';' (not inside quotes).
         std::vector<std::string> parts(1);
         bool quoted = false;
@@ -147,6 +195,7 @@ Outcome Driver::run_script(const std::string& text) {
         }
         for (auto& part : parts) {
             Outcome r = run(part);
+            if (r.code == 0 && interrupted()) r = error("interrupted");
             if (r.code != 0) {
                 r.message = "line " + std::to_string(number) + ": " + r.message;
                 return r;
@@ -181,14 +230,21 @@ Outcome Driver::run(const std::string& raw) {
             return {};
         }
         if (verb == "wait") {
+            if (!need(1)) return error("wait needs seconds");
+            const double max_s = static_cast<double>(options_.max_frames) * options_.step;
             double s;
-            if (!need(1) || !parse_number(w[1], s) || s < 0) return error("wait needs seconds");
-            step_frames(std::lround(std::ceil(s / options_.step - 1e-6)));
+            if (!parse_number(w[1], s) || s < 0) return error("wait: '" + w[1] + "' is not a number of seconds");
+            if (s > max_s + 1e-9) return error("wait: " + w[1] + " s is longer than the limit of " + seconds(max_s));
+            step_frames(std::min(options_.max_frames, std::lround(std::ceil(s / options_.step - 1e-6))));
             return {};
         }
         if (verb == "frames") {
+            if (!need(1)) return error("frames needs a count");
             double n;
-            if (!need(1) || !parse_number(w[1], n) || n < 0) return error("frames needs a count");
+            if (!parse_number(w[1], n) || n < 0 || n != std::floor(n))
+                return error("frames: '" + w[1] + "' is not a whole number of frames");
+            if (n > static_cast<double>(options_.max_frames))
+                return error("frames: " + w[1] + " is more than the limit of " + std::to_string(options_.max_frames));
             step_frames(static_cast<long>(n));
             return {};
         }
@@ -199,8 +255,9 @@ Outcome Driver::run(const std::string& raw) {
         }
         if (verb == "touch" || verb == "drag") {
             double x, y;
-            if (!need(2) || !parse_number(w[1], x) || !parse_number(w[2], y))
-                return error(verb + " needs world x and y");
+            if (!need(2)) return error(verb + " needs world x and y");
+            if (!parse_number(w[1], x) || !parse_number(w[2], y) || std::fabs(x) > 1e6 || std::fabs(y) > 1e6)
+                return error(verb + ": '" + w[1] + " " + w[2] + "' is not a point in the world");
             Vec2 screen = engine_->camera.world_to_screen({float(x), float(y), 0});
             if (verb == "touch" || !touching_) engine_->input().touch_down(0, screen);
             else engine_->input().touch_move(0, screen);
@@ -266,7 +323,10 @@ Outcome Driver::run(const std::string& raw) {
 Outcome Driver::until(const std::vector<std::string>& w) {
     if (w.size() < 3 || (w[1] != "shown" && w[1] != "scene")) return error("until shown PATH [SECONDS] or until scene NAME [SECONDS]");
     double limit = 30;
-    if (w.size() >= 4 && (!parse_number(w[3], limit) || limit < 0)) return error("until: bad seconds");
+    const double max_s = static_cast<double>(options_.max_frames) * options_.step;
+    if (w.size() >= 4 && (!parse_number(w[3], limit) || limit < 0))
+        return error("until: '" + w[3] + "' is not a number of seconds");
+    if (limit > max_s + 1e-9) return error("until: " + w[3] + " s is longer than the limit of " + seconds(max_s));
     bool scene = w[1] == "scene";
     auto met = [&] {
         if (scene) {
@@ -280,8 +340,9 @@ Outcome Driver::until(const std::vector<std::string>& w) {
         SceneObject* o = engine_->find_path(w[2]);
         return o && o->active();
     };
-    long max_frames = std::lround(std::ceil(limit / options_.step - 1e-6));
+    long max_frames = std::min(options_.max_frames, std::lround(std::ceil(limit / options_.step - 1e-6)));
     for (long i = 0; !met(); ++i) {
+        if (interrupted()) return error("interrupted");
         if (i >= max_frames || engine_->quit_requested())
             return failed("until " + w[1] + " " + w[2] + ": not met within " + (w.size() >= 4 ? w[3] : "30") + " s");
         step_frames(1);
@@ -357,12 +418,14 @@ Outcome Driver::pref(const std::vector<std::string>& w) {
     double n;
     if (type == "string") {
         prefs.set_string(w[1], text);
-    } else if (type == "int" && parse_number(text, n) && n == std::floor(n) && std::fabs(n) <= 2147483647.0) {
+    } else if (type == "int" && parse_number(text, n) && n == std::floor(n) && n >= INT_MIN && n <= INT_MAX) {
         prefs.set_int(w[1], static_cast<int>(n));
-    } else if (type == "float" && parse_number(text, n)) {
+    } else if (type == "float" && parse_number(text, n) && std::fabs(n) <= std::numeric_limits<float>::max()) {
         prefs.set_float(w[1], static_cast<float>(n));
+    } else if (type != "int" && type != "float") {
+        return error("pref: the type is int, float or string, not '" + type + "'");
     } else {
-        return error("pref: '" + text + "' is not a valid " + type);
+        return error("pref: '" + text + "' is not " + (type == "int" ? "a 32-bit integer" : "a 32-bit float"));
     }
     return {};
 }

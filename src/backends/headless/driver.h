@@ -20,6 +20,7 @@ struct DriverOptions {
     std::string content_dir;     // empty: the built-in content folder
     uint64_t seed = 1;
     double step = 1.0 / 60.0;
+    long max_frames = 0;  // most frames one command may run; 0: an hour of game time at `step`
 };
 
 // What a command or script came to: 0 ok, 1 a failed until/expect, 2 a script error.
@@ -27,6 +28,11 @@ struct Outcome {
     int code = 0;
     std::string message;
 };
+
+// Asks every running driver to stop after the frame in progress (safe in a signal handler): the
+// script then fails with "interrupted" and the driver can clean up as usual.
+void interrupt();
+bool interrupted();
 
 class Driver {
 public:
@@ -58,6 +64,7 @@ private:
     DriverOptions options_;
     std::ostream& out_;
     std::string temp_dir_;
+    std::string setup_error_;  // why the data folder could not be used; every script fails with it
     std::unique_ptr<Engine> engine_;
     bool autoplay_ = false, untouchable_ = false;
     bool touching_ = false;

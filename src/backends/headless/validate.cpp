@@ -115,6 +115,10 @@ LevelResult play_level(const std::string& scene, const ValidateOptions& opt) {
     const double start = e.time.time;
     double last_clear = 0;
     for (;;) {
+        if (interrupted()) {
+            r.problem = "interrupted";
+            break;
+        }
         driver.step_frames(1);
         const double now = e.time.time - start;
         if (!run || !levels) {
@@ -189,7 +193,7 @@ WinRate win_rate(const std::string& scene, int runs, ValidateOptions options) {
     options.untouchable = false;
     const uint64_t first = options.seed;
     double total = 0;
-    for (int k = 0; k < runs; ++k) {
+    for (int k = 0; k < runs && !interrupted(); ++k) {
         options.seed = first + static_cast<uint64_t>(k);
         LevelResult r = play_level(scene, options);
         ++w.runs;

@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "backends/sdl/overlay_draw.h"
 #include "backends/sdl/pointer_input.h"
 #include "backends/sdl/quiet_alsa.h"
+#include "backends/sdl/renderer_choice.h"
 #include "backends/sdl/sprite_art.h"
 #include "backends/sdl/text.h"
 #include "backends/sdl/window_state.h"
@@ -40,6 +42,13 @@ namespace hs::sdl {
 namespace fs = std::filesystem;
 
 namespace {
+
+// When the process started (as near as static initialisation gets), for the first frame's time.
+const std::chrono::steady_clock::time_point g_launch = std::chrono::steady_clock::now();
+
+double ms_since_launch() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_launch).count();
+}
 
 constexpr double kStep = 1.0 / 60.0;
 constexpr int kMaxStepsPerFrame = 4;
@@ -106,6 +115,7 @@ private:
     std::unique_ptr<FrameDrawer> drawer_;
     std::unique_ptr<OverlayDrawer> overlay_drawer_;
     std::unique_ptr<Engine> engine_;
+    MixerAudio* mixer_ = nullptr;  // the engine's audio, fed clips as they finish rendering
     const desktop::Overlay* overlay_ = nullptr;  // what the services show over the game
     std::unique_ptr<PointerInput> pointer_;
     std::unique_ptr<KeyPadInput> keys_;
@@ -117,6 +127,14 @@ private:
     std::string window_file_;  // where the window's size and full screen are kept
     WindowState window_;
     FrameTimes work_, interval_;
+    double first_frame_ms_ = -1;
+    bool pace_ = false;  // the renderer does not wait for vsync: sleep to the next 1/60 s
+    // What the costliest frame did, for --stats.
+    struct Worst {
+        long frame = 0;
+        int steps = 0, rasterised = 0, texts = 0, clips = 0;
+        std::string scene;
+    } worst_;
     // The frame loop's clock.
     Uint64 last_ = 0, last_present_ = 0;
     double owed_ = 0;
@@ -157,7 +175,7 @@ bool App::start() {
     if (ec) HS_WARN("cannot make the data folder %s: %s", data.c_str(), ec.message().c_str());
 
 #ifdef __EMSCRIPTEN__
-    // The canvas fills the page; SDL follows the page's size from then on.
+    // The canvas fills the page; it follows the page's size from then on.
     window_ = WindowState{};
     web::page_size(&window_.width, &window_.height);
 #else
@@ -184,19 +202,33 @@ bool App::start() {
     SDL_SetWindowMinimumSize(sdl_window_, kMinWindowWidth, kMinWindowHeight);
 #endif
     Uint32 vsync = opt_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    renderer_ = SDL_CreateRenderer(sdl_window_, -1, SDL_RENDERER_ACCELERATED | vsync);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(sdl_window_, -1, SDL_RENDERER_SOFTWARE | vsync);
+    // SDL_RENDER_DRIVER, when set, is the user's choice and SDL follows it.
+#ifdef __EMSCRIPTEN__
+    const bool software = opt_.renderer == "software";  // the browser draws with WebGL
+#else
+    const bool software = opt_.renderer == "software" ||
+                          (opt_.renderer.empty() && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && !has_gpu_device());
+#endif
+    if (software) {
+        // Straight into the window's own surface: no GL context behind it.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = SDL_CreateRenderer(sdl_window_, -1, SDL_RENDERER_SOFTWARE);
+    } else {
+        renderer_ = SDL_CreateRenderer(sdl_window_, -1, SDL_RENDERER_ACCELERATED | vsync);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(sdl_window_, -1, SDL_RENDERER_SOFTWARE | vsync);
+    }
     if (!renderer_) {
         fail(std::string("cannot draw in the window: ") + SDL_GetError(), false);
         return false;
     }
-    // Black at once, rather than whatever the window held, while the sounds are rendered.
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderPresent(renderer_);
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer_, &info) == 0)
-        HS_INFO("drawing with %s%s", info.name, info.flags & SDL_RENDERER_PRESENTVSYNC ? ", vsync" : "");
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+        // Without vsync from the renderer, the loop keeps to 60 frames a second itself.
+        // (The software renderer claims vsync but never waits.)
+        pace_ = opt_.vsync && (software || !(info.flags & SDL_RENDERER_PRESENTVSYNC));
+        HS_INFO("drawing with %s%s%s", info.name, !software && info.flags & SDL_RENDERER_PRESENTVSYNC ? ", vsync" : "",
+                software && !opt_.renderer.size() ? " (no GPU device)" : "");
+    }
     img_ = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
     if (TTF_Init() != 0) {
         fail(std::string("cannot start the font system: ") + TTF_GetError(), true);
@@ -227,11 +259,12 @@ bool App::start() {
     overlay_drawer_ = std::make_unique<OverlayDrawer>(renderer_, *text_);
 
     quiet_alsa();  // SDL's one-line report of a missing sound device is enough
+    // The sounds render on worker threads (or come from the cache) while the game draws.
     auto audio = std::make_unique<MixerAudio>();
-    Uint64 t0 = SDL_GetPerformanceCounter();
-    int clips = audio->load_folder((fs::path(content) / "sounds").string());
-    HS_INFO("sound: %d clips rendered in %.0f ms", clips,
-            (SDL_GetPerformanceCounter() - t0) * 1000.0 / SDL_GetPerformanceFrequency());
+    std::string cache = opt_.cache_dir.empty() ? default_cache_dir() : opt_.cache_dir;
+    audio->load_folder_async((fs::path(content) / "sounds").string(),
+                             cache.empty() ? cache : (fs::path(cache) / "sounds").string());
+    mixer_ = audio.get();
 
     register_game_types();
     EngineConfig cfg;
@@ -441,6 +474,9 @@ bool App::step() {
         if (owed_ > kStep) owed_ = 0;  // too far behind (a stall): drop the time, do not race
     }
     Uint64 work_start = SDL_GetPerformanceCounter();
+    const std::size_t art_before = art_->made(), text_before = text_->made();
+    const int clips_before = mixer_->rendered() + mixer_->from_cache();
+    mixer_->poll();  // clips finished on the workers since the last frame
     for (int i = 0; i < steps && !engine_->quit_requested(); ++i)
         engine_->frame(static_cast<float>(kStep));
     if (steps == 0) render();  // a display faster than 60 Hz: the same state again
@@ -458,9 +494,27 @@ bool App::step() {
     Uint64 work_end = SDL_GetPerformanceCounter();
     if (last_frame) status_ = finish_screenshot();  // before presenting: the frame is still there
     SDL_RenderPresent(renderer_);
+    // A renderer that waits for vsync waits in the present; one that does not (software)
+    // does its drawing there, which is work.
+    if (pace_) work_end = SDL_GetPerformanceCounter();
+    if (pace_) {
+        // Sleep to the next 1/60 s, a millisecond short so the step keeps to whole frames.
+        const double next = static_cast<double>(last_present_) + kStep * freq;
+        const double wait_ms = (next - static_cast<double>(SDL_GetPerformanceCounter())) * 1000.0 / freq;
+        if (wait_ms > 1) SDL_Delay(static_cast<Uint32>(wait_ms - 1));
+    }
     Uint64 presented = SDL_GetPerformanceCounter();
-    if (frames_ > 10 && !last_frame) {  // the first frames load the scene and rasterise the art
-        work_.add((work_end - work_start) * 1000.0 / freq);
+    if (first_frame_ms_ < 0) {
+        first_frame_ms_ = ms_since_launch();
+        HS_INFO("first frame drawn %.0f ms after launch", first_frame_ms_);
+    } else if (!last_frame) {  // the first frame is start-up, measured on its own above
+        const double work = (work_end - work_start) * 1000.0 / freq;
+        if (work > work_.worst()) {
+            worst_ = {frames_, steps, static_cast<int>(art_->made() - art_before),
+                      static_cast<int>(text_->made() - text_before),
+                      mixer_->rendered() + mixer_->from_cache() - clips_before, engine_->scenes().current()};
+        }
+        work_.add(work);
         interval_.add((presented - last_present_) * 1000.0 / freq);
     }
     last_present_ = presented;
@@ -480,10 +534,16 @@ int App::finish() {
 #endif
     if (opt_.stats || opt_.frames > 0) {
         std::printf(
-            "frames %ld: work per frame median %.2f ms, 99%% %.2f ms, worst %.2f ms; "
+            "frames_ %ld: work per frame median %.2f ms, 99%% %.2f ms, worst %.2f ms; "
             "frame interval median %.2f ms, worst %.2f ms\n",
             work_.count(), work_.percentile(0.5), work_.percentile(0.99), work_.worst(),
             interval_.percentile(0.5), interval_.worst());
+        // The same "frames_" line prefix: scripts read these lines.
+        std::printf(
+            "frames_ first drawn %.0f ms after launch; the worst was frame %ld in %s: %d step(s), "
+            "%d sprite rasterisation(s), %d text(s) laid out, %d sound(s) added\n",
+            first_frame_ms_, worst_.frame, worst_.scene.empty() ? "(no scene)" : worst_.scene.c_str(),
+            worst_.steps, worst_.rasterised, worst_.texts, worst_.clips);
     }
     return status_;
 }
@@ -534,6 +594,16 @@ std::string default_data_dir() {
     if (const char* home = std::getenv("HOME"); home && *home)
         return (fs::path(home) / ".local" / "share" / "henstorm").string();
     return "henstorm-data";
+}
+
+std::string default_cache_dir() {
+#ifdef __EMSCRIPTEN__
+    return {};  // the browser's memory would hold a second copy of every sound
+#endif
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) return (fs::path(xdg) / "henstorm").string();
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return (fs::path(home) / ".cache" / "henstorm").string();
+    return {};  // nowhere to keep them: rendered every launch
 }
 
 // Installed, the content lies at a fixed place relative to the game's own folder; in the build

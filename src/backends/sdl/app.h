@@ -9,6 +9,7 @@ namespace hs::sdl {
 struct AppOptions {
     std::string scene;              // empty: the main menu
     std::string data_dir;           // empty: default_data_dir()
+    std::string cache_dir;          // rendered sounds; empty: default_cache_dir()
     std::string content_dir;        // empty: the content folder the game was built with
     bool autoplay = false;          // accepted; the bot is not there yet
     int width = 540, height = 960;  // window size in points, when size_set
@@ -20,6 +21,7 @@ struct AppOptions {
     bool check_not_blank = false;  // fail unless the screenshot shows a real picture
     bool stats = false;            // print frame times at the end
     bool vsync = true;             // off: frames as fast as they can be made (measuring)
+    std::string renderer;          // "gpu", "software", or "": software only without a GPU device
 };
 
 // The installed content next to the game (PREFIX/share/henstorm/content), else the content
@@ -28,6 +30,8 @@ std::string default_content_dir();
 
 // $XDG_DATA_HOME/henstorm, or ~/.local/share/henstorm.
 std::string default_data_dir();
+// $XDG_CACHE_HOME/henstorm, or ~/.cache/henstorm: rendered sounds, safe to delete.
+std::string default_cache_dir();
 
 // Runs the game to the end; returns the process's exit status (0 fine, 1 could not start,
 // 3 a blank screenshot).

@@ -41,15 +41,18 @@ void FrameDrawer::draw(Engine& engine) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, byte(bar_color.r), byte(bar_color.g), byte(bar_color.b), 255);
     SDL_RenderClear(renderer_);
-    SDL_Rect view{lb_.view.x, lb_.view.y, lb_.view.w, lb_.view.h};
-    SDL_SetRenderDrawColor(renderer_, byte(field_color.r), byte(field_color.g), byte(field_color.b), 255);
-    SDL_RenderFillRect(renderer_, &view);
+    collect(engine);
+    const std::size_t first = first_visible(engine);
+    if (!covered_) {
+        SDL_Rect view{lb_.view.x, lb_.view.y, lb_.view.w, lb_.view.h};
+        SDL_SetRenderDrawColor(renderer_, byte(field_color.r), byte(field_color.g), byte(field_color.b), 255);
+        SDL_RenderFillRect(renderer_, &view);
+    }
 
     clips_.clear();
     push_clip(lb_.view);
-    collect(engine);
     focus_ = engine.input().focused();
-    for (const SpriteItem& s : sprites_) draw_sprite(engine, *s.sprite);
+    for (std::size_t i = first; i < sprites_.size(); ++i) draw_sprite(engine, *sprites_[i].sprite);
     for (const ParticleEffect* fx : effects_) draw_particles(engine, *fx);
     for (const CanvasItem& c : canvases_) draw_ui(*c.object, *c.object, Look{});
     pop_clip();
@@ -99,33 +102,92 @@ void FrameDrawer::collect(Engine& engine) {
     });
 }
 
-void FrameDrawer::draw_sprite(Engine& engine, const SpriteRenderer& sr) {
+bool FrameDrawer::sprite_rect(Engine& engine, const SpriteRenderer& sr, SpriteRect& r) const {
     const std::string& name = sr.current_sprite();
-    if (name.empty() || sr.color.a <= 0) return;
-    const SpriteInfo* info = art_.find(name);
-    if (!info) return;
+    if (name.empty() || sr.color.a <= 0) return false;
+    r.info = art_.find(name);
+    if (!r.info) return false;
     const SceneObject& o = sr.object();
-    Vec2 size = (sr.size.x != 0 || sr.size.y != 0) ? sr.size : info->size;
+    Vec2 size = (sr.size.x != 0 || sr.size.y != 0) ? sr.size : r.info->size;
     Vec3 scale = o.world_scale();
-    float w = size.x * std::fabs(scale.x) * px_per_unit_, h = size.y * std::fabs(scale.y) * px_per_unit_;
-    if (w < 0.5f || h < 0.5f) return;
-    bool flip_x = sr.flipX != (scale.x < 0), flip_y = scale.y < 0;
-    float pivot_x = flip_x ? 1 - info->pivot.x : info->pivot.x;
-    float pivot_y = flip_y ? 1 - info->pivot.y : info->pivot.y;
+    r.w = size.x * std::fabs(scale.x) * px_per_unit_;
+    r.h = size.y * std::fabs(scale.y) * px_per_unit_;
+    if (r.w < 0.5f || r.h < 0.5f) return false;
+    r.flip_x = sr.flipX != (scale.x < 0);
+    r.flip_y = scale.y < 0;
+    float pivot_x = r.flip_x ? 1 - r.info->pivot.x : r.info->pivot.x;
+    float pivot_y = r.flip_y ? 1 - r.info->pivot.y : r.info->pivot.y;
     Vec2 at = lb_.to_pixels(engine.camera.world_to_screen(o.position()));
-    float reach = w + h;  // covers any rotation about any pivot inside the sprite
+    float reach = r.w + r.h;  // covers any rotation about any pivot inside the sprite
     if (at.x + reach < lb_.view.x || at.x - reach > lb_.view.x + lb_.view.w || at.y + reach < lb_.view.y ||
         at.y - reach > lb_.view.y + lb_.view.h)
-        return;
-    SpriteArt::Texture tex = art_.texture(*info, w, h);
+        return false;
+    r.x = at.x - pivot_x * r.w;
+    r.y = at.y - (1 - pivot_y) * r.h;
+    r.centre = {pivot_x * r.w, (1 - pivot_y) * r.h};
+    return true;
+}
+
+// Walks back from the last sprite, gathering the rows of the field that opaque, upright,
+// full-width backdrops cover; once every row is covered, what comes before is hidden.
+std::size_t FrameDrawer::first_visible(Engine& engine) {
+    covered_ = false;
+    constexpr int kMaxCovers = 8;
+    float top[kMaxCovers], bottom[kMaxCovers];
+    int covers = 0;
+    const float view_x0 = static_cast<float>(lb_.view.x), view_x1 = static_cast<float>(lb_.view.x + lb_.view.w);
+    const float view_y0 = static_cast<float>(lb_.view.y), view_y1 = static_cast<float>(lb_.view.y + lb_.view.h);
+    SpriteRect r;
+    for (std::size_t i = sprites_.size(); i-- > 0 && covers < kMaxCovers;) {
+        const SpriteRenderer& sr = *sprites_[i].sprite;
+        if (sr.color.a < 1 || sr.object().rotation() != 0) continue;
+        const std::string& name = sr.current_sprite();
+        const SpriteInfo* info = name.empty() ? nullptr : art_.find(name);
+        if (!info || !info->opaque || !sprite_rect(engine, sr, r)) continue;
+        if (r.x > view_x0 || r.x + r.w < view_x1) continue;
+        top[covers] = std::max(r.y, view_y0);
+        bottom[covers] = std::min(r.y + r.h, view_y1);
+        ++covers;
+        // Do the gathered rows reach from the field's top to its bottom without a gap?
+        float reached = view_y0;
+        for (bool grew = true; grew && reached < view_y1;) {
+            grew = false;
+            for (int k = 0; k < covers; ++k)
+                if (top[k] <= reached + 0.5f && bottom[k] > reached) {
+                    reached = bottom[k];
+                    grew = true;
+                }
+        }
+        if (reached >= view_y1 - 0.5f) {
+            covered_ = true;
+            return i;
+        }
+    }
+    return 0;
+}
+
+void FrameDrawer::draw_sprite(Engine& engine, const SpriteRenderer& sr) {
+    SpriteRect r;
+    if (!sprite_rect(engine, sr, r)) return;
+    const SceneObject& o = sr.object();
+    // Upright art is drawn from a texture mirrored once, as a plain copy.
+    const bool upright = o.rotation() == 0;
+    SpriteArt::Texture tex = upright ? art_.texture(*r.info, r.w, r.h, false, r.flip_x, r.flip_y)
+                                     : art_.texture(*r.info, r.w, r.h);
     if (!tex.texture) return;
-    SDL_FRect dst{at.x - pivot_x * w, at.y - (1 - pivot_y) * h, w, h};
-    SDL_FPoint centre{pivot_x * w, (1 - pivot_y) * h};
-    int flip = (flip_x ? SDL_FLIP_HORIZONTAL : 0) | (flip_y ? SDL_FLIP_VERTICAL : 0);
+    SDL_FRect dst{r.x, r.y, r.w, r.h};
+    SDL_FPoint centre{r.centre.x, r.centre.y};
+    int flip = (r.flip_x ? SDL_FLIP_HORIZONTAL : 0) | (r.flip_y ? SDL_FLIP_VERTICAL : 0);
     SDL_SetTextureColorMod(tex.texture, byte(sr.color.r), byte(sr.color.g), byte(sr.color.b));
     SDL_SetTextureAlphaMod(tex.texture, byte(sr.color.a));
-    SDL_RenderCopyExF(renderer_, tex.texture, nullptr, &dst, -o.rotation(), &centre,
-                      static_cast<SDL_RendererFlip>(flip));
+    // Opaque art at full alpha is copied, not blended: the cheaper pass over the most pixels.
+    SDL_SetTextureBlendMode(tex.texture,
+                            r.info->opaque && sr.color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    if (upright)
+        SDL_RenderCopyF(renderer_, tex.texture, nullptr, &dst);  // the plain copy is far cheaper in software
+    else
+        SDL_RenderCopyExF(renderer_, tex.texture, nullptr, &dst, -o.rotation(), &centre,
+                          static_cast<SDL_RendererFlip>(flip));
     ++sprites_drawn_;
 }
 

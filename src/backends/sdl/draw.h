@@ -41,6 +41,8 @@ public:
     void draw(Engine& engine);
     // What the last frame drew, for the statistics and tests by eye.
     int sprites_drawn() const { return sprites_drawn_; }
+    // Opaque backdrops covered the whole field: nothing under them was drawn, nor the fill.
+    bool covered() const { return covered_; }
     int particles_drawn() const { return particles_drawn_; }
 
 private:
@@ -49,6 +51,13 @@ private:
         float z;
         int seq;
         const SpriteRenderer* sprite;
+    };
+    // A sprite's rectangle on the screen this frame.
+    struct SpriteRect {
+        const SpriteInfo* info = nullptr;
+        float x = 0, y = 0, w = 0, h = 0;  // top-left and size, pixels
+        Vec2 centre;  // the pivot, from the top-left
+        bool flip_x = false, flip_y = false;
     };
     struct CanvasItem {
         int order;
@@ -62,6 +71,11 @@ private:
     };
 
     void collect(Engine& engine);
+    // False when the sprite draws nothing (no art, too small, off the field).
+    bool sprite_rect(Engine& engine, const SpriteRenderer& sr, SpriteRect& out) const;
+    // The first sprite to draw: everything before it lies under opaque backdrops that cover
+    // the whole field, drawn later, so it would never be seen. Sets covered_.
+    std::size_t first_visible(Engine& engine);
     void draw_sprite(Engine& engine, const SpriteRenderer& sr);
     void draw_particles(Engine& engine, const ParticleEffect& fx);
     void draw_ui(const SceneObject& canvas, const SceneObject& obj, Look look);
@@ -93,6 +107,7 @@ private:
     std::vector<CanvasItem> canvases_;
     std::vector<PixelRect> clips_;
     int sprites_drawn_ = 0, particles_drawn_ = 0;
+    bool covered_ = false;  // opaque backdrops cover the whole field this frame
     const Button* focus_ = nullptr;  // this frame's focused button, ringed
 };
 

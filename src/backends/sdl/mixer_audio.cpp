@@ -17,20 +17,59 @@ constexpr int kDeviceRate = 44100;
 constexpr int kFirstSlots = 32;
 constexpr int kMaxSlots = 128;
 constexpr std::size_t kMaxVersions = 24;  // pitch buckets kept per clip
+constexpr double kStreamSeconds = 8;      // clips this long play from their file
 }  // namespace
 
+// Opening the device takes a tenth of a second or more (longer when it fails and falls back),
+// so it opens on a thread of its own while the first frames draw. No mixer call is made on
+// the game's thread until poll() has taken the device over.
 MixerAudio::MixerAudio() {
-    mixing_ = open_device();
-    if (mixing_) {
-        slots_.resize(static_cast<std::size_t>(Mix_AllocateChannels(kFirstSlots)));
-        int freq = 0, channels = 0;
-        Uint16 format = 0;
-        if (Mix_QuerySpec(&freq, &format, &channels)) rate_ = freq;
+    auto open = [this] {
+        const bool ok = open_device();
+        if (ok) {
+            slots_.resize(static_cast<std::size_t>(Mix_AllocateChannels(kFirstSlots)));
+            int freq = 0, channels = 0;
+            Uint16 format = 0;
+            if (Mix_QuerySpec(&freq, &format, &channels)) rate_ = freq;
+        }
+        open_ok_ = ok;
+    };
+#ifdef __EMSCRIPTEN__
+    // The browser build has no threads; its audio opens at once (sound starts on the first touch).
+    open();
+    mixing_ = open_ok_;
+    opened_ = true;
+#else
+    opener_ = std::thread([this, open] {
+        open();
+        SDL_TLSCleanup();  // SDL frees its per-thread data (the error text) only on its own threads
+        opened_ = true;
+    });
+#endif
+}
+
+bool MixerAudio::take_device() {
+    if (!opener_.joinable()) return true;
+    if (!opened_) return false;
+    opener_.join();
+    mixing_ = open_ok_;
+    // Loops asked for while the device was opening start now.
+    for (int k = 0; k < static_cast<int>(channels_.size()); ++k) {
+        Channel& ch = channels_[static_cast<std::size_t>(k)];
+        if (ch.open && ch.waiting && ch.clip >= 0 && clips_[static_cast<std::size_t>(ch.clip)].ready)
+            play(k, ch.clip, ch.loop);
     }
+    return true;
 }
 
 MixerAudio::~MixerAudio() {
+    if (opener_.joinable()) {
+        opener_.join();
+        mixing_ = open_ok_;
+    }
+    queue_.reset();  // the workers stop before the clips go
     if (mixing_) Mix_HaltChannel(-1);
+    stop_stream();
     for (Clip& c : clips_) free_versions(c);
     if (mixing_) {
         Mix_CloseAudio();
@@ -60,12 +99,97 @@ bool MixerAudio::open_device() {
     return false;
 }
 
-int MixerAudio::load_folder(const std::string& sounds_dir) {
-    int n = 0;
-    for (const AudioClipData& clip : render_folder(sounds_dir, kDeviceRate)) {
-        if (add_clip(clip.name, clip) >= 0) ++n;
+void MixerAudio::load_folder_async(const std::string& sounds_dir, const std::string& cache_dir) {
+    queue_ = std::make_unique<AudioRenderQueue>(sounds_dir, cache_dir, kDeviceRate);
+    queue_->set_stream_seconds(kStreamSeconds);
+    const auto& recipes = queue_->recipes();
+    for (std::size_t i = 0; i < recipes.size(); ++i)
+        if (!recipes[i].name.empty()) add_pending(recipes[i].name, recipes[i].loop, i);
+    // Two workers leave the other cores to the game and the driver; the music, the longest
+    // to render, comes last.
+#ifndef __EMSCRIPTEN__
+    queue_->start(2);
+#endif
+}
+
+bool MixerAudio::loaded() const { return !queue_ || queue_->done(); }
+
+int MixerAudio::add_pending(const std::string& name, bool loop, std::size_t recipe) {
+    if (clip_ids_.count(name)) return clip_ids_.find(name)->second;
+    int id = static_cast<int>(clips_.size());
+    Clip& c = clips_.emplace_back();
+    c.name = name;
+    c.loop = loop;
+    c.ready = false;
+    c.recipe = recipe;
+    clip_ids_.emplace(name, id);
+    return id;
+}
+
+void MixerAudio::poll() {
+    take_device();
+    if (!queue_ || queue_->done()) return;
+#ifdef __EMSCRIPTEN__
+    queue_->finish_now(finished_);  // no worker threads in the browser: all at the first frame
+#else
+    queue_->take_finished(finished_);
+#endif
+    for (AudioRenderQueue::Finished& f : finished_) {
+        const AudioRenderQueue::Recipe& r = queue_->recipes()[f.index];
+        if (!f.error.empty()) {
+            HS_WARN("sounds: %s", f.error.c_str());
+            continue;
+        }
+        rendered_ += f.rendered;
+        from_cache_ += !f.rendered;
+        int id;
+        if (f.clip.samples.empty() && f.cached) {
+            // Streamed from its file: nothing held but the file's name.
+            id = add_pending(f.clip.name, f.clip.loop, f.index);
+            Clip& c = clips_[static_cast<std::size_t>(id)];
+            c.stream_file = r.cache;
+            c.rate = f.clip.sample_rate;
+            c.ready = true;
+            ++streamed_;
+        } else {
+            id = add_clip(f.clip.name, f.clip);
+        }
+        if (id < 0) continue;
+        // Channels that asked to loop this clip before it was ready start it now.
+        for (int k = 0; k < static_cast<int>(channels_.size()); ++k) {
+            Channel& ch = channels_[static_cast<std::size_t>(k)];
+            if (ch.open && ch.waiting && ch.clip == id) play(k, id, ch.loop);
+        }
     }
-    return n;
+    if (queue_->done())
+        HS_INFO("sounds: %d clips, %d rendered, %d read from the cache, %d streamed", static_cast<int>(clips_.size()),
+                rendered_, from_cache_, streamed_);
+}
+
+// The music: one clip at a time streamed from its cache file through the mixer's music player.
+bool MixerAudio::start_stream(Channel& ch, int channel, const Clip& clip, bool loop) {
+    stop_stream();
+    music_ = Mix_LoadMUS(clip.stream_file.c_str());
+    if (!music_) {
+        HS_WARN("sounds: cannot stream %s: %s", clip.stream_file.c_str(), Mix_GetError());
+        return false;
+    }
+    Mix_VolumeMusic(mix_volume(ch));
+    if (Mix_PlayMusic(music_, loop ? -1 : 0) < 0) {
+        stop_stream();
+        return false;
+    }
+    if (paused_) Mix_PauseMusic();
+    music_owner_ = channel;
+    return true;
+}
+
+void MixerAudio::stop_stream() {
+    if (!music_) return;
+    Mix_HaltMusic();
+    Mix_FreeMusic(music_);
+    music_ = nullptr;
+    music_owner_ = -1;
 }
 
 int MixerAudio::add_clip(std::string_view name, const AudioClipData& data) {
@@ -85,6 +209,8 @@ int MixerAudio::add_clip(std::string_view name, const AudioClipData& data) {
     c.samples = data.samples;
     c.rate = data.sample_rate;
     c.loop = data.loop;
+    c.ready = true;
+    c.stream_file.clear();
     chunk_for(c, 1.0f);  // the usual pitch is ready before the first play
     return id;
 }
@@ -160,6 +286,7 @@ int MixerAudio::open_channel(std::string_view label) {
 void MixerAudio::close_channel(int channel) {
     if (Channel* ch = channel_at(channel)) {
         stop(channel);
+        ch->waiting = false;
         ch->open = false;
         ch->label.clear();
         ch->label.shrink_to_fit();
@@ -209,7 +336,9 @@ int MixerAudio::mix_volume(const Channel& ch) const {
 // Starts a clip on a free mixer channel at the engine channel's pitch and volume.
 int MixerAudio::start(Channel& ch, int channel, int clip, bool main, bool loop) {
     if (!mixing_ || clip < 0 || clip >= static_cast<int>(clips_.size())) return -1;
-    Mix_Chunk* chunk = chunk_for(clips_[static_cast<std::size_t>(clip)], ch.pitch);
+    Clip& c = clips_[static_cast<std::size_t>(clip)];
+    if (!c.ready || !c.stream_file.empty()) return -1;
+    Mix_Chunk* chunk = chunk_for(c, ch.pitch);
     if (!chunk) return -1;
     int slot = free_slot();
     if (slot < 0) return -1;
@@ -225,18 +354,46 @@ void MixerAudio::play(int channel, int clip, bool loop) {
     if (!ch) return;
     if (ch->mix >= 0 && slots_[static_cast<std::size_t>(ch->mix)].serial == ch->serial)
         Mix_HaltChannel(ch->mix);
+    if (music_owner_ == channel) stop_stream();
     ch->clip = clip;
+    ch->mix = -1;
+    ch->serial = 0;
+    ch->loop = loop;
+    ch->waiting = false;
+    if (clip < 0 || clip >= static_cast<int>(clips_.size())) return;
+    Clip& c = clips_[static_cast<std::size_t>(clip)];
+    if (!c.ready || opener_.joinable()) {
+        // Not rendered yet (or the device still opening): a loop starts when it is (poll),
+        // a single play is skipped.
+        ch->waiting = loop;
+        if (queue_ && !c.ready) queue_->hurry(c.recipe);
+        return;
+    }
+    if (!c.stream_file.empty()) {
+        if (mixing_) start_stream(*ch, channel, c, loop);
+        return;
+    }
     ch->mix = start(*ch, channel, clip, true, loop);
     ch->serial = ch->mix >= 0 ? slots_[static_cast<std::size_t>(ch->mix)].serial : 0;
 }
 
 void MixerAudio::play_one_shot(int channel, int clip) {
-    if (Channel* ch = channel_at(channel)) start(*ch, channel, clip, false, false);
+    Channel* ch = channel_at(channel);
+    if (!ch || clip < 0 || clip >= static_cast<int>(clips_.size())) return;
+    Clip& c = clips_[static_cast<std::size_t>(clip)];
+    if (!c.ready) {
+        if (queue_) queue_->hurry(c.recipe);  // skipped this time; ready sooner for the next
+        return;
+    }
+    start(*ch, channel, clip, false, false);
 }
 
 void MixerAudio::stop(int channel) {
     Channel* ch = channel_at(channel);
-    if (!ch || !mixing_) return;
+    if (!ch) return;
+    ch->waiting = false;
+    if (!mixing_) return;
+    if (music_owner_ == channel) stop_stream();
     for (int i = 0; i < static_cast<int>(slots_.size()); ++i) {
         Slot& s = slots_[static_cast<std::size_t>(i)];
         if (s.owner == channel && Mix_Playing(i)) Mix_HaltChannel(i);
@@ -249,6 +406,7 @@ void MixerAudio::stop(int channel) {
 void MixerAudio::apply_volume(int channel, const Channel& ch) {
     if (!mixing_) return;
     int v = mix_volume(ch);
+    if (music_owner_ == channel) Mix_VolumeMusic(v);
     for (int i = 0; i < static_cast<int>(slots_.size()); ++i)
         if (slots_[static_cast<std::size_t>(i)].owner == channel && Mix_Playing(i)) Mix_Volume(i, v);
 }
@@ -274,7 +432,9 @@ void MixerAudio::set_pitch(int channel, float pitch) {
 
 bool MixerAudio::is_playing(int channel) const {
     const Channel* ch = channel_at(channel);
-    if (!ch || ch->mix < 0 || !mixing_) return false;
+    if (!ch || !mixing_) return false;
+    if (music_owner_ == channel) return Mix_PlayingMusic() != 0;
+    if (ch->mix < 0) return false;
     const Slot& s = slots_[static_cast<std::size_t>(ch->mix)];
     return s.serial == ch->serial && s.owner == channel && Mix_Playing(ch->mix);
 }
@@ -288,10 +448,13 @@ void MixerAudio::pause_all(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
     if (!mixing_) return;
-    if (paused)
+    if (paused) {
         Mix_Pause(-1);
-    else
+        Mix_PauseMusic();
+    } else {
         Mix_Resume(-1);
+        Mix_ResumeMusic();
+    }
 }
 
 }  // namespace hs::sdl

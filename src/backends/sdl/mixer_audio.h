@@ -1,19 +1,25 @@
 // The desktop sound backend on SDL2_mixer. Every engine channel borrows mixer channels as it
 // plays: one for its clip, one per layered one-shot. Clips are converted once to the device's
 // format (stereo, 16-bit, 44.1 kHz) and again per pitch bucket when a pitch is asked for.
+// Long clips (the music) are not held in memory: they play streamed from their cache file.
 // When no sound device opens, the game says so once and mixes into SDL's dummy driver, so
 // timing (is_playing) behaves the same as with sound.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/audio_render.h"
 
 struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
 
 namespace hs::sdl {
 
@@ -24,10 +30,22 @@ public:
     MixerAudio(const MixerAudio&) = delete;
     MixerAudio& operator=(const MixerAudio&) = delete;
 
-    // True when a real sound device is open (not the dummy driver, not silent).
-    bool audible() const { return audible_; }
-    // Renders every recipe of a sound folder and adds the clips; returns how many.
-    int load_folder(const std::string& sounds_dir);
+    // True when a real sound device is open (not the dummy driver, not silent); false too
+    // while it is still opening, in the first frames.
+    bool audible() const { return !opener_.joinable() && audible_; }
+    // Names every recipe of a sound folder at once and renders them on worker threads (or
+    // reads them from `cache_dir`, where rendered clips are kept); poll() adds them as they
+    // finish. Until its clip is ready a one-shot is skipped, and a looping play (music, the
+    // gun) starts when the clip arrives if the channel still wants it.
+    void load_folder_async(const std::string& sounds_dir, const std::string& cache_dir);
+    // Adds the clips finished since the last call (main thread, once a frame).
+    void poll();
+    // Every clip of the folder has been added (or failed).
+    bool loaded() const;
+    // Start-up figures: clips rendered this run, read back from the cache, and streamed.
+    int rendered() const { return rendered_; }
+    int from_cache() const { return from_cache_; }
+    int streamed() const { return streamed_; }
 
     int add_clip(std::string_view name, const AudioClipData& data) override;
     int clip_id(std::string_view name) const override;
@@ -56,6 +74,9 @@ private:
         std::vector<int16_t> samples;  // mono, as rendered
         int rate = 44100;
         bool loop = false;
+        bool ready = true;        // false while its recipe is still being rendered
+        std::string stream_file;  // a long clip played from its cache file, not held in memory
+        std::size_t recipe = 0;   // its place in the render queue, to hurry it
         std::vector<Version> versions;
     };
     struct Channel {
@@ -66,6 +87,8 @@ private:
         float pitch = 1, volume = 1;
         int mix = -1;         // the mixer channel playing the clip, or -1
         uint64_t serial = 0;  // the start that put it there
+        bool waiting = false;  // asked to loop a clip that is not ready yet
+        bool loop = false;
     };
     // Who a mixer channel belongs to since its last start.
     struct Slot {
@@ -78,7 +101,12 @@ private:
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
 
+    int add_pending(const std::string& name, bool loop, std::size_t recipe);
+    bool start_stream(Channel& ch, int channel, const Clip& clip, bool loop);
+    void stop_stream();
     bool open_device();
+    // Takes over the device once its opening thread is done; false while it is still opening.
+    bool take_device();
     Channel* channel_at(int channel);
     const Channel* channel_at(int channel) const;
     Mix_Chunk* chunk_for(Clip& clip, float pitch);
@@ -88,7 +116,10 @@ private:
     int mix_volume(const Channel& ch) const;
     void apply_volume(int channel, const Channel& ch);
 
-    bool mixing_ = false;  // the mixer is open (real device or dummy driver)
+    std::thread opener_;  // opens the device; joined by take_device()
+    std::atomic<bool> opened_{false};
+    bool open_ok_ = false;  // written by the opener before opened_
+    bool mixing_ = false;   // the mixer is open (real device or dummy driver)
     bool audible_ = false;
     int rate_ = 44100;
     bool paused_ = false;
@@ -98,6 +129,13 @@ private:
     std::unordered_map<std::string, int, NameHash, std::equal_to<>> clip_ids_;
     std::vector<Channel> channels_;
     std::vector<Slot> slots_;
+
+    std::unique_ptr<AudioRenderQueue> queue_;
+    std::vector<AudioRenderQueue::Finished> finished_;  // reused by poll()
+    int rendered_ = 0, from_cache_ = 0, streamed_ = 0;
+    // The one clip streamed from its file at a time (the music), and the channel it is for.
+    Mix_Music* music_ = nullptr;
+    int music_owner_ = -1;
 };
 
 }  // namespace hs::sdl

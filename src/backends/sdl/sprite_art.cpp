@@ -34,6 +34,18 @@ Vec2 pair_of(const nlohmann::json& j, Vec2 def) {
     return {j[0].get<float>(), j[1].get<float>()};
 }
 
+// Mirrored in place, left to right and/or top to bottom (32-bit pixels).
+void mirror(SDL_Surface* s, bool flip_x, bool flip_y) {
+    if (s->format->BytesPerPixel != 4) return;
+    if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+    auto row = [s](int y) { return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch); };
+    if (flip_x)
+        for (int y = 0; y < s->h; ++y) std::reverse(row(y), row(y) + s->w);
+    if (flip_y)
+        for (int y = 0; y < s->h / 2; ++y) std::swap_ranges(row(y), row(y) + s->w, row(s->h - 1 - y));
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+}
+
 // Colourless in place: each pixel's luminance, a little lifted so greyed art stays readable.
 void to_grey(SDL_Surface* s) {
     SDL_LockSurface(s);
@@ -94,6 +106,7 @@ bool SpriteArt::load(const std::string& art_dir, std::string* error) {
         s.size = pair_of(e.value("size", nlohmann::json()), {1, 1});
         s.pivot = pair_of(e.value("pivot", nlohmann::json()), {0.5f, 0.5f});
         s.ui = name.rfind("ui_", 0) == 0;
+        if (auto o = e.find("opaque"); o != e.end()) s.opaque = o->is_boolean() && o->get<bool>();
         s.id = static_cast<int>(sprites_.size());
         ids_.emplace(name, s.id);
         sprites_.push_back(std::move(s));
@@ -117,13 +130,18 @@ const SpriteInfo* SpriteArt::find(std::string_view name) {
 
 // The SVG keeps its own proportions when rasterised, so it is sized by the side that needs
 // the most pixels; the other side then covers its need too.
-SpriteArt::Key SpriteArt::key_of(const SpriteInfo& sprite, float w, float h, bool grey) {
+SpriteArt::Key SpriteArt::key_of(const SpriteInfo& sprite, float w, float h, bool grey, bool flip_x,
+                                 bool flip_y) {
     Key k;
     float aspect = sprite.size.y > 0 ? sprite.size.x / sprite.size.y : 1.0f;
     k.by_width = h <= 0 || w / h >= aspect;
-    k.bucket = raster_bucket(k.by_width ? w : h);
+    // Opaque backdrops are made at exactly their drawn size, so they are copied pixel for pixel
+    // instead of stretched every frame.
+    const float side = k.by_width ? w : h;
+    k.bucket = sprite.opaque ? std::clamp(static_cast<int>(std::lround(side)), 1, (1 << 20) - 1) : raster_bucket(side);
     k.value = (static_cast<uint64_t>(sprite.id) << 24) | (static_cast<uint64_t>(k.by_width) << 23) |
-              (static_cast<uint64_t>(grey) << 22) | static_cast<uint64_t>(k.bucket);
+              (static_cast<uint64_t>(grey) << 22) | (static_cast<uint64_t>(flip_y) << 21) |
+              (static_cast<uint64_t>(flip_x) << 20) | static_cast<uint64_t>(k.bucket);
     return k;
 }
 
@@ -178,9 +196,10 @@ bool SpriteArt::add_picture(std::string_view name, const std::vector<uint8_t>& b
     return true;
 }
 
-SpriteArt::Texture SpriteArt::texture(const SpriteInfo& sprite, float w, float h, bool grey) {
+SpriteArt::Texture SpriteArt::texture(const SpriteInfo& sprite, float w, float h, bool grey, bool flip_x,
+                                      bool flip_y) {
     if (sprite.picture) return {sprite.picture, sprite.picture_w, sprite.picture_h};
-    Key key = key_of(sprite, w, h, grey);
+    Key key = key_of(sprite, w, h, grey, flip_x, flip_y);
     auto it = cache_.find(key.value);
     if (it != cache_.end()) {
         it->second.used = frame_;
@@ -198,13 +217,16 @@ SpriteArt::Texture SpriteArt::texture(const SpriteInfo& sprite, float w, float h
             return best->tex;
         }
     }
-    Texture t = rasterise(sprite, key.by_width ? key.bucket : 0, key.by_width ? 0 : key.bucket, grey);
+    Texture t =
+        rasterise(sprite, key.by_width ? key.bucket : 0, key.by_width ? 0 : key.bucket, grey, flip_x, flip_y);
     cache_.emplace(key.value, Entry{t, frame_});
     return t;
 }
 
-SpriteArt::Texture SpriteArt::rasterise(const SpriteInfo& sprite, int w, int h, bool grey) {
+SpriteArt::Texture SpriteArt::rasterise(const SpriteInfo& sprite, int w, int h, bool grey, bool flip_x,
+                                        bool flip_y) {
     Texture t;
+    ++made_;
     SDL_RWops* rw = SDL_RWFromConstMem(sprite.svg.data(), static_cast<int>(sprite.svg.size()));
     SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
     if (rw) SDL_RWclose(rw);
@@ -213,6 +235,7 @@ SpriteArt::Texture SpriteArt::rasterise(const SpriteInfo& sprite, int w, int h, 
         return t;
     }
     if (grey) to_grey(s);
+    if (flip_x || flip_y) mirror(s, flip_x, flip_y);
     t.texture = SDL_CreateTextureFromSurface(renderer_, s);
     t.w = s->w;
     t.h = s->h;

@@ -24,6 +24,7 @@ struct SpriteInfo {
     Vec2 size{1, 1};         // world units, or canvas units for "ui_" sprites
     Vec2 pivot{0.5f, 0.5f};  // fraction of the width from the left, of the height from the bottom
     bool ui = false;
+    bool opaque = false;  // the art fills its whole rectangle with solid colour (backdrops)
     int pressed = -1;  // "<name>_pressed" and "<name>_disabled", when the art has them
     int disabled = -1;
     SDL_Texture* picture = nullptr;  // a picture decoded at run time, drawn as it is
@@ -61,7 +62,10 @@ public:
 
     // The sprite rasterised to cover w x h pixels (one of a few sizes per octave); grey
     // gives its colourless version (disabled controls).
-    Texture texture(const SpriteInfo& sprite, float w, float h, bool grey = false);
+    // flip_x / flip_y give it mirrored, made once: a plain copy then draws it, which in the
+    // software renderer is far cheaper than a flipped one.
+    Texture texture(const SpriteInfo& sprite, float w, float h, bool grey = false, bool flip_x = false,
+                    bool flip_y = false);
     // A soft round dot for particles without a sprite, and a plain white square.
     SDL_Texture* dot() const { return dot_; }
     SDL_Texture* white() const { return white_; }
@@ -81,6 +85,8 @@ public:
     // Drops every rasterisation (the window changed size).
     void clear();
     std::size_t cached() const { return cache_.size(); }
+    // Rasterisations made since the start (for the frame statistics).
+    std::size_t made() const { return made_; }
 
 private:
     struct Entry {
@@ -97,8 +103,9 @@ private:
         bool by_width = true;
         int bucket = 0;
     };
-    static Key key_of(const SpriteInfo& sprite, float w, float h, bool grey);
-    Texture rasterise(const SpriteInfo& sprite, int w, int h, bool grey);
+    static Key key_of(const SpriteInfo& sprite, float w, float h, bool grey, bool flip_x = false,
+                      bool flip_y = false);
+    Texture rasterise(const SpriteInfo& sprite, int w, int h, bool grey, bool flip_x = false, bool flip_y = false);
     void make_plain_textures();
 
     SDL_Renderer* renderer_;
@@ -111,6 +118,7 @@ private:
     uint64_t frame_ = 0;
     bool hold_ = false;
     std::size_t warm_next_ = 0;
+    std::size_t made_ = 0;
 };
 
 }  // namespace hs::sdl

@@ -111,6 +111,7 @@ TextCache::Rendered TextCache::get(std::string_view text, int px, int wrap_px, i
                                : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
                                             : TTF_WRAPPED_ALIGN_CENTER);
     std::string s(text);
+    ++made_;
     SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), SDL_Color{255, 255, 255, 255},
                                                        static_cast<Uint32>(std::max(wrap_px, 0)));
     Entry e;

@@ -39,6 +39,8 @@ public:
     // Drops every texture (the renderer was reset, the window changed size).
     void clear();
     std::size_t size() const { return entries_.size(); }
+    // Texts laid out and rendered since the start (for the frame statistics).
+    std::size_t made() const { return made_; }
 
 private:
     struct Entry {
@@ -54,6 +56,7 @@ private:
     std::unordered_map<int, TTF_Font*> fonts_;
     std::unordered_multimap<uint64_t, Entry> entries_;
     uint64_t frame_ = 0;
+    std::size_t made_ = 0;
 };
 
 }  // namespace hs::sdl

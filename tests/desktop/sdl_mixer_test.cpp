@@ -1,0 +1,64 @@
+// The mixer while its sounds are still rendering: every clip is named at once, a single play
+// asked for before its clip is ready is skipped (not played late), and a loop asked for then
+// (the music) starts by itself once the clip arrives, streamed from its cache file when long.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "backends/sdl/mixer_audio.h"
+
+namespace hs::sdl {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(MixerWhileRendering, SkipsSinglePlaysAndStartsLoopsWhenTheirClipArrives) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);  // timing as with a device, no sound
+    const fs::path root = fs::temp_directory_path() / "hs_mixer_test";
+    fs::remove_all(root);
+    fs::create_directories(root / "sounds");
+    std::ofstream(root / "sounds" / "click.json")
+        << R"({"name": "click", "length": 0.2, "voices": [{"wave": "sine", "freq": 880, "duration": 0.1}]})";
+    // Longer than the streaming threshold: it plays from its file in the cache.
+    std::ofstream(root / "sounds" / "song.json")
+        << R"({"name": "song", "length": 9, "loop": true, "voices": [{"wave": "sine", "freq": 220, "duration": 8}]})";
+
+    for (int launch = 0; launch < 2; ++launch) {  // rendered, then read back from the cache
+        SCOPED_TRACE(launch);
+        MixerAudio audio;
+        audio.load_folder_async((root / "sounds").string(), (root / "cache").string());
+        const int click = audio.clip_id("click"), song = audio.clip_id("song");
+        ASSERT_GE(click, 0);
+        ASSERT_GE(song, 0);
+        const int music = audio.open_channel("music"), fx = audio.open_channel("fx");
+        // Nothing is ready before the first poll: not the clips, not the device.
+        audio.play(music, song, true);
+        audio.play(fx, click, false);
+        EXPECT_FALSE(audio.is_playing(music));
+        for (int i = 0; i < 500 && !audio.loaded(); ++i) {
+            audio.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        audio.poll();
+        ASSERT_TRUE(audio.loaded());
+        EXPECT_TRUE(audio.is_playing(music));  // started when it arrived
+        EXPECT_FALSE(audio.is_playing(fx));    // skipped, not played late
+        EXPECT_EQ(audio.streamed(), 1);
+        EXPECT_EQ(audio.rendered(), launch == 0 ? 2 : 0);
+        audio.play(fx, click, false);
+        EXPECT_TRUE(audio.is_playing(fx));
+        audio.stop(music);
+        EXPECT_FALSE(audio.is_playing(music));
+        audio.play(music, song, true);  // ready now: at once
+        EXPECT_TRUE(audio.is_playing(music));
+    }
+    fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace hs::sdl
