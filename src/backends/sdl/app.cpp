@@ -534,13 +534,13 @@ int App::finish() {
 #endif
     if (opt_.stats || opt_.frames > 0) {
         std::printf(
-            "frames_ %ld: work per frame median %.2f ms, 99%% %.2f ms, worst %.2f ms; "
+            "frames %ld: work per frame median %.2f ms, 99%% %.2f ms, worst %.2f ms; "
             "frame interval median %.2f ms, worst %.2f ms\n",
             work_.count(), work_.percentile(0.5), work_.percentile(0.99), work_.worst(),
             interval_.percentile(0.5), interval_.worst());
-        // The same "frames_" line prefix: scripts read these lines.
+        // The same "frames" line prefix: scripts read these lines.
         std::printf(
-            "frames_ first drawn %.0f ms after launch; the worst was frame %ld in %s: %d step(s), "
+            "frames first drawn %.0f ms after launch; the worst was frame %ld in %s: %d step(s), "
             "%d sprite rasterisation(s), %d text(s) laid out, %d sound(s) added\n",
             first_frame_ms_, worst_.frame, worst_.scene.empty() ? "(no scene)" : worst_.scene.c_str(),
             worst_.steps, worst_.rasterised, worst_.texts, worst_.clips);
