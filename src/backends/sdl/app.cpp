@@ -128,7 +128,8 @@ private:
     WindowState window_;
     FrameTimes work_, interval_;
     double first_frame_ms_ = -1;
-    bool pace_ = false;  // the renderer does not wait for vsync: sleep to the next 1/60 s
+    bool pace_ = false;
+    const SceneObject* preparing_ = nullptr;  // the scene whose art is being prepared  // the renderer does not wait for vsync: sleep to the next 1/60 s
     // What the costliest frame did, for --stats.
     struct Worst {
         long frame = 0;
@@ -280,6 +281,16 @@ bool App::start() {
     engine_->services().pictures = std::make_unique<ArtPictures>(*art_);
     engine_->scenes().load_templates();
     engine_->draw = [this] { render(); };
+    // While a scene loads behind the loading screen, its art and fonts are made ahead, so
+    // no frame of it waits for them when it shows.
+    engine_->scenes().warm_up = [this](const std::vector<SceneObject*>& roots) {
+        const SceneObject* first = roots.empty() ? nullptr : roots.front();
+        if (first != preparing_) {
+            art_->unpin_all();
+            preparing_ = first;
+        }
+        return drawer_->prepare(*engine_, roots);
+    };
     pointer_ = std::make_unique<PointerInput>(sdl_window_, engine_->input());
     // Controllers already plugged in are announced as added once this starts.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
