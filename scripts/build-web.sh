@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the game for the browser (WebAssembly) with Debian's emscripten, offline.
+# Builds the game for the browser (WebAssembly) with Debian's emscripten, offline (the Debian
+# packages it needs are installed first when missing).
 #
 #   scripts/build-web.sh            # the libraries once into the cache, then the game into build-web/
 #   scripts/build-web.sh --libs     # only the libraries
@@ -17,6 +18,20 @@ JOBS="${JOBS:-4}"
 OUT="${HENSTORM_WEB_OUT:-$ROOT/build-web}"
 only_libs=false
 [ "${1:-}" = "--libs" ] && only_libs=true
+
+# The Debian packages the browser build needs, installed when missing (through sudo when not root).
+packages=(emscripten build-essential dpkg-dev tcl cmake ninja-build nlohmann-json3-dev fonts-wqy-microhei python3)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "build-web: installing ${missing[*]}"
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
 
 need() { command -v "$1" >/dev/null || { echo "build-web: $1 is missing ($2)" >&2; exit 1; }; }
 need emcc "apt-get install emscripten"
