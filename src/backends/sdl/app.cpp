@@ -6,6 +6,7 @@
 
 #include <array>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,14 @@ const std::chrono::steady_clock::time_point g_launch = std::chrono::steady_clock
 
 double ms_since_launch() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_launch).count();
+}
+
+// CPU time of the calling thread since it began: start-up's own cost, whatever else the
+// machine is busy with.
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
 }
 
 constexpr double kStep = 1.0 / 60.0;
@@ -517,7 +526,8 @@ bool App::step() {
     Uint64 presented = SDL_GetPerformanceCounter();
     if (first_frame_ms_ < 0) {
         first_frame_ms_ = ms_since_launch();
-        HS_INFO("first frame drawn %.0f ms after launch", first_frame_ms_);
+        HS_INFO("first frame drawn %.0f ms after launch (%.0f ms of the game thread's CPU)", first_frame_ms_,
+                thread_cpu_ms());
     } else if (!last_frame) {  // the first frame is start-up, measured on its own above
         const double work = (work_end - work_start) * 1000.0 / freq;
         if (work > work_.worst()) {

@@ -7,10 +7,7 @@
 
 namespace hs::sdl {
 
-namespace {
-
-// Mirrored in place, left to right and/or top to bottom (32-bit pixels).
-void mirror(SDL_Surface* s, bool flip_x, bool flip_y) {
+void mirror_surface(SDL_Surface* s, bool flip_x, bool flip_y) {
     if (s->format->BytesPerPixel != 4) return;
     if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
     auto row = [s](int y) { return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch); };
@@ -20,6 +17,8 @@ void mirror(SDL_Surface* s, bool flip_x, bool flip_y) {
         for (int y = 0; y < s->h / 2; ++y) std::swap_ranges(row(y), row(y) + s->w, row(s->h - 1 - y));
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
 }
+
+namespace {
 
 // Colourless in place: each pixel's luminance, a little lifted so greyed art stays readable.
 void to_grey(SDL_Surface* s) {
@@ -45,7 +44,7 @@ SDL_Surface* rasterise_svg(const std::string& svg, int w, int h, bool grey, bool
     if (rw) SDL_RWclose(rw);
     if (!s) return nullptr;
     if (grey) to_grey(s);
-    if (flip_x || flip_y) mirror(s, flip_x, flip_y);
+    if (flip_x || flip_y) mirror_surface(s, flip_x, flip_y);
     return s;
 }
 

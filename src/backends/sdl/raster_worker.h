@@ -17,6 +17,8 @@ namespace hs::sdl {
 // The SVG at w x h pixels (either 0: keep the art's proportions), greyed and mirrored as
 // asked; nullptr when it cannot be rasterised. Safe on any thread.
 SDL_Surface* rasterise_svg(const std::string& svg, int w, int h, bool grey, bool flip_x, bool flip_y);
+// Mirrors a 32-bit surface in place, left to right and/or top to bottom.
+void mirror_surface(SDL_Surface* s, bool flip_x, bool flip_y);
 
 class RasterWorker {
 public:

@@ -197,12 +197,25 @@ SpriteArt::Texture SpriteArt::texture(const SpriteInfo& sprite, float w, float h
 
 SpriteArt::Texture SpriteArt::rasterise(const SpriteInfo& sprite, int w, int h, bool grey, bool flip_x,
                                         bool flip_y) {
-    ++made_;
-    SDL_Surface* s = rasterise_svg(sprite.svg, w, h, grey, flip_x, flip_y);
-    if (!s) {
-        HS_WARN("art: cannot rasterise '%s': %s", sprite.name.c_str(), SDL_GetError());
-        return {};
+    // The art just rasterised at this size, for a mirrored copy of it (the scrolling
+    // backdrop's second tile) made from its pixels instead of from the SVG again.
+    const uint64_t base = (static_cast<uint64_t>(sprite.id) << 32) ^ (static_cast<uint64_t>(w) << 16) ^
+                          static_cast<uint64_t>(h) ^ (grey ? 1ull << 63 : 0);
+    SDL_Surface* s = nullptr;
+    if (recent_.surface && recent_.base == base) {
+        s = SDL_DuplicateSurface(recent_.surface);
+    } else {
+        ++made_;
+        s = rasterise_svg(sprite.svg, w, h, grey, false, false);
+        if (!s) {
+            HS_WARN("art: cannot rasterise '%s': %s", sprite.name.c_str(), SDL_GetError());
+            return {};
+        }
+        if (recent_.surface) SDL_FreeSurface(recent_.surface);
+        recent_ = {base, SDL_DuplicateSurface(s), frame_};
     }
+    if (!s) return {};
+    if (flip_x || flip_y) mirror_surface(s, flip_x, flip_y);
     return to_texture(s);
 }
 
@@ -304,6 +317,10 @@ bool SpriteArt::warm(float px_per_unit) {
 
 void SpriteArt::end_frame() {
     ++frame_;
+    if (recent_.surface && frame_ - recent_.frame > 2) {
+        SDL_FreeSurface(recent_.surface);
+        recent_ = {};
+    }
     if (frame_ % 60 != 0) return;
     for (auto it = cache_.begin(); it != cache_.end();) {
         if (!it->second.pinned && frame_ - it->second.used > kKeepFrames) {
@@ -317,6 +334,8 @@ void SpriteArt::end_frame() {
 
 void SpriteArt::clear() {
     warm_next_ = 0;
+    if (recent_.surface) SDL_FreeSurface(recent_.surface);
+    recent_ = {};
     worker_.cancel();
     queued_.clear();
     for (auto& [k, e] : cache_)

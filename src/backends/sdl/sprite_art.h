@@ -132,6 +132,11 @@ private:
     bool hold_ = false;
     std::size_t warm_next_ = 0;
     std::size_t made_ = 0;
+    struct Recent {
+        uint64_t base = 0;  // sprite, size and grey, mirroring aside
+        SDL_Surface* surface = nullptr;
+        uint64_t frame = 0;
+    } recent_;
     RasterWorker worker_;
     std::unordered_set<uint64_t> queued_;  // keys pushed to the worker and not back yet
     std::vector<RasterWorker::Done> done_;
