@@ -12,6 +12,7 @@
 #include "enemies/spawn_chicken.h"
 #include "enemies/wave_form.h"
 #include "platform/registry.h"
+#include "screens/back_key_in_level.h"
 #include "screens/back_shortcut.h"
 #include "screens/escape_event.h"
 #include "screens/exit.h"
@@ -74,6 +75,7 @@ void register_game_types() {
     register_type<BeforePlay>("BeforePlay");
     register_type<PlayScenes>("PlayScenes");
     register_type<PauseInGame>("PauseInGame");
+    register_type<BackKeyInLevel>("BackKeyInLevel");
     register_type<Victory>("Victory");
     register_type<Defeat>("Defeat");
     register_type<Loading>("Loading");

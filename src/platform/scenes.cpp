@@ -46,6 +46,8 @@ struct Scenes::Job {
     AsyncLoad* load = nullptr;
     std::string name;                     // the scene file's own spelling
     std::unique_ptr<SceneReader> reader;  // made on the first slice
+    bool warmed = false;                  // warm_up said the scene's art is ready
+    int warm_frames = 0;
 };
 
 Scenes::Scenes(Engine& engine) : engine_(engine), folder_(engine.config().content_dir) {}
@@ -296,6 +298,10 @@ void Scenes::advance(Job& job) {
         return;
     }
     job.load->progress_ = kBuilt;
+    if (warm_up && !job.warmed) {
+        job.warmed = warm_up(r.roots()) || ++job.warm_frames >= kMaxWarmFrames;
+        if (!job.warmed) return;
+    }
     if (!job.load->allow_activation) return;
     AsyncLoad* load = job.load;
     std::string name = job.name;

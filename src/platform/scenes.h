@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -79,6 +80,13 @@ public:
 
     const std::string& current() const { return current_; }  // "" before the first scene
     const std::string& last_error() const { return last_error_; }
+
+    // Called every frame once an asynchronous load is built, with the new scene's roots (not
+    // live yet), until it returns true: the backend prepares what the scene will show (art at
+    // its drawn size, fonts) while the loading screen goes on. Activation waits for it, at
+    // most kMaxWarmFrames frames.
+    std::function<bool(const std::vector<SceneObject*>& roots)> warm_up;
+    static constexpr int kMaxWarmFrames = 300;
 
     // Objects per frame that an asynchronous load creates (and reads) per slice.
     void set_objects_per_frame(std::size_t n) { per_frame_ = n > 0 ? n : 1; }

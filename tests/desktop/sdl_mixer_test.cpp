@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "backends/sdl/mixer_audio.h"
 
@@ -19,7 +22,7 @@ namespace fs = std::filesystem;
 
 TEST(MixerWhileRendering, SkipsSinglePlaysAndStartsLoopsWhenTheirClipArrives) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);  // timing as with a device, no sound
-    const fs::path root = fs::temp_directory_path() / "hs_mixer_test";
+    const fs::path root = fs::temp_directory_path() / ("hs_mixer_test_" + std::to_string(getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "sounds");
     std::ofstream(root / "sounds" / "click.json")

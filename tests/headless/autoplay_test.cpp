@@ -138,6 +138,27 @@ TEST_F(AutoplayTest, KeepsClearOfWhatComesAtTheCraftByDraggingIt) {
     }
 }
 
+// In a storm the bot weighs only the nearest shots: a homing shot among a crowd hanging in a
+// far corner of the band is still dodged.
+TEST_F(AutoplayTest, InAStormTheShotComingAtTheCraftIsStillDodged) {
+    craft();
+    for (int i = 0; i < 300; ++i)
+        egg({2.6f + 0.002f * static_cast<float>(i), -1.2f - 0.004f * static_cast<float>(i), 1}, {0, 0, 0});
+    SceneObject& shot = egg({0.4f, 0, 1}, {});
+    auto* f = shot.get<Flyer>();
+    f->homing = true;
+    f->speed = 2.2f;
+    f->craft = root;
+    bot_on();
+    float nearest = 1e9f;
+    for (int i = 0; i < 180; ++i) {
+        frames(1);
+        nearest = std::min(nearest, flat(shot.position(), root->position()));
+    }
+    EXPECT_GT(nearest, kCraftRadius + 0.11f);
+    EXPECT_EQ(probe->contacts, 0);
+}
+
 TEST_F(AutoplayTest, ACraftThatTakesNoDragStaysPut) {
     craft(/*with_drag=*/false);
     egg({0, 1, 1}, {0, -3, 0});

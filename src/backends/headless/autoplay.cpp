@@ -34,6 +34,7 @@ constexpr float kTopOfField = 5.4f;    // chickens above this are out of the sho
 constexpr float kSlip = 0.05f;         // the craft is this far from where the finger was: not held
 constexpr int kSlipFrames = 4;
 constexpr uint64_t kCraftLookupFrames = 15;  // while there is no craft, look again this often
+constexpr std::size_t kMaxThreats = 64;        // threats weighed at most, the nearest
 
 float flat_distance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
@@ -201,6 +202,17 @@ void AutoplayBot::scan(float dt, Vec3 craft) {
         float lo = std::min(t.position.y, y_end) - t.radius, hi = std::max(t.position.y, y_end) + t.radius;
         if (hi < band_low || lo > band_high || std::fabs(t.position.x) > kFieldX + 2) continue;
         threats_.push_back(i);
+    }
+    // The bot's work is bounded: in a storm of shots only the nearest are weighed, which are
+    // the ones that can reach the craft first.
+    if (threats_.size() > kMaxThreats) {
+        auto nearer = [&](uint32_t a, uint32_t b) {
+            const float da = flat_distance(tracks_[a].position, craft), db = flat_distance(tracks_[b].position, craft);
+            return da < db || (da == db && a < b);
+        };
+        std::nth_element(threats_.begin(), threats_.begin() + kMaxThreats, threats_.end(), nearer);
+        threats_.resize(kMaxThreats);
+        std::sort(threats_.begin(), threats_.end());  // weighed in scene order, as before
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,14 @@ const std::chrono::steady_clock::time_point g_launch = std::chrono::steady_clock
 
 double ms_since_launch() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_launch).count();
+}
+
+// CPU time of the calling thread since it began: start-up's own cost, whatever else the
+// machine is busy with.
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
 }
 
 constexpr double kStep = 1.0 / 60.0;
@@ -123,7 +132,8 @@ private:
     WindowState window_;
     FrameTimes work_, interval_;
     double first_frame_ms_ = -1;
-    bool pace_ = false;  // the renderer does not wait for vsync: sleep to the next 1/60 s
+    bool pace_ = false;
+    const SceneObject* preparing_ = nullptr;  // the scene whose art is being prepared  // the renderer does not wait for vsync: sleep to the next 1/60 s
     // What the costliest frame did, for --stats.
     struct Worst {
         long frame = 0;
@@ -254,6 +264,16 @@ bool App::start() {
     engine_->services().pictures = std::make_unique<ArtPictures>(*art_);
     engine_->scenes().load_templates();
     engine_->draw = [this] { render(); };
+    // While a scene loads behind the loading screen, its art and fonts are made ahead, so
+    // no frame of it waits for them when it shows.
+    engine_->scenes().warm_up = [this](const std::vector<SceneObject*>& roots) {
+        const SceneObject* first = roots.empty() ? nullptr : roots.front();
+        if (first != preparing_) {
+            art_->unpin_all();
+            preparing_ = first;
+        }
+        return drawer_->prepare(*engine_, roots);
+    };
     pointer_ = std::make_unique<PointerInput>(sdl_window_, engine_->input());
     // Controllers already plugged in are announced as added once this starts.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
@@ -472,7 +492,8 @@ int App::run() {
         Uint64 presented = SDL_GetPerformanceCounter();
         if (first_frame_ms_ < 0) {
             first_frame_ms_ = ms_since_launch();
-            HS_INFO("first frame drawn %.0f ms after launch", first_frame_ms_);
+            HS_INFO("first frame drawn %.0f ms after launch (%.0f ms of the game thread's CPU)", first_frame_ms_,
+                    thread_cpu_ms());
         } else if (!last_frame) {  // the first frame is start-up, measured on its own above
             const double work = (work_end - work_start) * 1000.0 / freq;
             if (work > work_.worst()) {

@@ -39,6 +39,11 @@ public:
     Color bar_color{0, 0, 0, 1};
 
     void draw(Engine& engine);
+    // Asks for everything the objects under `roots` can show, hidden ones included (a scene
+    // being loaded, its result panels too): art at its drawn size, rasterised on a worker, and
+    // their texts laid out, one a call (a font's first use at a size is slow). True once all
+    // of it is ready.
+    bool prepare(Engine& engine, const std::vector<SceneObject*>& roots);
     // What the last frame drew, for the statistics and tests by eye.
     int sprites_drawn() const { return sprites_drawn_; }
     // Opaque backdrops covered the whole field: nothing under them was drawn, nor the fill.
@@ -94,6 +99,7 @@ private:
     Placed place(const SceneObject& canvas, const SceneObject& obj, float x0, float y0, float w,
                  float h) const;
     void blit(SDL_Texture* tex, const SDL_Rect* src, const Placed& p, Color c);
+    void prepare_object(const SceneObject* canvas, const SceneObject& obj, int& texts_left, bool& more);
     void push_clip(const PixelRect& r);
     void pop_clip();
 

@@ -100,7 +100,7 @@ void MixerAudio::load_folder_async(const std::string& sounds_dir, const std::str
     queue_->start(2);
 }
 
-bool MixerAudio::loaded() const { return !queue_ || queue_->done(); }
+bool MixerAudio::loaded() const { return (!queue_ || queue_->done()) && !opener_.joinable(); }
 
 int MixerAudio::add_pending(const std::string& name, bool loop, std::size_t recipe) {
     if (clip_ids_.count(name)) return clip_ids_.find(name)->second;

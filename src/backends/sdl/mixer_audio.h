@@ -40,7 +40,7 @@ public:
     void load_folder_async(const std::string& sounds_dir, const std::string& cache_dir);
     // Adds the clips finished since the last call (main thread, once a frame).
     void poll();
-    // Every clip of the folder has been added (or failed).
+    // Every clip of the folder has been added (or failed) and the device is open.
     bool loaded() const;
     // Start-up figures: clips rendered this run, read back from the cache, and streamed.
     int rendered() const { return rendered_; }

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "backends/sdl/letterbox.h"
+#include "backends/sdl/raster_worker.h"
 #include "platform/log.h"
 #include "platform/picture_header.h"
 
@@ -32,35 +33,6 @@ bool read_file(const std::filesystem::path& p, std::string& out) {
 Vec2 pair_of(const nlohmann::json& j, Vec2 def) {
     if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return def;
     return {j[0].get<float>(), j[1].get<float>()};
-}
-
-// Mirrored in place, left to right and/or top to bottom (32-bit pixels).
-void mirror(SDL_Surface* s, bool flip_x, bool flip_y) {
-    if (s->format->BytesPerPixel != 4) return;
-    if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
-    auto row = [s](int y) { return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch); };
-    if (flip_x)
-        for (int y = 0; y < s->h; ++y) std::reverse(row(y), row(y) + s->w);
-    if (flip_y)
-        for (int y = 0; y < s->h / 2; ++y) std::swap_ranges(row(y), row(y) + s->w, row(s->h - 1 - y));
-    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-}
-
-// Colourless in place: each pixel's luminance, a little lifted so greyed art stays readable.
-void to_grey(SDL_Surface* s) {
-    SDL_LockSurface(s);
-    for (int y = 0; y < s->h; ++y) {
-        Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
-        for (int x = 0; x < s->w; ++x) {
-            Uint8 r, g, b, a;
-            SDL_GetRGBA(row[x], s->format, &r, &g, &b, &a);
-            int l = (r * 54 + g * 183 + b * 19) >> 8;
-            l = 60 + l * 150 / 255;
-            row[x] = SDL_MapRGBA(s->format, static_cast<Uint8>(l), static_cast<Uint8>(l),
-                                 static_cast<Uint8>(l), a);
-        }
-    }
-    SDL_UnlockSurface(s);
 }
 
 }  // namespace
@@ -219,23 +191,37 @@ SpriteArt::Texture SpriteArt::texture(const SpriteInfo& sprite, float w, float h
     }
     Texture t =
         rasterise(sprite, key.by_width ? key.bucket : 0, key.by_width ? 0 : key.bucket, grey, flip_x, flip_y);
-    cache_.emplace(key.value, Entry{t, frame_});
+    cache_.emplace(key.value, Entry{t, frame_, false});
     return t;
 }
 
 SpriteArt::Texture SpriteArt::rasterise(const SpriteInfo& sprite, int w, int h, bool grey, bool flip_x,
                                         bool flip_y) {
-    Texture t;
-    ++made_;
-    SDL_RWops* rw = SDL_RWFromConstMem(sprite.svg.data(), static_cast<int>(sprite.svg.size()));
-    SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
-    if (rw) SDL_RWclose(rw);
-    if (!s) {
-        HS_WARN("art: cannot rasterise '%s': %s", sprite.name.c_str(), SDL_GetError());
-        return t;
+    // The art just rasterised at this size, for a mirrored copy of it (the scrolling
+    // backdrop's second tile) made from its pixels instead of from the SVG again.
+    const uint64_t base = (static_cast<uint64_t>(sprite.id) << 32) ^ (static_cast<uint64_t>(w) << 16) ^
+                          static_cast<uint64_t>(h) ^ (grey ? 1ull << 63 : 0);
+    SDL_Surface* s = nullptr;
+    if (recent_.surface && recent_.base == base) {
+        s = SDL_DuplicateSurface(recent_.surface);
+    } else {
+        ++made_;
+        s = rasterise_svg(sprite.svg, w, h, grey, false, false);
+        if (!s) {
+            HS_WARN("art: cannot rasterise '%s': %s", sprite.name.c_str(), SDL_GetError());
+            return {};
+        }
+        if (recent_.surface) SDL_FreeSurface(recent_.surface);
+        recent_ = {base, SDL_DuplicateSurface(s), frame_};
     }
-    if (grey) to_grey(s);
-    if (flip_x || flip_y) mirror(s, flip_x, flip_y);
+    if (!s) return {};
+    if (flip_x || flip_y) mirror_surface(s, flip_x, flip_y);
+    return to_texture(s);
+}
+
+// A rasterised surface as a texture (and the surface freed).
+SpriteArt::Texture SpriteArt::to_texture(SDL_Surface* s) {
+    Texture t;
     t.texture = SDL_CreateTextureFromSurface(renderer_, s);
     t.w = s->w;
     t.h = s->h;
@@ -245,6 +231,38 @@ SpriteArt::Texture SpriteArt::rasterise(const SpriteInfo& sprite, int w, int h, 
         SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
     }
     return t;
+}
+
+void SpriteArt::prepare(const SpriteInfo& sprite, float w, float h, bool grey, bool flip_x, bool flip_y) {
+    if (sprite.picture || hold_ || w < 1 || h < 1) return;
+    Key key = key_of(sprite, w, h, grey, flip_x, flip_y);
+    if (auto it = cache_.find(key.value); it != cache_.end()) {
+        it->second.pinned = true;
+        it->second.used = frame_;
+        return;
+    }
+    if (!queued_.insert(key.value).second) return;
+    worker_.push({key.value, sprite.svg, key.by_width ? key.bucket : 0, key.by_width ? 0 : key.bucket, grey, flip_x,
+                  flip_y});
+}
+
+bool SpriteArt::finish_prepared() {
+    worker_.take(done_);
+    for (RasterWorker::Done& d : done_) {
+        queued_.erase(d.key);
+        ++made_;
+        if (!d.surface) continue;
+        Texture t = to_texture(d.surface);
+        auto [it, added] = cache_.emplace(d.key, Entry{t, frame_, true});
+        if (!added && t.texture) SDL_DestroyTexture(t.texture);  // made meanwhile in a frame that needed it
+        else it->second.pinned = true;
+    }
+    done_.clear();
+    return worker_.pending() > 0;
+}
+
+void SpriteArt::unpin_all() {
+    for (auto& [k, e] : cache_) e.pinned = false;
 }
 
 void SpriteArt::make_plain_textures() {
@@ -299,9 +317,13 @@ bool SpriteArt::warm(float px_per_unit) {
 
 void SpriteArt::end_frame() {
     ++frame_;
+    if (recent_.surface && frame_ - recent_.frame > 2) {
+        SDL_FreeSurface(recent_.surface);
+        recent_ = {};
+    }
     if (frame_ % 60 != 0) return;
     for (auto it = cache_.begin(); it != cache_.end();) {
-        if (frame_ - it->second.used > kKeepFrames) {
+        if (!it->second.pinned && frame_ - it->second.used > kKeepFrames) {
             if (it->second.tex.texture) SDL_DestroyTexture(it->second.tex.texture);
             it = cache_.erase(it);
         } else {
@@ -312,6 +334,10 @@ void SpriteArt::end_frame() {
 
 void SpriteArt::clear() {
     warm_next_ = 0;
+    if (recent_.surface) SDL_FreeSurface(recent_.surface);
+    recent_ = {};
+    worker_.cancel();
+    queued_.clear();
     for (auto& [k, e] : cache_)
         if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
     cache_.clear();

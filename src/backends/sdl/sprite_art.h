@@ -10,10 +10,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "backends/sdl/raster_worker.h"
 #include "platform/math.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
 
 namespace hs::sdl {
 
@@ -80,6 +82,15 @@ public:
     // when drawn. Returns false once every sprite is ready.
     bool warm(float px_per_unit);
 
+    // Asks, ahead of need, for what texture() will be asked for (a scene being loaded): it is
+    // rasterised on a worker thread and kept (pinned) until unpin_all().
+    void prepare(const SpriteInfo& sprite, float w, float h, bool grey = false, bool flip_x = false,
+                 bool flip_y = false);
+    // Makes textures of what the worker finished (a frame's step); true while any is pending.
+    bool finish_prepared();
+    // Lets earlier prepared art go the usual way (a new scene is being prepared).
+    void unpin_all();
+
     // Ends a frame: rasterisations unused for a while are released.
     void end_frame();
     // Drops every rasterisation (the window changed size).
@@ -92,6 +103,7 @@ private:
     struct Entry {
         Texture tex;
         uint64_t used = 0;
+        bool pinned = false;  // prepared for the scene: kept however long it goes unused
     };
     struct NameHash {
         using is_transparent = void;
@@ -106,6 +118,7 @@ private:
     static Key key_of(const SpriteInfo& sprite, float w, float h, bool grey, bool flip_x = false,
                       bool flip_y = false);
     Texture rasterise(const SpriteInfo& sprite, int w, int h, bool grey, bool flip_x = false, bool flip_y = false);
+    Texture to_texture(SDL_Surface* s);
     void make_plain_textures();
 
     SDL_Renderer* renderer_;
@@ -119,6 +132,14 @@ private:
     bool hold_ = false;
     std::size_t warm_next_ = 0;
     std::size_t made_ = 0;
+    struct Recent {
+        uint64_t base = 0;  // sprite, size and grey, mirroring aside
+        SDL_Surface* surface = nullptr;
+        uint64_t frame = 0;
+    } recent_;
+    RasterWorker worker_;
+    std::unordered_set<uint64_t> queued_;  // keys pushed to the worker and not back yet
+    std::vector<RasterWorker::Done> done_;
 };
 
 }  // namespace hs::sdl

@@ -83,6 +83,16 @@ TTF_Font* TextCache::font(int px) {
     return f;
 }
 
+bool TextCache::has(std::string_view text, int px, int wrap_px, int align) const {
+    if (text.empty() || px <= 0) return true;
+    px = std::min(px, 512);
+    auto range = entries_.equal_range(text_key(text, px, wrap_px, align));
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second.px == px && it->second.wrap == wrap_px && it->second.align == align && it->second.text == text)
+            return true;
+    return false;
+}
+
 TextCache::Rendered TextCache::get(std::string_view text, int px, int wrap_px, int align) {
     if (text.empty() || px <= 0) return {};
     px = std::min(px, 512);

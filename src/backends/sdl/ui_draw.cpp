@@ -60,7 +60,10 @@ void FrameDrawer::blit(SDL_Texture* tex, const SDL_Rect* src, const Placed& p, C
     int flip = (p.flip_x ? SDL_FLIP_HORIZONTAL : 0) | (p.flip_y ? SDL_FLIP_VERTICAL : 0);
     SDL_SetTextureColorMod(tex, byte(c.r), byte(c.g), byte(c.b));
     SDL_SetTextureAlphaMod(tex, byte(c.a));
-    SDL_RenderCopyExF(renderer_, tex, src, &dst, p.angle, nullptr, static_cast<SDL_RendererFlip>(flip));
+    if (p.angle == 0 && flip == 0)
+        SDL_RenderCopyF(renderer_, tex, src, &dst);  // the plain copy is far cheaper in software
+    else
+        SDL_RenderCopyExF(renderer_, tex, src, &dst, p.angle, nullptr, static_cast<SDL_RendererFlip>(flip));
 }
 
 void FrameDrawer::draw_ui(const SceneObject& canvas, const SceneObject& obj, Look look) {

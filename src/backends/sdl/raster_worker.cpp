@@ -1,0 +1,109 @@
+#include "backends/sdl/raster_worker.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+
+namespace hs::sdl {
+
+void mirror_surface(SDL_Surface* s, bool flip_x, bool flip_y) {
+    if (s->format->BytesPerPixel != 4) return;
+    if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+    auto row = [s](int y) { return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch); };
+    if (flip_x)
+        for (int y = 0; y < s->h; ++y) std::reverse(row(y), row(y) + s->w);
+    if (flip_y)
+        for (int y = 0; y < s->h / 2; ++y) std::swap_ranges(row(y), row(y) + s->w, row(s->h - 1 - y));
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+}
+
+namespace {
+
+// Colourless in place: each pixel's luminance, a little lifted so greyed art stays readable.
+void to_grey(SDL_Surface* s) {
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y) {
+        Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            Uint8 r, g, b, a;
+            SDL_GetRGBA(row[x], s->format, &r, &g, &b, &a);
+            int l = (r * 54 + g * 183 + b * 19) >> 8;
+            l = 60 + l * 150 / 255;
+            row[x] = SDL_MapRGBA(s->format, static_cast<Uint8>(l), static_cast<Uint8>(l), static_cast<Uint8>(l), a);
+        }
+    }
+    SDL_UnlockSurface(s);
+}
+
+}  // namespace
+
+SDL_Surface* rasterise_svg(const std::string& svg, int w, int h, bool grey, bool flip_x, bool flip_y) {
+    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+    SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    if (!s) return nullptr;
+    if (grey) to_grey(s);
+    if (flip_x || flip_y) mirror_surface(s, flip_x, flip_y);
+    return s;
+}
+
+RasterWorker::~RasterWorker() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    for (Done& d : done_) SDL_FreeSurface(d.surface);
+}
+
+void RasterWorker::push(Job job) {
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    }
+    wake_.notify_one();
+}
+
+void RasterWorker::run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+        if (stop_) return;
+        Job job = std::move(jobs_.front());
+        jobs_.pop_front();
+        ++in_hand_;
+        const uint64_t generation = generation_;
+        lock.unlock();
+        SDL_Surface* s = rasterise_svg(job.svg, job.w, job.h, job.grey, job.flip_x, job.flip_y);
+        lock.lock();
+        --in_hand_;
+        if (generation == generation_)
+            done_.push_back({job.key, s});
+        else
+            SDL_FreeSurface(s);
+    }
+}
+
+void RasterWorker::take(std::vector<Done>& out) {
+    out.clear();
+    std::lock_guard lock(mutex_);
+    out.swap(done_);
+}
+
+std::size_t RasterWorker::pending() const {
+    std::lock_guard lock(mutex_);
+    return jobs_.size() + in_hand_ + done_.size();
+}
+
+void RasterWorker::cancel() {
+    std::lock_guard lock(mutex_);
+    jobs_.clear();
+    ++generation_;
+    for (Done& d : done_) SDL_FreeSurface(d.surface);
+    done_.clear();
+}
+
+}  // namespace hs::sdl

@@ -1,0 +1,62 @@
+// SVG art rasterised on a thread of its own, so a scene being loaded can have its art made
+// ahead (the loading screen keeps drawing) instead of in the frame it first shows.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct SDL_Surface;
+
+namespace hs::sdl {
+
+// The SVG at w x h pixels (either 0: keep the art's proportions), greyed and mirrored as
+// asked; nullptr when it cannot be rasterised. Safe on any thread.
+SDL_Surface* rasterise_svg(const std::string& svg, int w, int h, bool grey, bool flip_x, bool flip_y);
+// Mirrors a 32-bit surface in place, left to right and/or top to bottom.
+void mirror_surface(SDL_Surface* s, bool flip_x, bool flip_y);
+
+class RasterWorker {
+public:
+    struct Job {
+        uint64_t key = 0;
+        std::string svg;  // a copy: the art may change while the job waits
+        int w = 0, h = 0;
+        bool grey = false, flip_x = false, flip_y = false;
+    };
+    struct Done {
+        uint64_t key = 0;
+        SDL_Surface* surface = nullptr;  // the taker frees it
+    };
+
+    RasterWorker() = default;
+    ~RasterWorker();  // finishes the job in hand, frees what nobody took
+    RasterWorker(const RasterWorker&) = delete;
+    RasterWorker& operator=(const RasterWorker&) = delete;
+
+    void push(Job job);
+    // Finished jobs since the last call (main thread).
+    void take(std::vector<Done>& out);
+    // Jobs pushed and not yet taken.
+    std::size_t pending() const;
+    // Forgets queued jobs and frees finished ones (the art was dropped).
+    void cancel();
+
+private:
+    void run();
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> jobs_;
+    std::vector<Done> done_;
+    std::size_t in_hand_ = 0;
+    uint64_t generation_ = 0;  // bumped by cancel(): a job in hand then is dropped when done
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+}  // namespace hs::sdl
