@@ -13,6 +13,7 @@
 #include "enemies/wave_form.h"
 #include "platform/registry.h"
 #include "screens/back_key_in_level.h"
+#include "screens/back_shortcut.h"
 #include "screens/escape_event.h"
 #include "screens/exit.h"
 #include "screens/level_path.h"
@@ -80,6 +81,7 @@ void register_game_types() {
     register_type<Loading>("Loading");
     register_type<EscapeEvent>("EscapeEvent");
     register_type<EscapeEventBack>("EscapeEventBack");
+    register_type<BackShortcut>("BackShortcut");
     register_type<Exit>("Exit");
     register_type<Main>("Main");
     register_type<BeforeEndLess>("BeforeEndLess");
