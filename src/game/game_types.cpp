@@ -12,6 +12,8 @@
 #include "enemies/spawn_chicken.h"
 #include "enemies/wave_form.h"
 #include "platform/registry.h"
+#include "screens/back_key_in_level.h"
+#include "screens/back_shortcut.h"
 #include "screens/escape_event.h"
 #include "screens/exit.h"
 #include "screens/level_path.h"
@@ -73,11 +75,13 @@ void register_game_types() {
     register_type<BeforePlay>("BeforePlay");
     register_type<PlayScenes>("PlayScenes");
     register_type<PauseInGame>("PauseInGame");
+    register_type<BackKeyInLevel>("BackKeyInLevel");
     register_type<Victory>("Victory");
     register_type<Defeat>("Defeat");
     register_type<Loading>("Loading");
     register_type<EscapeEvent>("EscapeEvent");
     register_type<EscapeEventBack>("EscapeEventBack");
+    register_type<BackShortcut>("BackShortcut");
     register_type<Exit>("Exit");
     register_type<Main>("Main");
     register_type<BeforeEndLess>("BeforeEndLess");

@@ -47,6 +47,9 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Audio> audio, std::unique_pt
 
 Engine::~Engine() {
     scheduler.stop_all();
+    // Scene roots last first, so that each unlinks from the end of roots_ (see clear_scene).
+    for (std::size_t i = roots_.size(); i-- > 0;)
+        if (i < roots_.size()) destroy_now(*roots_[i]);
     for (auto& s : slots_)
         if (s->alive_ && !s->parent_) destroy_now(*s);
     for (auto& s : slots_)
@@ -102,9 +105,10 @@ SceneObject& Engine::create(std::string_view name, SceneObject* parent, Mode mod
     return o;
 }
 
+// Searches from the end: scenes are cleared last root first, so this is constant time there.
 void Engine::unlink_root(SceneObject& obj) {
-    auto it = std::find(roots_.begin(), roots_.end(), &obj);
-    if (it != roots_.end()) roots_.erase(it);
+    auto it = std::find(roots_.rbegin(), roots_.rend(), &obj);
+    if (it != roots_.rend()) roots_.erase(std::next(it).base());
 }
 
 void Engine::keep_across_scenes(SceneObject& obj) {
@@ -172,10 +176,13 @@ void Engine::release(SceneObject& obj) {
 }
 
 void Engine::clear_scene() {
-    std::vector<SceneObject*> doomed;
+    // Last root first: each then leaves from the end of roots_, which keeps clearing a scene of
+    // n roots linear in n. Handles, since a destroy hook may destroy other roots.
+    std::vector<ObjectRef> doomed;
     for (auto* r : roots_)
-        if (!r->persistent_) doomed.push_back(r);
-    for (auto* r : doomed) destroy_now(*r);
+        if (!r->persistent_) doomed.emplace_back(r);
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
+        if (SceneObject* r = it->get()) destroy_now(*r);
     pending_destroy_.clear();
     pool_->forget_scene_copies();
 }

@@ -80,6 +80,13 @@ public:
     bool any_touch_down() const;
     // True during the frame after a back press.
     bool back_pressed() const { return back_pressed_; }
+    // The same, but only for the first handler that asks: one press goes back one step, so a
+    // panel that the press closes does not show what lies under it to a second handler.
+    bool take_back() {
+        bool b = back_pressed_;
+        back_pressed_ = false;
+        return b;
+    }
     // True during the frame after the key went down.
     bool key_pressed(Key key) const { return (keys_pressed_ >> static_cast<int>(key)) & 1u; }
 

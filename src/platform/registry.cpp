@@ -22,6 +22,14 @@ SceneObject* ReadContext::resolve(std::string_view path) const {
     auto slash = path.find('/');
     std::string_view head = path.substr(0, slash);
     std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    if (index) {
+        // A scene file may hold a great many objects: find the name without a scan.
+        auto it = index->find(std::string(head));
+        if (it != index->end())
+            for (auto* r : it->second)
+                if (auto* found = r->find_child(rest)) return found;
+        return nullptr;
+    }
     for (auto* r : *roots)
         if (r->name() == head)
             if (auto* found = r->find_child(rest)) return found;
@@ -40,7 +48,8 @@ long double number_value(const json& j) {
     if (j.is_number_unsigned()) return static_cast<long double>(j.get<std::uint64_t>());
     if (j.is_number_integer()) return static_cast<long double>(j.get<std::int64_t>());
     if (j.is_number_float()) return j.get<double>();
-    throw FieldError("expected a number, got " + j.dump());
+    const std::string got = j.is_array() ? "a list" : j.is_object() ? "an object" : j.dump();
+    throw FieldError("expected a number, got " + got);
 }
 
 void number_out_of_range(const json& j, long double lo, long double hi) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/handle.h"
@@ -38,10 +39,14 @@ struct FieldError : std::runtime_error {
 
 // Where a value is being read: object paths resolve against `root` (a template's root
 // object, or nullptr for the scene's roots).
+// The top-level objects of a scene being built by name, each name's in file order.
+using RootIndex = std::unordered_map<std::string, std::vector<SceneObject*>>;
+
 struct ReadContext {
     Engine& engine;
     SceneObject* root = nullptr;                          // a template's root: paths are relative
     const std::vector<SceneObject*>* roots = nullptr;     // a scene being built: paths start here
+    const RootIndex* index = nullptr;                     // `roots` by name, when the reader has one
     // The object at a path, or nullptr. Without root or roots it searches the live scene.
     SceneObject* resolve(std::string_view path) const;
     const Template* find_template(std::string_view name) const;

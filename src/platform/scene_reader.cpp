@@ -6,6 +6,7 @@
 
 #include "platform/contacts.h"
 #include "platform/engine.h"
+#include "platform/json_text.h"
 #include "platform/pool.h"
 #include "platform/scene_expand.h"
 #include "platform/scenes.h"
@@ -16,6 +17,8 @@ namespace {
 
 // Deeper trees than this are a broken file, not a scene.
 constexpr int kMaxDepth = 64;
+// JSON nesting: objects nested kMaxDepth deep, each with its children list and field values.
+constexpr int kMaxJsonDepth = 4 * kMaxDepth;
 
 bool is_one_of(std::string_view key, std::initializer_list<std::string_view> keys) {
     return std::find(keys.begin(), keys.end(), key) != keys.end();
@@ -49,6 +52,7 @@ bool SceneReader::fail(const std::string& where, const std::string& what) {
 }
 
 void SceneReader::discard() {
+    index_.clear();
     for (auto& ref : owned_)
         if (SceneObject* o = ref.get()) engine_.destroy_now(*o);
     owned_.clear();
@@ -59,6 +63,7 @@ void SceneReader::discard() {
 }
 
 std::vector<SceneObject*> SceneReader::release() {
+    index_.clear();
     owned_.clear();
     pending_.clear();
     next_field_ = 0;
@@ -67,16 +72,13 @@ std::vector<SceneObject*> SceneReader::release() {
 
 ReadContext SceneReader::context() const {
     if (kind_ == Kind::Template) return ReadContext{engine_, roots_.empty() ? nullptr : roots_[0], nullptr};
-    return ReadContext{engine_, nullptr, &roots_};
+    return ReadContext{engine_, nullptr, &roots_, index_.empty() ? nullptr : &index_};
 }
 
 bool SceneReader::parse(std::string_view text) {
     if (parsed_ || failed()) return fail("", "already parsed");
-    try {
-        doc_ = json::parse(text.begin(), text.end());
-    } catch (const json::exception& e) {
-        return fail("", std::string("malformed JSON: ") + e.what());
-    }
+    std::string why;
+    if (!parse_json(text, doc_, why, kMaxJsonDepth)) return fail("", "malformed JSON: " + why);
     parsed_ = true;
     // Compact entries become the ordinary ones they stand for before the shape is checked.
     if (doc_.is_object()) {
@@ -249,6 +251,8 @@ bool SceneReader::add_components(const json& n, SceneObject& obj, Pending& p) {
 
 bool SceneReader::read_fields(std::size_t budget) {
     if (failed() || !created_all()) return false;
+    if (kind_ == Kind::Scene && next_field_ == 0 && index_.empty())
+        for (SceneObject* r : roots_) index_[r->name()].push_back(r);
     try {
         for (; budget > 0 && next_field_ < pending_.size(); --budget)
             if (!read_object(pending_[next_field_++])) return false;

@@ -97,6 +97,7 @@ private:
     std::size_t next_field_ = 0;
     std::vector<SceneObject*> roots_;
     std::vector<ObjectRef> owned_;  // roots_ as handles, for safe destruction
+    RootIndex index_;                // roots_ by name, made once every object exists
     std::string error_;
 };
 

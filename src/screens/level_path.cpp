@@ -21,7 +21,8 @@ struct Layout {
     double bottom = 330;     // below level 1
     double top = 260;        // above the last level
     double swing = 300;      // how far the path winds left and right
-    double node_radius = 75; // the dots stop at a button's rim
+    double node_radius = 75;  // the dots run from rim to rim
+    double plate_clear = 110; // but none is drawn this close above a button: its number plate
     double dot_spacing = 46;
 };
 
@@ -106,6 +107,15 @@ json expand_level_path(const json& entry, ExpandContext& ctx) {
     }
 
     // Evenly spaced dots from one button's rim to the next, so a longer step is never stretched.
+    // A dot that would cover the number plate under the upper button, or the title of the world
+    // the path enters, is kept hidden.
+    auto covers_text = [&](int segment, double x, double y) {
+        auto [ux, uy] = node(segment + 1);
+        if (std::hypot(x - ux, y - uy) < L.plate_clear) return true;
+        if ((segment + 1) % per_world != 0) return false;
+        const double title_y = uy - 230 + 52;
+        return std::abs(x) < 270 && std::abs(y - title_y) < 55;
+    };
     json segments = json::array();
     for (int j = 0; j + 1 < levels; ++j) {
         auto [ax, ay] = node(j);
@@ -116,9 +126,11 @@ json expand_level_path(const json& entry, ExpandContext& ctx) {
         json dots = json::array();
         for (int k = 0; k < n; ++k) {
             const double t = -len / 2 + len * (k + 0.5) / n;
-            dots.push_back({{"template", "MapPathDot"},
-                            {"name", "Dot" + std::to_string(k + 1)},
-                            {"position", point(dx / d * t, dy / d * t)}});
+            json dot = {{"template", "MapPathDot"},
+                        {"name", "Dot" + std::to_string(k + 1)},
+                        {"position", point(dx / d * t, dy / d * t)}};
+            if (covers_text(j, (ax + bx) / 2 + dx / d * t, (ay + by) / 2 + dy / d * t)) dot["shown"] = false;
+            dots.push_back(std::move(dot));
         }
         segments.push_back({{"name", "Path" + std::to_string(j + 1)},
                             {"position", point((ax + bx) / 2, (ay + by) / 2)},
@@ -135,12 +147,13 @@ json expand_level_path(const json& entry, ExpandContext& ctx) {
                            {"position", point(x, y)},
                            {"overrides", {{"Number", {{"Text", {{"text", std::to_string(i + 1)}}}}}}}});
     }
-    content.push_back({{"name", "Levels"}, {"children", buttons}});
+    // The marker goes under the buttons, so its ring never covers a number plate.
     auto [zx, zy] = node(0);
     content.push_back({{"name", "SaveZone"},
                        {"position", point(zx, zy)},
                        {"components", json::array({{{"type", "UIRect"}, {"size", json::array({210, 210})}},
                                                    {{"type", "Image"}, {"sprite", "ui_map_marker"}}})}});
+    content.push_back({{"name", "Levels"}, {"children", buttons}});
 
     const std::string self = ctx.parent_path().empty() ? name : ctx.parent_path() + "/" + name;
     json view = {{"type", "ScrollView"},

@@ -206,6 +206,7 @@ void BeforeEndLess::reflect(TypeBuilder<BeforeEndLess>& t) {
     t.field("GameObjectMain", &BeforeEndLess::GameObjectMain);
     t.operation("OnClick_Yes", &BeforeEndLess::OnClick_Yes);
     t.operation("OnClick_No", &BeforeEndLess::OnClick_No);
+    t.operation("OnClick_Close", &BeforeEndLess::OnClick_Close);
 }
 
 void BeforeEndLess::awake() {
@@ -226,6 +227,11 @@ void BeforeEndLess::OnClick_No() {
     object().hide();
     reset_endless_snapshot(engine().prefs(), true);
     hand_off(engine(), "Level40");
+}
+
+void BeforeEndLess::OnClick_Close() {
+    click_cue();
+    object().hide();
 }
 
 void UnhideChickenMain::reflect(TypeBuilder<UnhideChickenMain>& t) {

@@ -62,6 +62,7 @@ public:
 
     void OnClick_Yes();
     void OnClick_No();
+    void OnClick_Close();  // neither: the prompt closes and the saved run stays
 
     void awake() override;
 

@@ -625,6 +625,19 @@ TEST_F(CurlWebTest, DownloadsTextAndPicturesWithinTheirLimits) {
     EXPECT_EQ(web.poll(moved).text, t.text);  // redirects are followed
 }
 
+TEST(CurlWebRedirects, AnHttpsDownloadIsNeverRedirectedToPlainHttp) {
+    struct Case {
+        const char* url;
+        std::string allowed;
+    } cases[] = {
+        {"https://promo.example/list.json", "https"},
+        {"HTTPS://promo.example/list.json", "https"},
+        {"http://promo.example/list.json", "http,https"},
+        {"http://https.example/", "http,https"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(redirect_protocols(c.url), c.allowed) << c.url;
+}
+
 TEST_F(CurlWebTest, FailuresCarryTheirReason) {
     struct Case {
         const char* path;

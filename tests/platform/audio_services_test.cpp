@@ -181,6 +181,37 @@ TEST_F(AudioServicesTest, SourceFollowsItsObject) {
     EXPECT_EQ(rec.audio->to_json()["channels"].size(), 0u);
 }
 
+// A long run: channels opened and closed by every spawned object, and a stream of one-shots.
+// The recorder keeps only as many channels as are open at once and the most recent calls.
+TEST(AudioRecorderLimits, ALongRunStaysBounded) {
+    headless::AudioRecorder rec;
+    AudioClipData data;
+    data.name = "shot";
+    data.samples.assign(441, 0);
+    const int clip = rec.add_clip("shot", data);
+    const int music = rec.open_channel("Music");
+    const std::size_t runs = 5 * headless::AudioRecorder::kMaxCalls;
+    for (std::size_t i = 0; i < runs; ++i) {
+        const int ch = rec.open_channel(i % 2 ? "EggSound" : "ShotSound");
+        rec.play_one_shot(ch, clip);
+        rec.close_channel(ch);
+    }
+    EXPECT_LE(rec.channels().size(), 3u);
+    EXPECT_LE(rec.calls.size(), 2 * headless::AudioRecorder::kMaxCalls);
+    EXPECT_GE(rec.calls.size(), headless::AudioRecorder::kMaxCalls);
+    EXPECT_EQ(rec.calls.size() + rec.dropped_calls, runs);
+    // The kept calls are the latest, under the labels their channels had then.
+    EXPECT_EQ(rec.label(rec.calls.back()), "EggSound");
+    EXPECT_EQ(rec.label(rec.calls[rec.calls.size() - 2]), "ShotSound");
+    EXPECT_EQ(rec.to_json()["dropped_calls"], rec.dropped_calls);
+    EXPECT_EQ(rec.to_json()["calls"].back()["channel"], "EggSound");
+    // A reused channel number is found under its new label only.
+    EXPECT_EQ(rec.find_channel("Music"), music);
+    const int later = rec.open_channel("Rocket");
+    EXPECT_EQ(rec.find_channel("Rocket"), later);
+    EXPECT_EQ(rec.channels()[static_cast<std::size_t>(later)].label, "Rocket");
+}
+
 TEST(UrlOpenerTest, OnlyWebAddressesReachTheBackend) {
     struct Case {
         const char* url;
@@ -212,15 +243,16 @@ TEST(UrlOpenerTest, OnlyWebAddressesReachTheBackend) {
     EXPECT_EQ(opened, expected);
 }
 
-TEST_F(AudioServicesTest, WebReadsLocalFilesAfterAFrame) {
-    write("adgame.txt", R"({"amount": {"number": 1}})");
+TEST_F(AudioServicesTest, WebServesItsFolderAfterAFrameAndRefusesFileAddresses) {
+    write("adgame.txt", "secret");
     fs::create_directories(dir / "site");
     write("site/index.html", "ok");
+    write("site/adgame.txt", R"({"amount": {"number": 1}})");
     Web& web = *engine->services().web;
     rec.web->root = (dir / "site").string();
 
-    int list = web.start("file://" + (dir / "adgame.txt").string(), Web::Kind::Text);
-    int icon = web.start("file://" + (dir / "adgame.txt").string(), Web::Kind::Image);
+    int list = web.start("https://promo.example/adgame.txt", Web::Kind::Text);
+    int icon = web.start("http://promo.example/adgame.txt?v=2", Web::Kind::Image);
     int probe = web.start("https://promo.example/", Web::Kind::Text);
     EXPECT_EQ(web.poll(list).state, Web::State::Pending);
     frames(1);
@@ -237,12 +269,12 @@ TEST_F(AudioServicesTest, WebReadsLocalFilesAfterAFrame) {
         std::size_t max_bytes;
     };
     const Case failures[] = {
-        {"file://" + (dir / "missing.txt").string(), 1000},
-        {"file://relative/path.txt", 1000},
-        {"file://" + dir.string(), 1000},               // a folder
+        {"file://" + (dir / "adgame.txt").string(), 1000},  // a file address, as the desktop refuses
+        {"FILE://" + (dir / "adgame.txt").string(), 1000},
+        {"https://promo.example/missing.txt", 1000},
         {"https://promo.example/../adgame.txt", 1000},  // outside the served folder
         {"gopher://promo.example/index.html", 1000},
-        {"file://" + (dir / "adgame.txt").string(), 4},  // too long
+        {"https://promo.example/adgame.txt", 4},  // too long
     };
     for (const Case& c : failures) {
         int id = web.start(c.url, Web::Kind::Text, {c.max_bytes, 15});
@@ -250,7 +282,11 @@ TEST_F(AudioServicesTest, WebReadsLocalFilesAfterAFrame) {
         Web::Result f = web.poll(id);
         EXPECT_EQ(f.state, Web::State::Failed) << c.url;
         EXPECT_FALSE(f.error.empty()) << c.url;
+        EXPECT_EQ(f.text.find("secret"), std::string::npos) << c.url;
     }
+    const int file = web.start("file://" + (dir / "adgame.txt").string(), Web::Kind::Text);
+    frames(1);
+    EXPECT_EQ(web.poll(file).error.rfind("not an http or https address", 0), 0u) << web.poll(file).error;
     rec.web->root.clear();
     int id = web.start("https://promo.example/", Web::Kind::Text);
     frames(1);

@@ -283,7 +283,10 @@ TEST_F(ScenesTest, EveryErrorNamesFileObjectAndFieldAndLeavesTheSceneAlone) {
         {"name": "Body", "components": [{"type": "SceneGauge"}]}]})");
     write("scenes/Main.json", R"({"objects": [{"name": "Menu", "components": [{"type": "SceneGauge"}]}]})");
     ASSERT_TRUE(scenes().load_now("Main"));
+    const std::string deep = R"({"objects": [{"name": "G", "components": [{"type": "SceneGauge", "speed": )" +
+                             std::string(5000, '[') + std::string(5000, ']') + "}]}]}";
     const BadScene cases[] = {
+        {"nested deeply", deep.c_str(), "content/scenes/Bad.json: malformed JSON: nested deeper than 256 levels"},
         {"malformed", R"({"objects": [{"name": "A"})", "content/scenes/Bad.json: malformed JSON"},
         {"not a scene", R"([1, 2])", "content/scenes/Bad.json: a scene file is an object"},
         {"unknown type", R"({"objects": [{"name": "GameManager", "children": [{"name": "Canvas",
@@ -301,6 +304,19 @@ TEST_F(ScenesTest, EveryErrorNamesFileObjectAndFieldAndLeavesTheSceneAlone) {
         {"wrong property type",
          R"({"objects": [{"name": "G", "components": [{"type": "SceneGauge", "Value": []}]}]})",
          "content/scenes/Bad.json: G: SceneGauge.Value: expected a number"},
+        {"integer out of range",
+         R"({"objects": [{"name": "G", "components": [{"type": "SceneGauge", "Value": 1e300}]}]})",
+         "content/scenes/Bad.json: G: SceneGauge.Value: 1e+300 is out of range"},
+        {"integer just past its range",
+         R"({"objects": [{"name": "G", "components": [{"type": "SceneGauge", "Value": 2147483648}]}]})",
+         "content/scenes/Bad.json: G: SceneGauge.Value: 2147483648 is out of range"},
+        {"float out of range",
+         R"({"objects": [{"name": "G", "components": [{"type": "SceneGauge", "speed": -1e39}]}]})",
+         "content/scenes/Bad.json: G: SceneGauge.speed: -1e+39 is out of range"},
+        {"transform out of range", R"({"objects": [{"name": "G", "position": [0, 1e39]}]})",
+         "content/scenes/Bad.json: G: position: 1e+39 is out of range"},
+        {"number beyond a double", R"({"objects": [{"name": "G", "position": [0, 1e400]}]})",
+         "content/scenes/Bad.json: malformed JSON"},
         {"bad transform", R"({"objects": [{"name": "G", "position": "up"}]})",
          "content/scenes/Bad.json: G: position: expected [x, y, z]"},
         {"unknown key", R"({"objects": [{"name": "G", "colour": 1}]})",

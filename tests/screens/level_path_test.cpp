@@ -84,6 +84,39 @@ TEST(LevelPathTest, BuildsTheViewTheWorldsTheButtonsAndTheSegmentsBetweenThem) {
     EXPECT_EQ((*child(path, "SaveZone"))["position"], levels["children"][0]["position"]);
 }
 
+// The dots never cover text: the number plate under each button, or the title of the world a
+// path enters. Those dots are kept (hidden), so every segment still has its full row of dots.
+TEST(LevelPathTest, DotsOverANumberPlateOrAWorldTitleStayHidden) {
+    ExpandContext ctx(".");
+    json e = entry();
+    e["step"] = 215;
+    e["worldGap"] = 150;
+    const json out = expand_level_path(e, ctx);
+    const json& path = out[0]["children"][0];
+    const json& levels = *child(path, "Levels");
+    const json& world2 = *child(path, "World2");
+    const json& title = world2["children"][0];
+    const double title_y = world2["position"][1].get<double>() + title["position"][1].get<double>();
+    int hidden_near_plate = 0, hidden_on_title = 0;
+    const json& segments = (*child(path, "Paths"))["children"];
+    for (std::size_t j = 0; j < segments.size(); ++j) {
+        const json& seg = segments[j];
+        const json& upper = levels["children"][j + 1]["position"];
+        for (const json& dot : seg["children"]) {
+            const double x = seg["position"][0].get<double>() + dot["position"][0].get<double>();
+            const double y = seg["position"][1].get<double>() + dot["position"][1].get<double>();
+            const bool near_plate = std::hypot(x - upper[0].get<double>(), y - upper[1].get<double>()) < 110;
+            const bool on_title = j == 2 && std::abs(x) < 270 && std::abs(y - title_y) < 55;
+            SCOPED_TRACE("segment " + std::to_string(j + 1));
+            EXPECT_EQ(dot.value("shown", true), !(near_plate || on_title));
+            hidden_near_plate += near_plate;
+            hidden_on_title += on_title;
+        }
+    }
+    EXPECT_GT(hidden_near_plate, 0);  // the layout does put dots there, so the rule is exercised
+    EXPECT_GT(hidden_on_title, 0);
+}
+
 TEST(LevelPathTest, RefusesEntriesItCannotLayOut) {
     struct Case {
         const char* what;

@@ -119,28 +119,38 @@ TEST_F(MainMenuTest, OnlyARunWithScoreAndHealthLeftIsOfferedForResuming) {
     }
 }
 
-TEST_F(MainMenuTest, ThePromptResumesAsSavedOrStartsAfresh) {
-    for (bool resume : {true, false}) {
-        SCOPED_TRACE(resume ? "Yes" : "No");
+TEST_F(MainMenuTest, ThePromptResumesAsSavedStartsAfreshOrClosesKeepingTheRun) {
+    for (const char* answer : {"btn_Yes", "btn_No", "btn_Close"}) {
+        SCOPED_TRACE(answer);
+        const std::string a = answer;
         engine = headless::make_engine();
         set("TotalLevelDone", 5);
         save_run(9000, 1);
         open();
         tap(kEndless);
         const int cues = clicks();
-        tap(resume ? "Canvas/panel_BeforeEndLess/btn_Yes" : "Canvas/panel_BeforeEndLess/btn_No");
+        tap(std::string("Canvas/panel_BeforeEndLess/") + answer);
         EXPECT_EQ(clicks(), cues + 1);
-        if (resume) {
+        if (a == "btn_No") {
+            expect_fresh_snapshot();
+        } else {
             EXPECT_EQ(get("SaveScore"), 9000);
             EXPECT_EQ(get("SaveWave"), 7);
             EXPECT_EQ(get("SaveHealth"), 1);
             EXPECT_EQ(get("SaveKorbloADS"), 1);
-        } else {
-            expect_fresh_snapshot();
-            EXPECT_FALSE(shown("Canvas/panel_BeforeEndLess"));
         }
-        EXPECT_EQ(get_string("scenesname"), "Level40");
-        EXPECT_EQ(next_scene(), "Loading");
+        if (a == "btn_Close") {
+            EXPECT_FALSE(shown("Canvas/panel_BeforeEndLess"));
+            EXPECT_EQ(get_string("scenesname"), "");
+            EXPECT_EQ(next_scene(), "Main");
+            EXPECT_TRUE(shown(kEndless));  // the menu is usable again
+        } else {
+            if (a == "btn_No") {
+                EXPECT_FALSE(shown("Canvas/panel_BeforeEndLess"));
+            }
+            EXPECT_EQ(get_string("scenesname"), "Level40");
+            EXPECT_EQ(next_scene(), "Loading");
+        }
     }
 }
 
@@ -300,21 +310,24 @@ TEST_F(MainMenuTest, QuittingWritesThePreferencesAndPlaysNoCueCancellingPlaysOne
     fs::remove_all(dir);
 }
 
-TEST_F(MainMenuTest, TheBackKeyAsksBeforeLeavingAndClosesTheSettingsFirst) {
+TEST_F(MainMenuTest, TheBackKeyGoesBackOneStepFromWhatIsOnTop) {
     open();
     back();
     frames(1);
     EXPECT_TRUE(shown("Canvas/panel_Exit"));
     EXPECT_FALSE(engine->quit_requested());
-    tap("Canvas/panel_Exit/btn_No");
+    back();  // cancels the question, as its No button does
+    frames(1);
+    EXPECT_FALSE(shown("Canvas/panel_Exit"));
+    EXPECT_TRUE(shown("Canvas/MainContent"));
 
     tap(kContent + "btn_Setting");
-    back();
+    back();  // closes the settings, as their OK button does, and asks nothing
     frames(1);
     EXPECT_FALSE(shown("Canvas/panel_Setting"));
-    EXPECT_TRUE(shown("Canvas/panel_Exit"));
-    tap("Canvas/panel_Exit/btn_No");
+    EXPECT_FALSE(shown("Canvas/panel_Exit"));
     EXPECT_TRUE(shown("Canvas/MainContent"));
+    EXPECT_FALSE(engine->quit_requested());
     EXPECT_EQ(engine->scenes().current(), "Main");
 }
 

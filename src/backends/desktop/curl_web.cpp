@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 
 #include "backends/desktop/web_request.h"
@@ -37,7 +38,17 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 
 const char* kind_name(WebKind kind) { return kind == WebKind::Text ? "text" : "image"; }
 
+bool starts_secure(std::string_view url) {
+    constexpr std::string_view kHttps = "https://";
+    return url.size() >= kHttps.size() &&
+           std::equal(kHttps.begin(), kHttps.end(), url.begin(),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
 }  // namespace
+
+// What a download may be redirected to: a secure one stays secure.
+const char* redirect_protocols(std::string_view url) { return starts_secure(url) ? "https" : "http,https"; }
 
 CurlWeb::CurlWeb(std::string log_path) : log_("web", std::move(log_path)) {
     if (curl_started()) multi_ = curl_multi_init();
@@ -69,10 +80,11 @@ int CurlWeb::start(std::string_view url, Kind kind, Limits limits) {
     curl_easy_setopt(e, CURLOPT_URL, t->url.c_str());
 #if LIBCURL_VERSION_NUM >= 0x075500
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, redirect_protocols(t->url));
 #else
     curl_easy_setopt(e, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS,
+                     starts_secure(t->url) ? long(CURLPROTO_HTTPS) : long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
@@ -124,6 +136,8 @@ void CurlWeb::finish(Transfer& t, int curl_code) {
         r.error = "answer larger than " + std::to_string(t.limits.max_bytes) + " bytes";
     else if (curl_code == CURLE_OPERATION_TIMEDOUT)
         r.error = "no answer within " + seconds_text(t.limits.timeout) + " s";
+    else if (curl_code == CURLE_UNSUPPORTED_PROTOCOL && starts_secure(t.url))
+        r.error = "refused a redirect away from https";
     else if (curl_code != CURLE_OK)
         r.error = t.error[0] ? t.error : curl_easy_strerror(static_cast<CURLcode>(curl_code));
     else if (status < 200 || status > 299)

@@ -1,6 +1,6 @@
 // Web downloads on the desktop: GET requests over libcurl's multi interface, advanced a
 // little on the game thread each frame (pump) and whenever a request is polled; no threads.
-// http and https only, redirects included; the request's size and time limits are enforced,
+// http and https only, redirects included (an https download stays on https); the request's size and time limits are enforced,
 // and a failure carries its reason ("HTTP 404", "answer larger than 4096 bytes", ...).
 #pragma once
 
@@ -13,6 +13,10 @@
 #include "platform/services.h"
 
 namespace hs::desktop {
+
+// The protocols a download started at `url` may be redirected to, in curl's list form: an https
+// download only to https (never downgraded to plain http), an http one to either.
+const char* redirect_protocols(std::string_view url);
 
 class CurlWeb : public Web {
 public:

@@ -3,7 +3,11 @@
 #include <filesystem>
 
 #include "backends/desktop/analytics_log.h"
+#ifdef __EMSCRIPTEN__
+#include "backends/web/fetch_web.h"
+#else
 #include "backends/desktop/curl_web.h"
+#endif
 #include "backends/desktop/local_leaderboards.h"
 #include "backends/desktop/placeholder_adverts.h"
 #include "backends/desktop/screenshot_share.h"
@@ -31,7 +35,9 @@ public:
             host->tick(now);
             host->overlay()->update(now);
         }
+#ifndef __EMSCRIPTEN__
         if (auto* web = dynamic_cast<CurlWeb*>(s.web.get())) web->pump();
+#endif
     }
 };
 
@@ -59,7 +65,11 @@ std::unique_ptr<Services> make_desktop_services(Engine& engine, const std::strin
     for (const settings::BoardTitle& b : settings::LeaderboardTitles) titles.emplace_back(b.id, b.title);
     boards->name_boards(std::move(titles));
     s->leaderboards = std::move(boards);
+#ifdef __EMSCRIPTEN__
+    s->web = std::make_unique<web::FetchWeb>(services_log);  // the browser's downloads
+#else
     s->web = std::make_unique<CurlWeb>(services_log);
+#endif
     s->url = std::make_unique<SdlUrlOpener>(services_log);
     s->sharing = std::make_unique<ScreenshotShare>(engine.time, overlay, screenshots, services_log);
     s->device = std::make_unique<SdlDevice>(engine, services_log);

@@ -91,14 +91,28 @@ std::string_view AudioRecorder::clip_name(int clip) const {
 int AudioRecorder::open_channel(std::string_view label) {
     Channel ch;
     ch.label.assign(label);
+    ch.opened = ++opened_;
+    auto known = label_ids_.find(label);
+    if (known == label_ids_.end()) {
+        known = label_ids_.emplace(std::string(label), static_cast<int>(labels_.size())).first;
+        labels_.emplace_back(label);
+    }
+    ch.label_id = known->second;
+    if (!free_channels_.empty()) {
+        const int id = free_channels_.back();
+        free_channels_.pop_back();
+        channels_[static_cast<std::size_t>(id)] = std::move(ch);
+        return id;
+    }
     channels_.push_back(std::move(ch));
     return static_cast<int>(channels_.size()) - 1;
 }
 
 int AudioRecorder::find_channel(std::string_view label) const {
-    for (int i = static_cast<int>(channels_.size()) - 1; i >= 0; --i)
-        if (channels_[i].label == label) return i;
-    return -1;
+    int best = -1;
+    for (int i = 0; i < static_cast<int>(channels_.size()); ++i)
+        if (channels_[i].label == label && (best < 0 || channels_[i].opened > channels_[best].opened)) best = i;
+    return best;
 }
 
 AudioRecorder::Channel* AudioRecorder::channel_at(int channel) {
@@ -113,14 +127,21 @@ double AudioRecorder::position_now(const Channel& ch) const {
 }
 
 void AudioRecorder::record(Op op, int channel, int clip) {
-    const Channel& ch = channels_[channel];
-    calls.push_back({stamp(), op, channel, clip, op == Op::Play && ch.loop, ch.mute, ch.pitch, ch.volume});
+    // Past the limit the older half goes: the list stays bounded at amortised constant cost.
+    if (calls.size() >= 2 * kMaxCalls) {
+        calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(kMaxCalls));
+        dropped_calls += kMaxCalls;
+    }
+    const Channel* ch = channel >= 0 ? &channels_[static_cast<std::size_t>(channel)] : nullptr;
+    calls.push_back({stamp(), op, channel, clip, ch && op == Op::Play && ch->loop, ch && ch->mute,
+                     ch ? ch->pitch : 1.0f, ch ? ch->volume : 1.0f, ch ? ch->label_id : -1});
 }
 
 void AudioRecorder::close_channel(int channel) {
     if (Channel* ch = channel_at(channel)) {
         if (ch->playing) stop(channel);
         ch->open = false;
+        free_channels_.push_back(channel);
     }
 }
 
@@ -192,7 +213,7 @@ void AudioRecorder::pause_all(bool paused) {
         ch.mark = now;
     }
     paused_ = paused;
-    calls.push_back({stamp(), paused ? Op::Pause : Op::Resume});
+    record(paused ? Op::Pause : Op::Resume, -1, -1);
 }
 
 json AudioRecorder::to_json() const {
@@ -210,7 +231,7 @@ json AudioRecorder::to_json() const {
     }
     json list = list_json(calls, [&](json& j, const Call& c) {
         j["call"] = to_string(c.op);
-        if (c.channel >= 0) j["channel"] = channels_[c.channel].label;
+        if (c.channel >= 0) j["channel"] = label(c);
         switch (c.op) {
             case Op::Play:
                 j["loop"] = c.loop;
@@ -233,7 +254,9 @@ json AudioRecorder::to_json() const {
                 break;
         }
     });
-    return {{"calls", list}, {"channels", chans}, {"paused", paused_}};
+    json out = {{"calls", list}, {"channels", chans}, {"paused", paused_}};
+    if (dropped_calls > 0) out["dropped_calls"] = dropped_calls;
+    return out;
 }
 
 // --- Host, adverts, analytics, leaderboards.
@@ -294,14 +317,13 @@ json LeaderboardRecorder::to_json() const {
 namespace {
 
 // The file an address stands for, or an empty path with `error` set.
+// Like the desktop, only http(s) addresses may start: file:// and the rest are refused.
 fs::path web_file(std::string_view url, const std::string& root, std::string& error) {
-    if (url.substr(0, 7) == "file://") {
-        fs::path p(std::string(url.substr(7)));
-        if (p.is_absolute()) return p;
-        error = "not an absolute file address: " + std::string(url);
+    if (!is_web_address(url)) {
+        error = "not an http or https address: \"" + std::string(url) + "\"";
         return {};
     }
-    if (!is_web_address(url) || root.empty()) {
+    if (root.empty()) {
         error = "cannot reach " + std::string(url);
         return {};
     }

@@ -50,6 +50,8 @@ public:
         float pitch = 1, volume = 1;
         double position = 0;  // seconds into the clip at `mark`
         double mark = 0;      // real time of the last change
+        uint64_t opened = 0;  // order of opening, for find_channel
+        int label_id = -1;
     };
     enum class Op { Play, OneShot, Stop, Mute, Pitch, Volume, Pause, Resume };
     // One request, with the channel's settings as they were when it was made. Settings
@@ -61,8 +63,12 @@ public:
         int clip = -1;
         bool loop = false, mute = false;
         float pitch = 1, volume = 1;
+        int label = -1;  // the channel's label as it was (a closed channel's number is reused): see label()
     };
+    // The most recent requests: a long run keeps the last kMaxCalls or more and counts the rest.
+    static constexpr std::size_t kMaxCalls = 20000;
     std::vector<Call> calls;
+    std::size_t dropped_calls = 0;
 
     // Adds a clip for every sound recipe in a folder (name, length and loop, no samples);
     // recipes that cannot be read are skipped. Returns how many were added.
@@ -70,8 +76,12 @@ public:
 
     const std::vector<Clip>& clips() const { return clips_; }
     const std::vector<Channel>& channels() const { return channels_; }
-    // The channel opened with this label most recently, or -1.
+    // The channel opened with this label most recently (open, or closed and not yet reused), or -1.
     int find_channel(std::string_view label) const;
+    // A call's channel label.
+    std::string_view label(const Call& c) const {
+        return c.label >= 0 ? std::string_view(labels_[static_cast<std::size_t>(c.label)]) : std::string_view();
+    }
     bool paused() const { return paused_; }
     nlohmann::json to_json() const;
 
@@ -102,7 +112,11 @@ private:
 
     std::vector<Clip> clips_;
     std::unordered_map<std::string, int, NameHash, std::equal_to<>> clip_ids_;
-    std::vector<Channel> channels_;
+    std::vector<Channel> channels_;  // closed ones are reused, so the list stays as long as the most open at once
+    std::vector<int> free_channels_;
+    uint64_t opened_ = 0;
+    std::vector<std::string> labels_;  // every channel label seen, once
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> label_ids_;
     bool paused_ = false;
 };
 
@@ -170,8 +184,9 @@ public:
     nlohmann::json to_json() const;
 };
 
-// Answers file:// addresses from the file system, and http(s) addresses from files under
-// `root` (the address's path, "index.html" for a folder) when it is set; fails otherwise.
+// Answers http(s) addresses from files under `root` (the address's path, "index.html" for a
+// folder) when it is set; fails otherwise. Other addresses (file:// too) are refused, as on
+// the desktop.
 // An answer is ready `latency_frames` frames after the request, as a download would be.
 class WebRecorder : public Web, public Recorder {
 public:

@@ -30,6 +30,9 @@
 #include "backends/sdl/sprite_art.h"
 #include "backends/sdl/text.h"
 #include "backends/sdl/window_state.h"
+#ifdef __EMSCRIPTEN__
+#include "backends/web/web_page.h"
+#endif
 #include "game/game_types.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -106,6 +109,8 @@ public:
 
 private:
     bool start();
+    bool step();  // one display frame; false when the game ends
+    int finish();
     std::string first_scene();
     void handle(const SDL_Event& e);
     void resized();
@@ -146,6 +151,15 @@ private:
         int steps = 0, rasterised = 0, texts = 0, clips = 0;
         std::string scene;
     } worst_;
+    // The frame loop's clock.
+    Uint64 last_ = 0, last_present_ = 0;
+    double owed_ = 0;
+    long frames_ = 0;
+    int status_ = 0;
+#ifdef __EMSCRIPTEN__
+    std::unique_ptr<web::StorageSync> storage_;
+    std::string stats_json() const;
+#endif
 };
 
 App::~App() {
@@ -177,9 +191,15 @@ bool App::start() {
     fs::create_directories(data, ec);
     if (ec) HS_WARN("cannot make the data folder %s: %s", data.c_str(), ec.message().c_str());
 
+#ifdef __EMSCRIPTEN__
+    // The canvas fills the page; it follows the page's size from then on.
+    window_ = WindowState{};
+    web::page_size(&window_.width, &window_.height);
+#else
     // The window as it was left, unless the command line says otherwise.
     window_file_ = (fs::path(data) / "window.json").string();
     window_ = read_window_state(window_file_, WindowState{});
+#endif
     if (opt_.size_set) {
         window_ = clamp_window({opt_.width, opt_.height, window_.fullscreen});
         if (window_.width != opt_.width || window_.height != opt_.height)
@@ -195,11 +215,17 @@ bool App::start() {
         fail(std::string("cannot open a window: ") + SDL_GetError(), false);
         return false;
     }
+#ifndef __EMSCRIPTEN__
     SDL_SetWindowMinimumSize(sdl_window_, kMinWindowWidth, kMinWindowHeight);
+#endif
     Uint32 vsync = opt_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     // SDL_RENDER_DRIVER, when set, is the user's choice and SDL follows it.
+#ifdef __EMSCRIPTEN__
+    const bool software = opt_.renderer == "software";  // the browser draws with WebGL
+#else
     const bool software = opt_.renderer == "software" ||
                           (opt_.renderer.empty() && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && !has_gpu_device());
+#endif
     if (software) {
         // Straight into the window's own surface: no GL context behind it.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -292,6 +318,10 @@ bool App::start() {
     if (scene.empty()) return false;
     engine_->scenes().load(scene);
     if (opt_.autoplay) headless::set_autoplay(*engine_, true, 1);  // a demo: the bot drags the craft
+#ifdef __EMSCRIPTEN__
+    storage_ = std::make_unique<web::StorageSync>(cfg.prefs_path);
+    web::set_probe(engine_.get(), &drawer_->letterbox(), [this] { return stats_json(); });
+#endif
     return true;
 }
 
@@ -352,6 +382,9 @@ void App::toggle_fullscreen() {
 // The windowed size is remembered; a window manager that ignores the minimum size is held to it.
 void App::window_resized() {
     resized();
+#ifdef __EMSCRIPTEN__
+    return;  // the page sets the size
+#endif
     if (SDL_GetWindowFlags(sdl_window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED)) return;
     int w = 0, h = 0;
     SDL_GetWindowSize(sdl_window_, &w, &h);
@@ -440,91 +473,102 @@ int App::finish_screenshot() {
     return 0;
 }
 
-int App::run() {
-    if (!start()) return 1;
+bool App::step() {
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    Uint64 last = SDL_GetPerformanceCounter(), last_present = last;
-    double owed = 0;
-    long frames = 0;
-    int status = 0;
     SDL_Event e;
-    while (!engine_->quit_requested()) {
-        while (SDL_PollEvent(&e)) handle(e);
-        resized();  // also when a size change came without its event
-        if (engine_->quit_requested()) break;
-        Uint64 now = SDL_GetPerformanceCounter();
-        double dt = (now - last) / freq;
-        last = now;
-
-        // Fixed steps for the real time that passed; a frame that took about one vsync
-        // counts as exactly one step, so a 60 Hz display steps once per frame, evenly.
-        int steps = 1;
-        if (opt_.frames <= 0) {
-            if (std::fabs(dt - kStep) < 0.002) dt = kStep;
-            owed += std::min(dt, 0.25);
-            steps = std::min(static_cast<int>(owed / kStep), kMaxStepsPerFrame);
-            owed -= steps * kStep;
-            if (owed > kStep) owed = 0;  // too far behind (a stall): drop the time, do not race
-        }
-        Uint64 work_start = SDL_GetPerformanceCounter();
-        const std::size_t art_before = art_->made(), text_before = text_->made();
-        const int clips_before = mixer_->rendered() + mixer_->from_cache();
-        mixer_->poll();  // clips finished on the workers since the last frame
-        for (int i = 0; i < steps && !engine_->quit_requested(); ++i)
-            engine_->frame(static_cast<float>(kStep));
-        if (steps == 0) render();  // a display faster than 60 Hz: the same state again
-        if (art_->held() && SDL_GetTicks64() >= hold_until_) {
-            art_->set_hold(false);
-            text_->clear();
-        } else if (opt_.frames <= 0) {
-            art_->warm(drawer_->letterbox().scale * engine_->camera.screen_height /
-                       (2 * engine_->camera.half_height));
-        }
-        art_->end_frame();
-        text_->end_frame();
-        if (engine_->scenes().current() != shown_scene_ || frames - trimmed_ >= kTrimFrames) {
-            // A new scene, and every ten seconds: the heap's free pages (what the old scene
-            // held, software drawing's scratch surfaces) go back to the system.
-            shown_scene_ = engine_->scenes().current();
-            trimmed_ = frames;
-#ifdef __GLIBC__
-            malloc_trim(0);
+    while (SDL_PollEvent(&e)) handle(e);
+#ifdef __EMSCRIPTEN__
+    // The canvas follows the page's size (a turned phone, a resized browser window).
+    int pw = 0, ph = 0, ww = 0, wh = 0;
+    web::page_size(&pw, &ph);
+    SDL_GetWindowSize(sdl_window_, &ww, &wh);
+    if (pw != ww || ph != wh) SDL_SetWindowSize(sdl_window_, pw, ph);
 #endif
-        }
-        frames += steps;
-        bool last_frame = opt_.frames > 0 && frames >= opt_.frames;
-        Uint64 work_end = SDL_GetPerformanceCounter();
-        if (last_frame) status = finish_screenshot();  // before presenting: the frame is still there
-        SDL_RenderPresent(renderer_);
-        // A renderer that waits for vsync waits in the present; one that does not (software)
-        // does its drawing there, which is work.
-        if (pace_) work_end = SDL_GetPerformanceCounter();
-        if (pace_) {
-            // Sleep to the next 1/60 s, a millisecond short so the step keeps to whole frames.
-            const double next = static_cast<double>(last_present) + kStep * freq;
-            const double wait_ms = (next - static_cast<double>(SDL_GetPerformanceCounter())) * 1000.0 / freq;
-            if (wait_ms > 1) SDL_Delay(static_cast<Uint32>(wait_ms - 1));
-        }
-        Uint64 presented = SDL_GetPerformanceCounter();
-        if (first_frame_ms_ < 0) {
-            first_frame_ms_ = ms_since_launch();
-            HS_INFO("first frame drawn %.0f ms after launch (%.0f ms of the game thread's CPU)", first_frame_ms_,
-                    thread_cpu_ms());
-        } else if (!last_frame) {  // the first frame is start-up, measured on its own above
-            const double work = (work_end - work_start) * 1000.0 / freq;
-            if (work > work_.worst()) {
-                worst_ = {frames, steps, static_cast<int>(art_->made() - art_before),
-                          static_cast<int>(text_->made() - text_before),
-                          mixer_->rendered() + mixer_->from_cache() - clips_before, engine_->scenes().current()};
-            }
-            work_.add(work);
-            interval_.add((presented - last_present) * 1000.0 / freq);
-        }
-        last_present = presented;
-        if (last_frame) break;
+    resized();  // also when a size change came without its event
+    if (engine_->quit_requested()) return false;
+    Uint64 now = SDL_GetPerformanceCounter();
+    double dt = (now - last_) / freq;
+    last_ = now;
+
+    // Fixed steps for the real time that passed; a frame that took about one vsync
+    // counts as exactly one step, so a 60 Hz display steps once per frame, evenly.
+    int steps = 1;
+    if (opt_.frames <= 0) {
+        if (std::fabs(dt - kStep) < 0.002) dt = kStep;
+        owed_ += std::min(dt, 0.25);
+        steps = std::min(static_cast<int>(owed_ / kStep), kMaxStepsPerFrame);
+        owed_ -= steps * kStep;
+        if (owed_ > kStep) owed_ = 0;  // too far behind (a stall): drop the time, do not race
     }
+    Uint64 work_start = SDL_GetPerformanceCounter();
+    const std::size_t art_before = art_->made(), text_before = text_->made();
+    const int clips_before = mixer_->rendered() + mixer_->from_cache();
+    mixer_->poll();  // clips finished on the workers since the last frame
+    for (int i = 0; i < steps && !engine_->quit_requested(); ++i)
+        engine_->frame(static_cast<float>(kStep));
+    if (steps == 0) render();  // a display faster than 60 Hz: the same state again
+    if (art_->held() && SDL_GetTicks64() >= hold_until_) {
+        art_->set_hold(false);
+        text_->clear();
+    } else if (opt_.frames <= 0) {
+        art_->warm(drawer_->letterbox().scale * engine_->camera.screen_height /
+                   (2 * engine_->camera.half_height));
+    }
+    art_->end_frame();
+    text_->end_frame();
+    if (engine_->scenes().current() != shown_scene_ || frames_ - trimmed_ >= kTrimFrames) {
+        // A new scene, and every ten seconds: the heap's free pages (what the old scene held,
+        // software drawing's scratch surfaces) go back to the system.
+        shown_scene_ = engine_->scenes().current();
+        trimmed_ = frames_;
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+    }
+    frames_ += steps;
+    bool last_frame = opt_.frames > 0 && frames_ >= opt_.frames;
+    Uint64 work_end = SDL_GetPerformanceCounter();
+    if (last_frame) status_ = finish_screenshot();  // before presenting: the frame is still there
+    SDL_RenderPresent(renderer_);
+    // A renderer that waits for vsync waits in the present; one that does not (software)
+    // does its drawing there, which is work.
+    if (pace_) work_end = SDL_GetPerformanceCounter();
+    if (pace_) {
+        // Sleep to the next 1/60 s, a millisecond short so the step keeps to whole frames.
+        const double next = static_cast<double>(last_present_) + kStep * freq;
+        const double wait_ms = (next - static_cast<double>(SDL_GetPerformanceCounter())) * 1000.0 / freq;
+        if (wait_ms > 1) SDL_Delay(static_cast<Uint32>(wait_ms - 1));
+    }
+    Uint64 presented = SDL_GetPerformanceCounter();
+    if (first_frame_ms_ < 0) {
+        first_frame_ms_ = ms_since_launch();
+        HS_INFO("first frame drawn %.0f ms after launch (%.0f ms of the game thread's CPU)", first_frame_ms_,
+                thread_cpu_ms());
+    } else if (!last_frame) {  // the first frame is start-up, measured on its own above
+        const double work = (work_end - work_start) * 1000.0 / freq;
+        if (work > work_.worst()) {
+            worst_ = {frames_, steps, static_cast<int>(art_->made() - art_before),
+                      static_cast<int>(text_->made() - text_before),
+                      mixer_->rendered() + mixer_->from_cache() - clips_before, engine_->scenes().current()};
+        }
+        work_.add(work);
+        interval_.add((presented - last_present_) * 1000.0 / freq);
+    }
+    last_present_ = presented;
+#ifdef __EMSCRIPTEN__
+    web::frame_presented();
+    storage_->after_frame();  // this frame's commit, into the browser's storage
+#endif
+    return !last_frame && !engine_->quit_requested();
+}
+
+int App::finish() {
     engine_->prefs().flush();
+#ifdef __EMSCRIPTEN__
+    storage_->now();
+#else
     write_window_state(window_file_, window_);
+#endif
     if (opt_.stats || opt_.frames > 0) {
         std::printf(
             "frames %ld: work per frame median %.2f ms, 99%% %.2f ms, worst %.2f ms; "
@@ -538,12 +582,50 @@ int App::run() {
             first_frame_ms_, worst_.frame, worst_.scene.empty() ? "(no scene)" : worst_.scene.c_str(),
             worst_.steps, worst_.rasterised, worst_.texts, worst_.clips);
     }
-    return status;
+    return status_;
+}
+
+#ifdef __EMSCRIPTEN__
+std::string App::stats_json() const {
+    char buf[256];
+    std::snprintf(buf, sizeof buf,
+                  "{\"frames\": %ld, \"work_median\": %.3f, \"work_99\": %.3f, \"work_worst\": %.3f, "
+                  "\"interval_median\": %.3f, \"interval_worst\": %.3f}",
+                  work_.count(), work_.percentile(0.5), work_.percentile(0.99), work_.worst(),
+                  interval_.percentile(0.5), interval_.worst());
+    return buf;
+}
+#endif
+
+int App::run() {
+    if (!start()) return 1;
+    last_ = last_present_ = SDL_GetPerformanceCounter();
+#ifdef __EMSCRIPTEN__
+    // The browser calls each frame; the game lives as long as the page. When it ends (the
+    // exit button), the page says so and offers a new start.
+    web::run_frames(
+        [](void* self) {
+            auto* app = static_cast<App*>(self);
+            if (app->step()) return;
+            app->finish();
+            web::stop_frames();
+            web::game_closed();
+        },
+        this);
+    return 0;
+#else
+    while (step()) {
+    }
+    return finish();
+#endif
 }
 
 }  // namespace
 
 std::string default_data_dir() {
+#ifdef __EMSCRIPTEN__
+    return web::kDataDir;
+#endif
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
         return (fs::path(xdg) / "henstorm").string();
     if (const char* home = std::getenv("HOME"); home && *home)
@@ -552,6 +634,9 @@ std::string default_data_dir() {
 }
 
 std::string default_cache_dir() {
+#ifdef __EMSCRIPTEN__
+    return {};  // the browser's memory would hold a second copy of every sound
+#endif
     if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) return (fs::path(xdg) / "henstorm").string();
     if (const char* home = std::getenv("HOME"); home && *home)
         return (fs::path(home) / ".cache" / "henstorm").string();
@@ -573,8 +658,14 @@ std::string default_content_dir() {
 }
 
 int run_game(const AppOptions& options) {
+#ifdef __EMSCRIPTEN__
+    // Outlives main: the browser runs the frames after it returns.
+    auto* app = new App(options);
+    return app->run();
+#else
     App app(options);
     return app.run();
+#endif
 }
 
 }  // namespace hs::sdl

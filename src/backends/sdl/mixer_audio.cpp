@@ -24,7 +24,7 @@ constexpr double kStreamSeconds = 8;      // clips this long play from their fil
 // so it opens on a thread of its own while the first frames draw. No mixer call is made on
 // the game's thread until poll() has taken the device over.
 MixerAudio::MixerAudio() {
-    opener_ = std::thread([this] {
+    auto open = [this] {
         const bool ok = open_device();
         if (ok) {
             slots_.resize(static_cast<std::size_t>(Mix_AllocateChannels(kFirstSlots)));
@@ -33,9 +33,19 @@ MixerAudio::MixerAudio() {
             if (Mix_QuerySpec(&freq, &format, &channels)) rate_ = freq;
         }
         open_ok_ = ok;
+    };
+#ifdef __EMSCRIPTEN__
+    // The browser build has no threads; its audio opens at once (sound starts on the first touch).
+    open();
+    mixing_ = open_ok_;
+    opened_ = true;
+#else
+    opener_ = std::thread([this, open] {
+        open();
         SDL_TLSCleanup();  // SDL frees its per-thread data (the error text) only on its own threads
         opened_ = true;
     });
+#endif
 }
 
 bool MixerAudio::take_device() {
@@ -97,7 +107,9 @@ void MixerAudio::load_folder_async(const std::string& sounds_dir, const std::str
         if (!recipes[i].name.empty()) add_pending(recipes[i].name, recipes[i].loop, i);
     // Two workers leave the other cores to the game and the driver; the music, the longest
     // to render, comes last.
+#ifndef __EMSCRIPTEN__
     queue_->start(2);
+#endif
 }
 
 bool MixerAudio::loaded() const { return (!queue_ || queue_->done()) && !opener_.joinable(); }
@@ -117,7 +129,11 @@ int MixerAudio::add_pending(const std::string& name, bool loop, std::size_t reci
 void MixerAudio::poll() {
     take_device();
     if (!queue_ || queue_->done()) return;
+#ifdef __EMSCRIPTEN__
+    queue_->finish_now(finished_);  // no worker threads in the browser: all at the first frame
+#else
     queue_->take_finished(finished_);
+#endif
     for (AudioRenderQueue::Finished& f : finished_) {
         const AudioRenderQueue::Recipe& r = queue_->recipes()[f.index];
         if (!f.error.empty()) {

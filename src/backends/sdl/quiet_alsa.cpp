@@ -1,9 +1,12 @@
 #include "backends/sdl/quiet_alsa.h"
 
+#ifndef __EMSCRIPTEN__
 #include <dlfcn.h>
+#endif
 
 namespace hs::sdl {
 
+#ifndef __EMSCRIPTEN__
 namespace {
 
 using ErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt,
@@ -21,5 +24,8 @@ void quiet_alsa() {
     if (!lib) return;
     if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(ignore);
 }
+#else
+void quiet_alsa() {}  // a browser has no ALSA, and loads no libraries by name
+#endif
 
 }  // namespace hs::sdl

@@ -62,7 +62,9 @@ void RasterWorker::push(Job job) {
     {
         std::lock_guard lock(mutex_);
         jobs_.push_back(std::move(job));
+#ifndef __EMSCRIPTEN__
         if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+#endif
     }
     wake_.notify_one();
 }
@@ -88,6 +90,17 @@ void RasterWorker::run() {
 }
 
 void RasterWorker::take(std::vector<Done>& out) {
+#ifdef __EMSCRIPTEN__
+    // The browser build has no threads: the jobs run here, on the game's thread, a few
+    // milliseconds' worth per call, so the loading screen keeps drawing between them.
+    const Uint64 until = SDL_GetTicks64() + 6;
+    while (!jobs_.empty()) {
+        Job job = std::move(jobs_.front());
+        jobs_.pop_front();
+        done_.push_back({job.key, rasterise_svg(job.svg, job.w, job.h, job.grey, job.flip_x, job.flip_y)});
+        if (SDL_GetTicks64() >= until) break;
+    }
+#endif
     out.clear();
     std::lock_guard lock(mutex_);
     out.swap(done_);

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -24,12 +26,14 @@ uint64_t text_key(std::string_view text, int px, int wrap, int align) {
     return h;
 }
 
+#ifndef __EMSCRIPTEN__
 // Whether a matched font draws Chinese (the game's labels are Chinese).
 bool covers_cjk(FcPattern* font) {
     FcCharSet* set = nullptr;
     if (FcPatternGetCharSet(font, FC_CHARSET, 0, &set) != FcResultMatch || !set) return false;
     return FcCharSetHasChar(set, 0x4E2D) && FcCharSetHasChar(set, 0x6E38);  // 中 游
 }
+#endif
 
 }  // namespace
 
@@ -44,6 +48,11 @@ std::string find_font_file(std::string* error) {
         return {};
     }
     std::string found;
+#ifdef __EMSCRIPTEN__
+    // The browser build packs its font with the content.
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(HENSTORM_WEB_FONT_PATH, ec)) found = HENSTORM_WEB_FONT_PATH;
+#else
     if (FcInit()) {
         FcPattern* pat = FcPatternCreate();
         FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("WenQuanYi Micro Hei"));
@@ -59,6 +68,7 @@ std::string find_font_file(std::string* error) {
         if (match) FcPatternDestroy(match);
         FcPatternDestroy(pat);
     }
+#endif
     if (found.empty() && error) *error = std::string("no font with Chinese glyphs was found; ") + install;
     return found;
 }

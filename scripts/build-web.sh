@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# Builds the game for the browser (WebAssembly) with Debian's emscripten, offline (the Debian
+# packages it needs are installed first when missing).
+#
+#   scripts/build-web.sh            # the libraries once into the cache, then the game into build-web/
+#   scripts/build-web.sh --libs     # only the libraries
+#
+# Debian's emscripten has no ports, so SDL2, SDL2_ttf (with freetype), SDL2_image (with its SVG
+# loader), SDL2_mixer and SQLite are built from Debian's source packages, fetched with apt-get
+# through a source list of this script's own. They go into a cache outside the clone
+# (HENSTORM_WEB_CACHE, default ${XDG_CACHE_HOME:-~/.cache}/henstorm-web) that later builds reuse.
+# HENSTORM_WEB_OUT puts the page elsewhere; JOBS sets the parallel build jobs (default 4).
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+CACHE="${HENSTORM_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/henstorm-web}"
+SYSROOT="$CACHE/sysroot"
+JOBS="${JOBS:-4}"
+OUT="${HENSTORM_WEB_OUT:-$ROOT/build-web}"
+only_libs=false
+[ "${1:-}" = "--libs" ] && only_libs=true
+
+# The Debian packages the browser build needs, installed when missing (through sudo when not root).
+packages=(emscripten build-essential dpkg-dev tcl cmake ninja-build nlohmann-json3-dev fonts-wqy-microhei python3)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "build-web: installing ${missing[*]}"
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+need() { command -v "$1" >/dev/null || { echo "build-web: $1 is missing ($2)" >&2; exit 1; }; }
+need emcc "apt-get install emscripten"
+need emcmake "apt-get install emscripten"
+need cmake "apt-get install cmake"
+need ninja "apt-get install ninja-build"
+need dpkg-source "apt-get install dpkg-dev"
+need tclsh "apt-get install tcl (SQLite's single-file source is generated with it)"
+mkdir -p "$CACHE/src" "$SYSROOT"
+# emcc's JavaScript tools need Debian's node modules (acorn), which a node from elsewhere does
+# not look for by itself.
+export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+log() { echo "build-web: $*"; }
+
+# --- Debian's source packages, through an apt configuration of our own (nothing system-wide). ---
+APT_DIR="$CACHE/apt"
+apt_opts=()
+apt_setup() {
+    mkdir -p "$APT_DIR/lists/partial" "$APT_DIR/cache/archives/partial" "$APT_DIR/parts"
+    # The machine's own Debian mirrors, as deb-src entries.
+    {
+        for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+            [ -f "$f" ] && sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f"
+        done
+        for f in /etc/apt/sources.list.d/*.sources; do
+            [ -f "$f" ] || continue
+            awk 'BEGIN { RS = ""; FS = "\n" }
+                 /(^|\n)Types:[^\n]*deb/ && /(^|\n)URIs:[^\n]*debian/ {
+                     uris = ""; suites = ""; comps = ""; key = ""
+                     for (i = 1; i <= NF; i++) {
+                         if ($i ~ /^URIs:/) { uris = $i; sub(/^URIs:[ \t]*/, "", uris) }
+                         if ($i ~ /^Suites:/) { suites = $i; sub(/^Suites:[ \t]*/, "", suites) }
+                         if ($i ~ /^Components:/) { comps = $i; sub(/^Components:[ \t]*/, "", comps) }
+                         if ($i ~ /^Signed-By:/) { key = $i; sub(/^Signed-By:[ \t]*/, "", key) }
+                     }
+                     n = split(uris, u, " "); m = split(suites, s, " ")
+                     for (a = 1; a <= n; a++) for (b = 1; b <= m; b++)
+                         printf "deb-src %s%s %s %s\n", (key ? "[signed-by=" key "] " : ""), u[a], s[b], comps
+                 }' "$f"
+        done
+    } | grep -v -e 'security' -e '^deb-src \[.*\] *$' | sort -u >"$APT_DIR/sources.list"
+    if [ ! -s "$APT_DIR/sources.list" ]; then
+        echo "build-web: found no Debian mirror in /etc/apt to take the source packages from" >&2
+        exit 1
+    fi
+    apt_opts=(-o "Dir::Etc::SourceList=$APT_DIR/sources.list" -o "Dir::Etc::SourceParts=$APT_DIR/parts"
+        -o "Dir::State::Lists=$APT_DIR/lists" -o "Dir::Cache=$APT_DIR/cache" -o "APT::Sandbox::User=root")
+    [ "$(id -u)" -ne 0 ] && apt_opts[-1]="APT::Sandbox::User=$(id -un)"
+    if [ ! -e "$APT_DIR/updated" ]; then
+        log "reading the source package lists"
+        apt-get "${apt_opts[@]}" -qq update
+        touch "$APT_DIR/updated"
+    fi
+}
+
+# Unpacks source package $1 under $CACHE/src (once) and prints its folder.
+fetch() {
+    local pkg="$1" dir
+    dir="$(find "$CACHE/src" -maxdepth 1 -type d -name "$pkg-[0-9]*" | head -n1)"
+    if [ -z "$dir" ]; then
+        [ ${#apt_opts[@]} -gt 0 ] || apt_setup >&2
+        log "fetching the source of $pkg" >&2
+        (cd "$CACHE/src" && apt-get "${apt_opts[@]}" -qq source "$pkg" >&2)
+        dir="$(find "$CACHE/src" -maxdepth 1 -type d -name "$pkg-[0-9]*" | head -n1)"
+    fi
+    [ -n "$dir" ] || { echo "build-web: could not unpack the source of $pkg" >&2; exit 1; }
+    echo "$dir"
+}
+
+done_mark() { echo "$SYSROOT/.built-$1"; }
+
+# Configures and installs a CMake project for the browser into the sysroot.
+cmake_lib() {
+    local name="$1" src="$2"
+    shift 2
+    local build="$CACHE/build/$name"
+    rm -rf "$build"
+    emcmake cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$SYSROOT" -DCMAKE_PREFIX_PATH="$SYSROOT" -DCMAKE_FIND_ROOT_PATH="$SYSROOT" \
+        -DBUILD_SHARED_LIBS=OFF -DCMAKE_C_FLAGS="-O2" "$@" >"$CACHE/build/$name.log" 2>&1 ||
+        { tail -n 30 "$CACHE/build/$name.log" >&2; exit 1; }
+    cmake --build "$build" -j "$JOBS" >>"$CACHE/build/$name.log" 2>&1 &&
+        cmake --install "$build" >>"$CACHE/build/$name.log" 2>&1 ||
+        { tail -n 30 "$CACHE/build/$name.log" >&2; exit 1; }
+}
+
+build_libs() {
+    mkdir -p "$CACHE/build"
+    if [ ! -e "$(done_mark sdl2)" ]; then
+        log "building SDL2"
+        cmake_lib sdl2 "$(fetch libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF \
+            -DSDL_ASSEMBLY=OFF -DSDL_CPUINFO=OFF
+        touch "$(done_mark sdl2)"
+    fi
+    if [ ! -e "$(done_mark freetype)" ]; then
+        log "building freetype"
+        cmake_lib freetype "$(fetch freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+            -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+        touch "$(done_mark freetype)"
+    fi
+    if [ ! -e "$(done_mark sdl2-ttf)" ]; then
+        log "building SDL2_ttf"
+        cmake_lib sdl2-ttf "$(fetch libsdl2-ttf)" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
+            -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_INSTALL=ON
+        touch "$(done_mark sdl2-ttf)"
+    fi
+    if [ ! -e "$(done_mark sdl2-image)" ]; then
+        log "building SDL2_image"
+        cmake_lib sdl2-image "$(fetch libsdl2-image)" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF \
+            -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_SVG=ON \
+            -DSDL2IMAGE_JPG=ON -DSDL2IMAGE_JPG_SAVE=OFF -DSDL2IMAGE_PNG_SAVE=ON -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF \
+            -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_INSTALL=ON
+        touch "$(done_mark sdl2-image)"
+    fi
+    if [ ! -e "$(done_mark sdl2-mixer)" ]; then
+        log "building SDL2_mixer"
+        cmake_lib sdl2-mixer "$(fetch libsdl2-mixer)" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
+            -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF \
+            -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_CMD=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVE=ON \
+            -DSDL2MIXER_INSTALL=ON
+        touch "$(done_mark sdl2-mixer)"
+    fi
+    if [ ! -e "$(done_mark sqlite3)" ]; then
+        log "building SQLite"
+        local src build="$CACHE/build/sqlite3"
+        src="$(fetch sqlite3)"
+        rm -rf "$build" && mkdir -p "$build"
+        # The single-file source is generated on the host; only it is compiled for the browser.
+        # No threads and no write-ahead log in a browser: the journal is a plain rollback file.
+        (cd "$build" && "$src/configure" --disable-tcl >"$build.log" 2>&1 && make sqlite3.c >>"$build.log" 2>&1) ||
+            { tail -n 30 "$build.log" >&2; exit 1; }
+        emcc -O2 -c "$build/sqlite3.c" -o "$build/sqlite3.o" -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_WAL \
+            -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_MEMSTATUS=0 >>"$build.log" 2>&1
+        mkdir -p "$SYSROOT/lib" "$SYSROOT/include"
+        emar rcs "$SYSROOT/lib/libsqlite3.a" "$build/sqlite3.o"
+        cp "$build/sqlite3.h" "$build/sqlite3ext.h" "$SYSROOT/include/" 2>/dev/null ||
+            cp "$build/sqlite3.h" "$SYSROOT/include/"
+        touch "$(done_mark sqlite3)"
+    fi
+    # The JSON library is header-only: its Debian headers, copied so the browser build sees no
+    # host include folder.
+    if [ ! -d "$SYSROOT/include/nlohmann" ]; then
+        [ -d /usr/include/nlohmann ] || { echo "build-web: apt-get install nlohmann-json3-dev" >&2; exit 1; }
+        cp -r /usr/include/nlohmann "$SYSROOT/include/"
+    fi
+}
+
+build_libs
+log "libraries ready in $SYSROOT"
+$only_libs && exit 0
+
+# --- The game, with its content and font packed into one data file. ---
+font="${HENSTORM_FONT:-/usr/share/fonts/truetype/wqy/wqy-microhei.ttc}"
+[ -f "$font" ] || { echo "build-web: no font at $font (apt-get install fonts-wqy-microhei, or set HENSTORM_FONT)" >&2; exit 1; }
+obj="$OUT/.build"
+mkdir -p "$obj"
+log "building the game"
+emcmake cmake -S "$ROOT" -B "$obj" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHENSTORM_WEB_SYSROOT="$SYSROOT" \
+    -DHENSTORM_WEB_FONT="$font" -DHENSTORM_TESTS=OFF -DHENSTORM_BENCH=OFF >"$obj/configure.log" 2>&1 ||
+    { tail -n 30 "$obj/configure.log" >&2; exit 1; }
+# The content is packed at link time: a changed scene or sound must repack it.
+find "$ROOT/content" -newer "$obj/henstorm.data" -type f 2>/dev/null | grep -q . && rm -f "$obj/henstorm.html"
+cmake --build "$obj" -j "$JOBS"
+
+cp "$obj/henstorm.html" "$OUT/index.html"
+cp "$obj/henstorm.js" "$obj/henstorm.wasm" "$obj/henstorm.data" "$OUT/"
+cp "$ROOT/web/manifest.webmanifest" "$ROOT/web/service-worker.js" "$OUT/"
+mkdir -p "$OUT/icons" && cp "$ROOT/web/icons/"* "$OUT/icons/"
+size() { gzip -9 -c "$1" | wc -c; }
+log "page in $OUT: wasm $(($(stat -c %s "$OUT/henstorm.wasm") / 1024)) KiB, data $(($(stat -c %s "$OUT/henstorm.data") / 1024)) KiB;" \
+    "compressed (gzip -9) wasm + data + script $((($(size "$OUT/henstorm.wasm") + $(size "$OUT/henstorm.data") + $(size "$OUT/henstorm.js")) / 1024)) KiB"
+log "serve it with scripts/serve-web.sh"

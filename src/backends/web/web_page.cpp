@@ -1,0 +1,148 @@
+#include "backends/web/web_page.h"
+
+#include <emscripten.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/prefs.h"
+#include "platform/scenes.h"
+#include "platform/ui.h"
+
+namespace hs::web {
+
+namespace {
+
+struct Probe {
+    Engine* engine = nullptr;
+    const sdl::Letterbox* letterbox = nullptr;
+    std::function<std::string()> stats;
+    long frames = 0;
+};
+Probe g_probe;
+std::string g_answer;  // what a probe returns lives until the next probe
+
+}  // namespace
+
+void run_frames(void (*frame)(void*), void* arg) { emscripten_set_main_loop_arg(frame, arg, 0, 0); }
+
+void stop_frames() { emscripten_cancel_main_loop(); }
+
+bool StorageSync::changed() {
+    struct stat st {};
+    long long mtime = -1, size = -1;
+    if (::stat(path_.c_str(), &st) == 0) {
+        mtime = static_cast<long long>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+        size = static_cast<long long>(st.st_size);
+    }
+    if (mtime == mtime_ms_ && size == size_) return false;
+    mtime_ms_ = mtime;
+    size_ = size;
+    return true;
+}
+
+void StorageSync::after_frame() {
+    if (changed()) now();
+}
+
+void StorageSync::now() {
+    changed();
+    // The page queues a copy that is already running, so none is lost.
+    EM_ASM({
+        if (Module.henstormSync) Module.henstormSync();
+    });
+}
+
+void page_size(int* w, int* h) {
+    *w = EM_ASM_INT({ return window.innerWidth || 540; });
+    *h = EM_ASM_INT({ return window.innerHeight || 960; });
+}
+
+void frame_presented() {
+    if (g_probe.frames++ == 0)
+        EM_ASM({
+            if (Module.henstormFirstFrame) Module.henstormFirstFrame();
+        });
+}
+
+void game_closed() {
+    EM_ASM({
+        if (Module.henstormClosed) Module.henstormClosed();
+    });
+}
+
+void set_probe(Engine* engine, const sdl::Letterbox* letterbox, std::function<std::string()> stats) {
+    g_probe.engine = engine;
+    g_probe.letterbox = letterbox;
+    g_probe.stats = std::move(stats);
+}
+
+}  // namespace hs::web
+
+using hs::web::g_answer;
+using hs::web::g_probe;
+
+extern "C" {
+
+// The scene that runs now ("" before the first).
+EMSCRIPTEN_KEEPALIVE const char* henstorm_scene() {
+    g_answer = g_probe.engine ? g_probe.engine->scenes().current() : std::string();
+    return g_answer.c_str();
+}
+
+// A preference as text ("" when absent).
+EMSCRIPTEN_KEEPALIVE const char* henstorm_pref(const char* key) {
+    g_answer.clear();
+    if (!g_probe.engine || !key) return g_answer.c_str();
+    if (const hs::PrefValue* v = g_probe.engine->prefs().find(key)) {
+        if (const int* i = std::get_if<int>(v))
+            g_answer = std::to_string(*i);
+        else if (const float* f = std::get_if<float>(v))
+            g_answer = std::to_string(*f);
+        else if (const std::string* s = std::get_if<std::string>(v))
+            g_answer = *s;
+    }
+    return g_answer.c_str();
+}
+
+// Where a press on the shown button at an object path lands, as "X Y" in the canvas's
+// pixels (the middle of the area where that button is the topmost control), or "" when the
+// button is missing, hidden or covered. The page's tests tap there as a finger would.
+EMSCRIPTEN_KEEPALIVE const char* henstorm_locate(const char* path) {
+    g_answer.clear();
+    if (!g_probe.engine || !g_probe.letterbox || !path) return g_answer.c_str();
+    hs::SceneObject* o = g_probe.engine->find_path(path);
+    hs::Button* button = o && o->active() ? o->get<hs::Button>() : nullptr;
+    if (!button) return g_answer.c_str();
+    constexpr float kStep = 10;
+    double sx = 0, sy = 0;
+    long hits = 0;
+    for (float y = kStep / 2; y < hs::sdl::kReferenceHeight; y += kStep)
+        for (float x = kStep / 2; x < hs::sdl::kReferenceWidth; x += kStep)
+            if (g_probe.engine->input().control_at({x, y}) == button) {
+                sx += x;
+                sy += y;
+                ++hits;
+            }
+    if (hits == 0) return g_answer.c_str();
+    hs::Vec2 px =
+        g_probe.letterbox->to_pixels({static_cast<float>(sx / hits), static_cast<float>(sy / hits)});
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.1f %.1f", px.x, px.y);
+    g_answer = buf;
+    return g_answer.c_str();
+}
+
+// Frames presented so far.
+EMSCRIPTEN_KEEPALIVE long henstorm_frames() { return g_probe.frames; }
+
+// Frame time figures so far, one JSON object.
+EMSCRIPTEN_KEEPALIVE const char* henstorm_stats() {
+    g_answer = g_probe.stats ? g_probe.stats() : std::string("{}");
+    return g_answer.c_str();
+}
+
+}  // extern "C"

@@ -1,0 +1,45 @@
+# The browser build (emcmake, from scripts/build-web.sh): the same game sources as the desktop,
+# linked against the libraries built into HENSTORM_WEB_SYSROOT, into henstorm.html/.js/.wasm/.data.
+if(NOT HENSTORM_WEB_SYSROOT)
+  message(FATAL_ERROR "HENSTORM_WEB_SYSROOT is not set: build for the browser with scripts/build-web.sh")
+endif()
+if(NOT HENSTORM_WEB_FONT)
+  message(FATAL_ERROR "HENSTORM_WEB_FONT names no font file (scripts/build-web.sh finds one)")
+endif()
+
+set(WEB_DIR ${CMAKE_SOURCE_DIR}/web)
+set(SYSROOT ${HENSTORM_WEB_SYSROOT})
+
+# Everything under src/ except the desktop-only pieces (libcurl downloads), plus the browser's.
+file(GLOB_RECURSE WEB_SOURCES CONFIGURE_DEPENDS src/*.cpp)
+list(FILTER WEB_SOURCES EXCLUDE REGEX "/src/backends/desktop/curl_web\\.cpp$")
+file(GLOB GAME_APP_SOURCES CONFIGURE_DEPENDS app/game/*.cpp)
+
+# Exceptions are caught (bad scene files, bad JSON), so they are compiled in.
+set(WEB_FLAGS -fexceptions)
+add_executable(henstorm ${WEB_SOURCES} ${GAME_APP_SOURCES})
+target_include_directories(henstorm PRIVATE src ${SYSROOT}/include ${SYSROOT}/include/SDL2)
+# The shims for the older C++ library: <coroutine> ahead of the compiler's own headers, and the
+# missing pieces included first. Its coroutines are the experimental ones, which it warns about.
+target_compile_options(henstorm PRIVATE ${HENSTORM_WARNINGS} ${WEB_FLAGS} -isystem ${WEB_DIR}/include
+  -include ${WEB_DIR}/include/web_compat.h -Wno-deprecated-experimental-coroutine)
+target_compile_definitions(henstorm PRIVATE
+  HENSTORM_CONTENT_DIR="/content" HENSTORM_WEB_FONT_PATH="/fonts/game.ttf")
+target_link_libraries(henstorm PRIVATE
+  ${SYSROOT}/lib/libSDL2_ttf.a ${SYSROOT}/lib/libfreetype.a ${SYSROOT}/lib/libSDL2_image.a
+  ${SYSROOT}/lib/libSDL2_mixer.a ${SYSROOT}/lib/libSDL2.a ${SYSROOT}/lib/libsqlite3.a)
+set(WEB_LINK
+  ${WEB_FLAGS} -lidbfs.js -sFETCH=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=128MB
+  -sMINIFY_HTML=0 -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1
+  # SDL's browser audio resumes itself on the first touch, click or key (browsers start sound
+  # only after one); these helpers of emscripten's are what it calls (named in a file: a "$" on
+  # the command line would reach the shell).
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${WEB_DIR}/library_funcs.json
+  "-sEXPORTED_RUNTIME_METHODS=['ccall','cwrap','FS','UTF8ToString']"
+  "-sEXPORTED_FUNCTIONS=['_main','_henstorm_scene','_henstorm_pref','_henstorm_locate','_henstorm_frames','_henstorm_stats']"
+  "SHELL:--shell-file ${WEB_DIR}/shell.html" "SHELL:--pre-js ${WEB_DIR}/pre.js"
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
+  "SHELL:--preload-file ${HENSTORM_WEB_FONT}@/fonts/game.ttf")
+target_link_options(henstorm PRIVATE ${WEB_LINK})
+set_target_properties(henstorm PROPERTIES SUFFIX ".html"
+  LINK_DEPENDS "${WEB_DIR}/shell.html;${WEB_DIR}/pre.js")
