@@ -235,7 +235,9 @@ Preferences::OpenResult Preferences::load() {
 
     {
         Statement check;
-        int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check.stmt, nullptr);
+        // The full check: a key index out of step with its table would send writes to the wrong
+        // row. The store is small, so it is quick.
+        int rc = sqlite3_prepare_v2(db_, "PRAGMA integrity_check", -1, &check.stmt, nullptr);
         if (rc != SQLITE_OK) return fail(rc, "check");
         rc = sqlite3_step(check.stmt);
         if (rc != SQLITE_ROW) return fail(rc, "check");

@@ -100,7 +100,8 @@ TEST_F(Campaign, FourWorldsOfEightEachWithItsBackdropAndABossAtItsEnd) {
 TEST_F(Campaign, TheShippedBossesFireEveryPattern) {
     std::set<int> used;
     for (const auto& [name, f] : facts()) used.insert(f.patterns.begin(), f.patterns.end());
-    for (int p = 1; p <= 29; ++p) EXPECT_TRUE(used.count(p)) << "pattern " << p << " is fired by no shipped boss";
+    for (int p = 1; p <= 29; ++p)
+        EXPECT_TRUE(used.count(p)) << "pattern " << p << " is fired by no shipped boss";
     EXPECT_FALSE(used.count(0));
     EXPECT_EQ(used.size(), 29u);
 }

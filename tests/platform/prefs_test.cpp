@@ -293,6 +293,18 @@ TEST_F(PreferencesFile, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
              }
              fs::resize_file(path, fs::file_size(path) / 2);
          }},
+        {"a key index out of step with its table",
+         [](const std::string& path) {
+             {
+                 Preferences p(path);
+                 p.set_string("scenesname", "Map_Level");
+             }
+             std::string bytes = read_bytes(path);
+             const std::size_t at = bytes.find("scenesname", 4096);  // the table's copy, page 2
+             ASSERT_LT(at, 8192u);
+             bytes[at + 2] ^= 0x20;
+             write_bytes(path, bytes);
+         }},
         {"table that cannot be read",
          [](const std::string& path) { run_sql(path, "CREATE TABLE prefs (name TEXT, data BLOB);"); }},
         {"some other database",

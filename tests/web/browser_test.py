@@ -2,7 +2,8 @@
 """The browser build in headless Chromium, driven through chromedriver (WebDriver over HTTP).
 
     browser_test.py SITE_DIR              the walk: first frame, menu, settings, map, shop, Level1
-                                          with the bot, a reload that keeps a setting, Escape as back
+                                          with the bot, a reload that keeps a setting, Escape as
+                                          back, the exit button and playing again
     browser_test.py SITE_DIR --measure    frame times of Level4 played by the bot for 30 s
 
 The page is served from a loopback port by scripts/serve-web.sh. Taps are real touches (and one
@@ -188,6 +189,15 @@ return [r.left + x * r.width / c.width, r.top + y * r.height / c.height];
 """
 
 
+# The middle of the page's "Play again" button while it shows, else null.
+CLOSED_BUTTON = """
+const e = document.getElementById('again');
+if (!e || e.offsetParent === null) return null;
+const r = e.getBoundingClientRect();
+return [r.left + r.width / 2, r.top + r.height / 2];
+"""
+
+
 class Walk:
     def __init__(self, browser, base):
         self.b = browser
@@ -271,6 +281,21 @@ def walk(b, base, out_dir):
     w.until("the map's buttons", lambda: b.js(LOCATE, "Canvas/Scroll/Path/Levels/Level1"))
     b.key("\ue00c")  # Escape
     w.until("the main menu after Escape", lambda: w.scene() == "Main", 30)
+
+    # The exit button: a page cannot close its tab, so the game ends and the page offers a new
+    # start, which opens the menu again with the setting kept.
+    w.tap("Canvas/MainContent/btn_Exit")
+    w.tap("Canvas/panel_Exit/btn_Yes")
+    w.until("the page's closing notice", lambda: b.js(CLOSED_BUTTON), 10)
+    frames = b.js("return Module._henstorm_frames()")
+    time.sleep(0.5)
+    assert b.js("return Module._henstorm_frames()") == frames, "the game still runs after it ended"
+    b.js("window.henstormFirstFrameMs = 0")
+    at = b.js(CLOSED_BUTTON)
+    b.pointer("touch", at[0], at[1])
+    w.until("the first frame after playing again", lambda: b.js("return window.henstormFirstFrameMs || 0"), 90)
+    w.until("the main menu after playing again", lambda: w.scene() == "Main")
+    assert w.pref("Music") == "0", "playing again lost the music setting"
     print("walk passed")
 
 
