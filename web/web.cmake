@@ -36,7 +36,8 @@ set(WEB_LINK
   # the command line would reach the shell).
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${WEB_DIR}/library_funcs.json
   "-sEXPORTED_RUNTIME_METHODS=['ccall','cwrap','FS','UTF8ToString']"
-  "-sEXPORTED_FUNCTIONS=['_main','_henstorm_scene','_henstorm_pref','_henstorm_locate','_henstorm_frames','_henstorm_stats']"
+  # main, and the page's probes (src/backends/web/web_page.cpp)
+  "-sEXPORTED_FUNCTIONS=@${WEB_DIR}/exported_functions.json"
   "SHELL:--shell-file ${WEB_DIR}/shell.html" "SHELL:--pre-js ${WEB_DIR}/pre.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
   "SHELL:--preload-file ${HENSTORM_WEB_FONT}@/fonts/game.ttf")
