@@ -22,7 +22,8 @@ target_include_directories(henstorm PRIVATE src ${SYSROOT}/include ${SYSROOT}/in
 # The shims for the older C++ library: <coroutine> ahead of the compiler's own headers, and the
 # missing pieces included first. Its coroutines are the experimental ones, which it warns about.
 target_compile_options(henstorm PRIVATE ${HENSTORM_WARNINGS} ${WEB_FLAGS} -isystem ${WEB_DIR}/include
-  -include ${WEB_DIR}/include/web_compat.h -Wno-deprecated-experimental-coroutine)
+  -include ${WEB_DIR}/include/web_compat.h -Wno-deprecated-experimental-coroutine
+  -Wno-bitwise-instead-of-logical)  # the contact pass is branch-free on purpose
 target_compile_definitions(henstorm PRIVATE
   HENSTORM_CONTENT_DIR="/content" HENSTORM_WEB_FONT_PATH="/fonts/game.ttf")
 target_link_libraries(henstorm PRIVATE
