@@ -20,6 +20,10 @@ namespace hs::sdl {
 namespace {
 
 constexpr uint64_t kKeepFrames = 600;  // a rasterisation unused this long is released
+// The most the rasterised art may hold; in software drawing it is all in the process's memory.
+constexpr std::size_t kBudgetBytes = std::size_t{12} << 20;
+
+std::size_t bytes_of(const hs::sdl::SpriteArt::Texture& t) { return static_cast<std::size_t>(t.w) * t.h * 4; }
 
 bool read_file(const std::filesystem::path& p, std::string& out) {
     std::ifstream in(p, std::ios::binary);
@@ -192,6 +196,8 @@ SpriteArt::Texture SpriteArt::texture(const SpriteInfo& sprite, float w, float h
     Texture t =
         rasterise(sprite, key.by_width ? key.bucket : 0, key.by_width ? 0 : key.bucket, grey, flip_x, flip_y);
     cache_.emplace(key.value, Entry{t, frame_, false});
+    bytes_ += bytes_of(t);
+    keep_to_budget();
     return t;
 }
 
@@ -254,8 +260,12 @@ bool SpriteArt::finish_prepared() {
         if (!d.surface) continue;
         Texture t = to_texture(d.surface);
         auto [it, added] = cache_.emplace(d.key, Entry{t, frame_, true});
-        if (!added && t.texture) SDL_DestroyTexture(t.texture);  // made meanwhile in a frame that needed it
-        else it->second.pinned = true;
+        if (!added && t.texture) {
+            SDL_DestroyTexture(t.texture);  // made meanwhile in a frame that needed it
+        } else {
+            it->second.pinned = true;
+            bytes_ += bytes_of(t);
+        }
     }
     done_.clear();
     return worker_.pending() > 0;
@@ -315,6 +325,23 @@ bool SpriteArt::warm(float px_per_unit) {
     return false;
 }
 
+// Past the budget, what has gone unused longest (and is not prepared for the scene) goes
+// first; what was drawn in the last half second stays, so the art in use is never made twice.
+void SpriteArt::keep_to_budget() {
+    constexpr uint64_t kInUse = 30;
+    while (bytes_ > kBudgetBytes) {
+        auto oldest = cache_.end();
+        for (auto it = cache_.begin(); it != cache_.end(); ++it)
+            if (!it->second.pinned && frame_ - it->second.used > kInUse &&
+                (oldest == cache_.end() || it->second.used < oldest->second.used))
+                oldest = it;
+        if (oldest == cache_.end()) return;
+        if (oldest->second.tex.texture) SDL_DestroyTexture(oldest->second.tex.texture);
+        bytes_ -= bytes_of(oldest->second.tex);
+        cache_.erase(oldest);
+    }
+}
+
 void SpriteArt::end_frame() {
     ++frame_;
     if (recent_.surface && frame_ - recent_.frame > 2) {
@@ -325,6 +352,7 @@ void SpriteArt::end_frame() {
     for (auto it = cache_.begin(); it != cache_.end();) {
         if (!it->second.pinned && frame_ - it->second.used > kKeepFrames) {
             if (it->second.tex.texture) SDL_DestroyTexture(it->second.tex.texture);
+            bytes_ -= bytes_of(it->second.tex);
             it = cache_.erase(it);
         } else {
             ++it;
@@ -341,6 +369,7 @@ void SpriteArt::clear() {
     for (auto& [k, e] : cache_)
         if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
     cache_.clear();
+    bytes_ = 0;
 }
 
 }  // namespace hs::sdl

@@ -119,6 +119,7 @@ private:
                       bool flip_y = false);
     Texture rasterise(const SpriteInfo& sprite, int w, int h, bool grey, bool flip_x = false, bool flip_y = false);
     Texture to_texture(SDL_Surface* s);
+    void keep_to_budget();
     void make_plain_textures();
 
     SDL_Renderer* renderer_;
@@ -132,6 +133,7 @@ private:
     bool hold_ = false;
     std::size_t warm_next_ = 0;
     std::size_t made_ = 0;
+    std::size_t bytes_ = 0;  // the cache's pixels
     struct Recent {
         uint64_t base = 0;  // sprite, size and grey, mirroring aside
         SDL_Surface* surface = nullptr;
