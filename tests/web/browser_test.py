@@ -301,11 +301,15 @@ def walk(b, base, out_dir):
     w.open("")
     w.until("the main menu again", lambda: w.scene() == "Main")
     assert w.pref("Music") == "0", "the reload lost the music setting: %r" % w.pref("Music")
-    w.tap("Canvas/MainContent/btn_Start")
-    w.until("the level map again", lambda: w.scene() == "Map_Level", 30)
-    w.until("the map's buttons", lambda: b.js(LOCATE, "Canvas/Scroll/Path/Levels/Level1"))
-    b.key("\ue00c")  # Escape
-    w.until("the main menu after Escape", lambda: w.scene() == "Main", 30)
+    for how in ("the browser's back button", "Escape"):
+        w.tap("Canvas/MainContent/btn_Start")
+        w.until("the level map again", lambda: w.scene() == "Map_Level", 30)
+        w.until("the map's buttons", lambda: b.js(LOCATE, "Canvas/Scroll/Path/Levels/Level1"))
+        if how == "Escape":
+            b.key("\ue00c")
+        else:
+            b.s("POST", "/back", {})
+        w.until("the main menu after %s" % how, lambda: w.scene() == "Main", 30)
 
     # The exit button: a page cannot close its tab, so the game ends and the page offers a new
     # start, which opens the menu again with the setting kept.
