@@ -83,6 +83,8 @@ bool SpriteArt::load(const std::string& art_dir, std::string* error) {
         s.pivot = pair_of(e.value("pivot", nlohmann::json()), {0.5f, 0.5f});
         s.ui = name.rfind("ui_", 0) == 0;
         if (auto o = e.find("opaque"); o != e.end()) s.opaque = o->is_boolean() && o->get<bool>();
+        if (auto o = e.find("exact"); o != e.end()) s.exact = o->is_boolean() && o->get<bool>();
+        s.exact = s.exact || s.opaque;
         s.id = static_cast<int>(sprites_.size());
         ids_.emplace(name, s.id);
         sprites_.push_back(std::move(s));
@@ -111,10 +113,10 @@ SpriteArt::Key SpriteArt::key_of(const SpriteInfo& sprite, float w, float h, boo
     Key k;
     float aspect = sprite.size.y > 0 ? sprite.size.x / sprite.size.y : 1.0f;
     k.by_width = h <= 0 || w / h >= aspect;
-    // Opaque backdrops are made at exactly their drawn size, so they are copied pixel for pixel
+    // Backdrops are made at exactly their drawn size, so they are copied pixel for pixel
     // instead of stretched every frame.
     const float side = k.by_width ? w : h;
-    k.bucket = sprite.opaque ? std::clamp(static_cast<int>(std::lround(side)), 1, (1 << 20) - 1) : raster_bucket(side);
+    k.bucket = sprite.exact ? std::clamp(static_cast<int>(std::lround(side)), 1, (1 << 20) - 1) : raster_bucket(side);
     k.value = (static_cast<uint64_t>(sprite.id) << 24) | (static_cast<uint64_t>(k.by_width) << 23) |
               (static_cast<uint64_t>(grey) << 22) | (static_cast<uint64_t>(flip_y) << 21) |
               (static_cast<uint64_t>(flip_x) << 20) | static_cast<uint64_t>(k.bucket);

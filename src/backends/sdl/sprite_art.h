@@ -27,6 +27,8 @@ struct SpriteInfo {
     Vec2 pivot{0.5f, 0.5f};  // fraction of the width from the left, of the height from the bottom
     bool ui = false;
     bool opaque = false;  // the art fills its whole rectangle with solid colour (backdrops)
+    bool exact = false;   // drawn at one size (opaque backdrops, overlays over the whole field):
+                          // made at exactly that size, so it is copied, never stretched
     int pressed = -1;  // "<name>_pressed" and "<name>_disabled", when the art has them
     int disabled = -1;
     SDL_Texture* picture = nullptr;  // a picture decoded at run time, drawn as it is
