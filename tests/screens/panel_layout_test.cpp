@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace hs::testing {
 namespace {
@@ -75,6 +76,23 @@ TEST(PanelLayoutTest, ControlsSharingAParentDoNotCoverOneAnother) {
         const json& parent = child(root, c.parent);
         EXPECT_FALSE(overlap(rect_of(child(parent, c.a)), rect_of(child(parent, c.b))));
     }
+    // The result rows each mode shows together, and where the first of a mode's hidden rows
+    // would leave a gap: none of them share a line and they fill the lines from the top.
+    const json defeat = read_template("PanelDefeat");
+    const json& box = child(defeat, "Box");
+    const std::vector<std::vector<std::string>> modes = {
+        {"Score", "Time", "Bonus", "Total", "HighScore"},         // a campaign level
+        {"Score", "Time", "Wave", "HighScoreEL", "HighScore"},    // the endless mode
+    };
+    for (const auto& rows : modes) {
+        SCOPED_TRACE(rows[2]);
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            const Rect above = rect_of(child(box, rows[i - 1])), below = rect_of(child(box, rows[i]));
+            EXPECT_FALSE(overlap(above, below)) << rows[i - 1] << " and " << rows[i];
+            EXPECT_LT(above.y0 - below.y1, 20) << "a gap between " << rows[i - 1] << " and " << rows[i];
+        }
+    }
+
     // The notice sits below the boosts' price labels, which hang under their buttons.
     const json shop = read_template("PanelBeforePlay");
     const json& ui = child(shop, "UI");
