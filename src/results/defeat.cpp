@@ -42,6 +42,8 @@ void Defeat::reflect(TypeBuilder<Defeat>& t) {
     t.field("panel_Defeat", &Defeat::panel_Defeat);
     t.field("panel_BeforePlay", &Defeat::panel_BeforePlay);
     t.field("Player_Ingame", &Defeat::Player_Ingame);
+    t.field("icon_BackMap", &Defeat::icon_BackMap);
+    t.field("icon_BackHome", &Defeat::icon_BackHome);
     t.field("gameManager", &Defeat::gameManager);
     t.field("TextTime", &Defeat::TextTime);
     t.field("countTakeHeath", &Defeat::countTakeHeath);
@@ -70,6 +72,8 @@ void Defeat::on_enable() {
     // The wave and the endless best score belong to the endless mode's result only.
     set_shown(text_wave, endless());
     set_shown(text_HighScoreEL, endless());
+    set_shown(icon_BackMap, !endless());
+    set_shown(icon_BackHome, endless());
     GameManagerBehavior* run = gameManager.get();
     if (!endless()) {
         int level = run ? run->scenesValue : 0;

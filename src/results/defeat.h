@@ -24,6 +24,8 @@ public:
     Ref<Text> text_Score, text_Time, text_Bonus, text_Total, text_HighScore, text_wave, text_HighScoreEL;
     Ref<Button> btn_Replay, btn_TakeHeath, btn_Back;
     ObjectRef panel_Defeat, panel_BeforePlay, Player_Ingame;
+    // Back's two faces: the map (campaign) or the main menu (endless), where it leads.
+    ObjectRef icon_BackMap, icon_BackHome;
     Ref<GameManagerBehavior> gameManager;
     bool TextTime = true;
     int countTakeHeath = 0;
