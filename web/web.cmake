@@ -22,7 +22,8 @@ target_include_directories(henstorm PRIVATE src ${SYSROOT}/include ${SYSROOT}/in
 # The shims for the older C++ library: <coroutine> ahead of the compiler's own headers, and the
 # missing pieces included first. Its coroutines are the experimental ones, which it warns about.
 target_compile_options(henstorm PRIVATE ${HENSTORM_WARNINGS} ${WEB_FLAGS} -isystem ${WEB_DIR}/include
-  -include ${WEB_DIR}/include/web_compat.h -Wno-deprecated-experimental-coroutine)
+  -include ${WEB_DIR}/include/web_compat.h -Wno-deprecated-experimental-coroutine
+  -Wno-bitwise-instead-of-logical)  # the contact pass is branch-free on purpose
 target_compile_definitions(henstorm PRIVATE
   HENSTORM_CONTENT_DIR="/content" HENSTORM_WEB_FONT_PATH="/fonts/game.ttf")
 target_link_libraries(henstorm PRIVATE
@@ -36,7 +37,8 @@ set(WEB_LINK
   # the command line would reach the shell).
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${WEB_DIR}/library_funcs.json
   "-sEXPORTED_RUNTIME_METHODS=['ccall','cwrap','FS','UTF8ToString']"
-  "-sEXPORTED_FUNCTIONS=['_main','_henstorm_scene','_henstorm_pref','_henstorm_locate','_henstorm_frames','_henstorm_stats']"
+  # main, and the page's probes (src/backends/web/web_page.cpp)
+  "-sEXPORTED_FUNCTIONS=@${WEB_DIR}/exported_functions.json"
   "SHELL:--shell-file ${WEB_DIR}/shell.html" "SHELL:--pre-js ${WEB_DIR}/pre.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
   "SHELL:--preload-file ${HENSTORM_WEB_FONT}@/fonts/game.ttf")

@@ -1,6 +1,7 @@
 #include "enemies/wave_form.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <initializer_list>
 #include <string>
@@ -16,10 +17,10 @@ using nlohmann::json;
 namespace {
 
 constexpr int kPaths = 7;           // a spawner carries waypoints … waypoints7
-constexpr double kStart = 0.5;       // SpawnChicken's own default delay
-constexpr double kEvery = 0.35;      // the usual beat between two chickens
-constexpr double kDiveTime = 1.5;    // timeHunt when the group has no flock dive
-constexpr double kDiveAfter = 2.0;   // ChickenControl's own default delay
+constexpr double kStart = 0.5;      // SpawnChicken's own default delay
+constexpr double kEvery = 0.35;     // the usual beat between two chickens
+constexpr double kDiveTime = 1.5;   // timeHunt when the group has no flock dive
+constexpr double kDiveAfter = 2.0;  // ChickenControl's own default delay
 
 struct Pt {
     double x = 0, y = 0;
@@ -112,12 +113,14 @@ std::vector<Pt> route_points(const json& route, Pt slot, Pt ring, bool& uses_slo
             if (s == "slot") {
                 out.push_back(slot);
             } else if (s == "ring") {
-                if (ring.x <= 0 || ring.y <= 0) fault(where, "route: a \"ring\" needs the spawner's \"ring\": [rx, ry]");
+                if (ring.x <= 0 || ring.y <= 0)
+                    fault(where, "route: a \"ring\" needs the spawner's \"ring\": [rx, ry]");
                 const double h = std::sqrt(0.5);
                 const Pt unit[8] = {{0, 1}, {h, h}, {1, 0}, {h, -h}, {0, -1}, {-h, -h}, {-1, 0}, {-h, h}};
                 for (Pt u : unit) out.push_back({slot.x + u.x * ring.x, slot.y + u.y * ring.y});
             } else {
-                fault(where, "route: unknown point '" + s + "' (a point is [x, y], \"slot\", \"ring\" or {...})");
+                fault(where,
+                      "route: unknown point '" + s + "' (a point is [x, y], \"slot\", \"ring\" or {...})");
             }
         } else if (p.is_object()) {
             only_keys(p, {"x", "dx", "out", "y", "dy", "top"}, where + ": route");
@@ -169,7 +172,8 @@ std::vector<std::string> chickens_of(const json& j, const std::string& where) {
 const json& named(const json& table, const json& ref, const char* kind, const std::string& where) {
     if (!ref.is_string()) return ref;
     auto it = table.find(ref.get<std::string>());
-    if (it == table.end()) fault(where, std::string("no ") + kind + " named '" + ref.get<std::string>() + "'");
+    if (it == table.end())
+        fault(where, std::string("no ") + kind + " named '" + ref.get<std::string>() + "'");
     return *it;
 }
 
@@ -190,8 +194,8 @@ Spawner make_spawner(const json& s, const Names& names, const std::string& group
     const std::string name = s.value("name", fallback);
     const std::string where = where_group + "/" + name;
     only_keys(s,
-              {"name", "chickens", "route", "slots", "x", "y", "ring", "at", "every", "speed", "health", "loop",
-               "alone", "last"},
+              {"name", "chickens", "route", "slots", "x", "y", "ring", "at", "every", "speed", "health",
+               "loop", "alone", "last"},
               where);
     if (!s.contains("chickens")) fault(where, "chickens: missing");
     if (!s.contains("speed")) fault(where, "speed: missing");
@@ -207,7 +211,8 @@ Spawner make_spawner(const json& s, const Names& names, const std::string& group
     if (auto r = s.find("ring"); r != s.end()) ring = point_of(*r, where + ": ring");
     std::vector<Pt> slots{{0, 0}};
     const bool has_slots = s.contains("slots");
-    if (has_slots) slots = slots_of(named(names.formations, s["slots"], "formation", where), where + ": slots");
+    if (has_slots)
+        slots = slots_of(named(names.formations, s["slots"], "formation", where), where + ": slots");
     for (Pt& p : slots) p = {p.x + shift.x, p.y + shift.y};
     if (static_cast<int>(slots.size()) > kPaths)
         fault(where, "slots: a spawner has at most " + std::to_string(kPaths) + " paths; split it in two");
@@ -237,7 +242,8 @@ Spawner make_spawner(const json& s, const Names& names, const std::string& group
     const double every = number_or(s, "every", kEvery, where);
     const double health = number_or(s, "health", 1, where);
     if (at < 0 || every < 0) fault(where, "at, every: expected seconds, 0 or more");
-    if (health < 0 || health != std::floor(health)) fault(where, "health: expected a whole number, 0 or more");
+    if (health < 0 || health != std::floor(health))
+        fault(where, "health: expected a whole number, 0 or more");
     spawn["waves"] = {{"enemyPrefab", chickens}, {"numberWave", numbers}};
     spawn["timeBeginWaves"] = at;
     spawn["speedChicken"] = number(s["speed"], where, "speed");
@@ -294,7 +300,8 @@ json boss_instance(const json& b, const std::string& where) {
     json overrides = b.value("overrides", json::object());
     if (!overrides.is_object()) fault(where, "boss: overrides: expected {\"path\": {\"Type\": {...}}}");
     // Every boss template carries its MoveEnemy on "Body".
-    if (b.contains("health")) overrides["Body"]["MoveEnemy"]["Heath"] = static_cast<int>(number(b["health"], where, "health"));
+    if (b.contains("health"))
+        overrides["Body"]["MoveEnemy"]["Heath"] = static_cast<int>(number(b["health"], where, "health"));
     if (b.contains("speed")) overrides["Body"]["MoveEnemy"]["speed"] = number(b["speed"], where, "speed");
     if (!overrides.empty()) out["overrides"] = overrides;
     return out;
@@ -336,7 +343,8 @@ json expand_waves(const json& entry, ExpandContext& ctx) {
 
         std::vector<Spawner> spawners;
         for (const json& s : *list)
-            spawners.push_back(make_spawner(s, names, top + "/" + gname, static_cast<int>(spawners.size()) + 1, where));
+            spawners.push_back(
+                make_spawner(s, names, top + "/" + gname, static_cast<int>(spawners.size()) + 1, where));
         // The spawner that releases its last chicken last finishes the group, unless one is marked.
         std::size_t last = 0;
         int marked = 0;

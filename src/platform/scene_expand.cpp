@@ -25,7 +25,8 @@ std::string join(const std::string& parent, const std::string& name) {
 std::string label_of(const json& entry) {
     if (auto n = entry.find("name"); n != entry.end() && n->is_string()) return n->get<std::string>();
     if (auto t = entry.find("template"); t != entry.end() && t->is_string()) return t->get<std::string>();
-    if (auto e = entry.find("expand"); e != entry.end() && e->is_string()) return "(" + e->get<std::string>() + ")";
+    if (auto e = entry.find("expand"); e != entry.end() && e->is_string())
+        return "(" + e->get<std::string>() + ")";
     return "(unnamed)";
 }
 
@@ -103,7 +104,9 @@ const json& ExpandContext::data(std::string_view relative) {
     bool inside = !relative.empty() && rel.is_relative();
     for (const auto& part : rel)
         if (part == "..") inside = false;
-    if (!inside) throw ExpandError("data file '" + std::string(relative) + "' is not a path inside the content folder");
+    if (!inside)
+        throw ExpandError("data file '" + std::string(relative) +
+                          "' is not a path inside the content folder");
     const std::filesystem::path file = std::filesystem::path(content_dir_) / rel;
     std::ifstream in(file, std::ios::binary);
     if (!in) throw ExpandError("cannot read data file '" + std::string(relative) + "'");

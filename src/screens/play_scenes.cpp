@@ -99,11 +99,17 @@ void PlayScenes::CloseWDD() { set_shown(WDD, false); }
 
 void PlayScenes::AddADCoin() {
     SendMsgAndroidUtil::get(engine()).ClickWatchAdBtn(
-        "BackAddCoinBg", RewardAction::on(beforePlay, [](Engine& e, BeforePlay* shop) {
+        "BackAddCoinBg", RewardAction::on(this, [](Engine& e, PlayScenes* controls) {
             add_gold(e, BeforePlay::kAdvertCoins);
-            if (shop) shop->refresh();
+            if (controls) controls->refresh_coins();
         }));
     if (BeforePlay* shop = beforePlay.get()) shop->refresh();
+}
+
+void PlayScenes::refresh_coins() {
+    if (BeforePlay* shop = beforePlay.get()) shop->refresh();
+    if (SceneObject* panel = panel_Pause.get())
+        if (auto* pause = panel->get<PauseInGame>()) pause->show_gold();
 }
 
 void PlayScenes::UpLevel() {
@@ -126,6 +132,7 @@ void PauseInGame::reflect(TypeBuilder<PauseInGame>& t) {
     t.field("btn_Shopping", &PauseInGame::btn_Shopping);
     t.field("panel_Pause", &PauseInGame::panel_Pause);
     t.field("panel_Shopping", &PauseInGame::panel_Shopping);
+    t.field("text_Gold", &PauseInGame::text_Gold);
     t.operation("OnClick_Resume", &PauseInGame::OnClick_Resume);
     t.operation("OnClick_Home", &PauseInGame::OnClick_Home);
     t.operation("OnClick_Quit", &PauseInGame::OnClick_Quit);
@@ -140,6 +147,10 @@ void PauseInGame::awake() {
         btn_Quit->add_listener([this] { OnClick_Quit(); });
     }
     if (btn_Shopping) btn_Shopping->add_listener([this] { OnClick_Shopping(); });
+}
+
+void PauseInGame::show_gold() {
+    if (text_Gold) text_Gold->set_text(std::to_string(keys::read(engine().prefs(), keys::GOLD)));
 }
 
 void PauseInGame::OnClick_Resume() {

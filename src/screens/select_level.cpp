@@ -90,6 +90,11 @@ void SelectLevel::on_enable() {
 
 // The shop may have changed the balance (its own advert): the map shows it again once the
 // shop closes.
+// Left up, the banner would cover the bottom of a level, where the craft flies.
+void SelectLevel::on_disable() {
+    if (auto& ads = engine().services().adverts) ads->hide_banner();
+}
+
 void SelectLevel::update() {
     SceneObject* shop = panelStart.get();
     const bool open = shop && shop->active();

@@ -34,6 +34,7 @@ public:
 
     void awake() override;
     void on_enable() override;
+    void on_disable() override;  // the banner belongs to the map: it goes when the map goes
     void update() override;
 
     static void reflect(TypeBuilder<SelectLevel>& t);

@@ -24,9 +24,10 @@ const std::string kContent = std::string(HENSTORM_SOURCE_DIR) + "/content";
 
 json waves(json groups) {
     return {{"expand", "Waves"},
-            {"routes", {{"in", json::array({json::array({-4.0, 6.0}), "slot"})},
-                        {"hover", json::array({json{{"y", 7}}, "slot", json{{"dx", 0.5}, {"dy", 0.25}}, "slot"})},
-                        {"around", json::array({json{{"out", 4}, {"top", 0.5}}, "ring"})}}},
+            {"routes",
+             {{"in", json::array({json::array({-4.0, 6.0}), "slot"})},
+              {"hover", json::array({json{{"y", 7}}, "slot", json{{"dx", 0.5}, {"dy", 0.25}}, "slot"})},
+              {"around", json::array({json{{"out", 4}, {"top", 0.5}}, "ring"})}}},
             {"formations", {{"trio", {{"row", 3}, {"gap", 1.0}}}}},
             {"groups", std::move(groups)}};
 }
@@ -45,13 +46,26 @@ const json& spawner(const json& out, int group, int k) { return out[1]["children
 json point(const json& sp, int path, int p) { return sp["children"][path]["children"][p]["position"]; }
 
 TEST(WaveForm, RoutesEndAtTheSlotsOfAFormation) {
-    json out = expand(waves(json::array({json{
-        {"spawners", json::array({json{{"name", "Row"}, {"chickens", "ChickenCarrier ChickenPlain*4"},
-                                       {"route", "in"}, {"slots", "trio"}, {"y", 3}, {"speed", 3}},
-                                  json{{"chickens", "ChickenDiver"}, {"route", "hover"}, {"x", 1},
-                                       {"y", 4}, {"speed", 2}, {"at", 0}},
-                                  json{{"chickens", "ChickenPlain*2"}, {"route", "around"}, {"x", -1},
-                                       {"y", 2}, {"ring", {2, 1}}, {"speed", 2}, {"loop", true}}})}}})));
+    json out = expand(
+        waves(json::array({json{{"spawners", json::array({json{{"name", "Row"},
+                                                               {"chickens", "ChickenCarrier ChickenPlain*4"},
+                                                               {"route", "in"},
+                                                               {"slots", "trio"},
+                                                               {"y", 3},
+                                                               {"speed", 3}},
+                                                          json{{"chickens", "ChickenDiver"},
+                                                               {"route", "hover"},
+                                                               {"x", 1},
+                                                               {"y", 4},
+                                                               {"speed", 2},
+                                                               {"at", 0}},
+                                                          json{{"chickens", "ChickenPlain*2"},
+                                                               {"route", "around"},
+                                                               {"x", -1},
+                                                               {"y", 2},
+                                                               {"ring", {2, 1}},
+                                                               {"speed", 2},
+                                                               {"loop", true}}})}}})));
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0]["name"], "LevelManager");
     EXPECT_EQ(out[0]["components"][0]["Level"], json::array({"Waves/Wave1"}));
@@ -75,7 +89,7 @@ TEST(WaveForm, RoutesEndAtTheSlotsOfAFormation) {
     EXPECT_EQ(point(diver, 0, 2), json::array({1.5, 4.25}));
 
     const json& ring = spawner(out, 0, 2);
-    ASSERT_EQ(ring["children"][0]["children"].size(), 9u);  // the way in, then eight round the slot
+    ASSERT_EQ(ring["children"][0]["children"].size(), 9u);   // the way in, then eight round the slot
     EXPECT_EQ(point(ring, 0, 0), json::array({-4.0, 3.5}));  // mirrored to the slot's side, above the ring
     EXPECT_EQ(point(ring, 0, 1), json::array({-1.0, 3.0}));
     EXPECT_EQ(point(ring, 0, 3), json::array({1.0, 2.0}));
@@ -84,8 +98,10 @@ TEST(WaveForm, RoutesEndAtTheSlotsOfAFormation) {
 }
 
 TEST(WaveForm, TheSpawnerThatFinishesLastHandsTheWaveOnAndCarriesTheDive) {
-    json early = {{"chickens", "ChickenPlain*3"}, {"route", "in"}, {"x", 0}, {"y", 3}, {"speed", 3}, {"at", 2}};
-    json late = {{"chickens", "ChickenPlain"}, {"route", "in"}, {"x", 0}, {"y", 3}, {"speed", 3}, {"at", 2.6}};
+    json early = {
+        {"chickens", "ChickenPlain*3"}, {"route", "in"}, {"x", 0}, {"y", 3}, {"speed", 3}, {"at", 2}};
+    json late = {
+        {"chickens", "ChickenPlain"}, {"route", "in"}, {"x", 0}, {"y", 3}, {"speed", 3}, {"at", 2.6}};
     json own = {{"chickens", "ChickenStone"}, {"speed", 1}};
     json dive = {{"time", 1.2}, {"after", 3}, {"arc", true}};
     json boss = {{"template", "Boss1"}, {"health", 90}};

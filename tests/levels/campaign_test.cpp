@@ -100,7 +100,8 @@ TEST_F(Campaign, FourWorldsOfEightEachWithItsBackdropAndABossAtItsEnd) {
 TEST_F(Campaign, TheShippedBossesFireEveryPattern) {
     std::set<int> used;
     for (const auto& [name, f] : facts()) used.insert(f.patterns.begin(), f.patterns.end());
-    for (int p = 1; p <= 29; ++p) EXPECT_TRUE(used.count(p)) << "pattern " << p << " is fired by no shipped boss";
+    for (int p = 1; p <= 29; ++p)
+        EXPECT_TRUE(used.count(p)) << "pattern " << p << " is fired by no shipped boss";
     EXPECT_FALSE(used.count(0));
     EXPECT_EQ(used.size(), 29u);
 }
@@ -110,8 +111,12 @@ TEST_F(Campaign, TheEndlessLevelIsLongAndItsBossesRecur) {
     EXPECT_GE(level(40).boss_groups, 6);
 }
 
-// A snapshot taken as group 46 began: the run goes on from there, and plays to its victory.
-TEST(EndlessResume, ALateSnapshotResumesAtItsGroupAndPlaysOn) {
+// A snapshot taken as a late group began (a plain one, a boss's, the last): the run goes on
+// from that group and plays to its victory.
+class EndlessResume : public ::testing::TestWithParam<int> {};
+
+TEST_P(EndlessResume, ALateSnapshotResumesAtItsGroupAndPlaysOn) {
+    const int saved = GetParam();
     std::ostringstream out;
     DriverOptions opt;
     opt.content_dir = kContent;
@@ -121,7 +126,9 @@ TEST(EndlessResume, ALateSnapshotResumesAtItsGroupAndPlaysOn) {
         "pref EndLess int 1\n"
         "pref SaveScore int 64000\n"
         "pref SaveTime int 500\n"
-        "pref SaveWave int 45\n"
+        "pref SaveWave int " +
+        std::to_string(saved) +
+        "\n"
         "pref SavePower int 6\n"
         "pref SaveHealth int 1\n"
         "pref SaveRocket int 2\n"
@@ -135,13 +142,17 @@ TEST(EndlessResume, ALateSnapshotResumesAtItsGroupAndPlaysOn) {
     Engine& e = driver.engine();
     auto* levels = e.find("LevelManager")->get<LevelManager>();
     auto* run = e.find("GameManager")->get<GameManagerBehavior>();
-    ASSERT_GE(levels->Level.size(), 50u);
-    EXPECT_EQ(levels->level_current, 45);
+    ASSERT_GT(static_cast<int>(levels->Level.size()), saved);
+    EXPECT_EQ(levels->level_current, saved);
     for (std::size_t k = 0; k < levels->Level.size(); ++k)
-        EXPECT_EQ(levels->Level[k]->active(), k == 45) << "group " << k + 1;
+        EXPECT_EQ(levels->Level[k]->active(), static_cast<int>(k) == saved) << "group " << k + 1;
     EXPECT_EQ(run->score, 64000);
-    EXPECT_EQ(run->wave, 45);
+    EXPECT_EQ(run->wave, saved);
     EXPECT_EQ(run->healthPlayerEndless, 1);
+    bool boss_group = false;
+    each_object(*levels->Level[static_cast<std::size_t>(saved)].get(),
+                [&](SceneObject& o) { boss_group = boss_group || o.tag() == "boss"; });
+    EXPECT_EQ(e.any_with_tag("boss"), boss_group);  // a boss's group brings its boss
 
     r = driver.run_script(
         "untouchable on\n"
@@ -151,6 +162,9 @@ TEST(EndlessResume, ALateSnapshotResumesAtItsGroupAndPlaysOn) {
     EXPECT_EQ(run->wave, static_cast<int>(levels->Level.size()));
     EXPECT_GT(run->score, 64000);
 }
+
+INSTANTIATE_TEST_SUITE_P(Groups, EndlessResume, ::testing::Values(45, 47, 55),
+                         [](const auto& info) { return "group" + std::to_string(info.param + 1); });
 
 }  // namespace
 }  // namespace hs::headless

@@ -93,8 +93,10 @@ TEST_F(SceneExpandTest, FaultsNameTheFileAndTheEntry) {
          "Level9.json: Box/X: expand: no compact form named 'Nope'"},
         {R"({"objects": [{"expand": "Broken", "name": "W"}]})", "Level9.json: W: speed: expected a number"},
         {R"({"objects": [{"expand": 3}]})", "expand: expected the name of a compact form"},
-        {R"({"objects": [{"expand": "Data", "file": "../secret.json"}]})", "is not a path inside the content folder"},
-        {R"({"objects": [{"expand": "Data", "file": "/etc/hostname"}]})", "is not a path inside the content folder"},
+        {R"({"objects": [{"expand": "Data", "file": "../secret.json"}]})",
+         "is not a path inside the content folder"},
+        {R"({"objects": [{"expand": "Data", "file": "/etc/hostname"}]})",
+         "is not a path inside the content folder"},
         {R"({"objects": [{"expand": "Data", "file": "levels/missing.json"}]})", "cannot read data file"},
     };
     for (const Case& c : cases) {

@@ -105,7 +105,9 @@ TEST_F(VictoryTest, TheTimeRunsDownWhileTheBonusCountsOnlyFromFiftySecondsOn) {
         for (std::size_t i = 1; i < fs.size(); ++i) {
             if (!fs[i - 1].bonus_shown || fs[i].b == fs[i - 1].b) continue;  // a bonus step
             ++bonus_frames;
-            if (fs[i - 1].t > 0) EXPECT_EQ(fs[i].t - fs[i - 1].t, c.time_step) << "frame " << i;
+            if (fs[i - 1].t > 0) {
+                EXPECT_EQ(fs[i].t - fs[i - 1].t, c.time_step) << "frame " << i;
+            }
         }
         EXPECT_GT(bonus_frames, 40);
     }

@@ -67,6 +67,17 @@ TEST_F(LevelMapTest, OpeningShowsTheBannerPlaysTheMapMusicAndReportsTheView) {
     EXPECT_EQ(rec().analytics->views[0].name, "Level Map");
 }
 
+// The banner stays on the map: the level chosen there starts without it over its bottom.
+TEST_F(LevelMapTest, TheBannerGoesWhenTheMapIsLeft) {
+    open(1);
+    tap(button(1));
+    tap("Canvas/panelStart/UI/Start");
+    EXPECT_TRUE(rec().adverts->banner_shown);  // the hand-off takes effect next frame
+    frames(1);
+    EXPECT_EQ(engine->scenes().current(), "Loading");
+    EXPECT_FALSE(rec().adverts->banner_shown);
+}
+
 TEST_F(LevelMapTest, TheMapShowsTheCoinBalance) {
     engine = headless::make_engine();
     set("GOLD", 2350);

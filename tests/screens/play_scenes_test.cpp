@@ -100,12 +100,17 @@ TEST_F(PlayScenesTest, TheShopFromThePausePanelKeepsTheGamePaused) {
 
 TEST_F(PlayScenesTest, TheCoinAdvertPaysTwoThousandEvenAfterTheShopClosed) {
     run("load Level1; frames 2; pref GOLD int 50; tap GameManager/Canvas/PauseButton");
+    EXPECT_EQ(text(kCanvas + "/Pause/Box/Gold/Amount"), "50") << "the pause panel shows the balance";
     run("tap GameManager/Canvas/Pause/Box/Coins");
     EXPECT_EQ(keys::read(prefs(), keys::GOLD), 50);
     run("tap GameManager/Canvas/Pause/Box/Shopping; tap GameManager/Canvas/ShopPause/UI/Back");
     run("host GetAndroidMsg RewardBackAddCoinBg; frames 1");
     EXPECT_EQ(keys::read(prefs(), keys::GOLD), 2050);
     EXPECT_EQ(text(kCanvas + "/ShopPause/UI/Gold"), "2050");
+    EXPECT_EQ(text(kCanvas + "/Pause/Box/Gold/Amount"), "2050") << "the reward shows where it was asked";
+    // Coins spent in the pause shop show on the panel's next showing.
+    run("tap GameManager/Canvas/Pause/Box/Resume; pref GOLD int 700; tap GameManager/Canvas/PauseButton");
+    EXPECT_EQ(text(kCanvas + "/Pause/Box/Gold/Amount"), "700");
 }
 
 TEST_F(PlayScenesTest, TheTestHandlersCycleTheGunStyleAndPlaceTheCraft) {

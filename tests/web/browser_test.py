@@ -2,7 +2,8 @@
 """The browser build in headless Chromium, driven through chromedriver (WebDriver over HTTP).
 
     browser_test.py SITE_DIR              the walk: first frame, menu, settings, map, shop, Level1
-                                          with the bot, a reload that keeps a setting, Escape as back
+                                          with the bot, a reload that keeps a setting, Escape as
+                                          back, the exit button and playing again
     browser_test.py SITE_DIR --measure    frame times of Level4 played by the bot for 30 s
 
 The page is served from a loopback port by scripts/serve-web.sh. Taps are real touches (and one
@@ -188,6 +189,15 @@ return [r.left + x * r.width / c.width, r.top + y * r.height / c.height];
 """
 
 
+# The middle of the page's "Play again" button while it shows, else null.
+CLOSED_BUTTON = """
+const e = document.getElementById('again');
+if (!e || e.offsetParent === null) return null;
+const r = e.getBoundingClientRect();
+return [r.left + r.width / 2, r.top + r.height / 2];
+"""
+
+
 class Walk:
     def __init__(self, browser, base):
         self.b = browser
@@ -232,6 +242,30 @@ def check_picture(name, png, out_dir):
     return rows
 
 
+# The game's web service against the loopback server: (address, size limit, state, a piece of
+# the text or of the error).
+DOWNLOADS = [
+    ("{base}manifest.webmanifest", 1 << 20, "done", '"short_name": "Henstorm"'),
+    ("{base}no-such-file.json", 1 << 20, "failed", "HTTP 404"),
+    ("{base}manifest.webmanifest", 16, "failed", "answer larger than 16 bytes"),
+    ("http://127.0.0.1:{closed}/", 1 << 20, "failed", "no answer"),
+    ("file:///etc/passwd", 1 << 20, "failed", "not an http or https address"),
+]
+
+
+def check_downloads(w, base):
+    for address, limit, state, piece in DOWNLOADS:
+        url = address.format(base=base, closed=free_port())
+        rid = w.b.js("return Module.ccall('henstorm_web_get', 'number', ['string', 'number'], [arguments[0], arguments[1]])", url, limit)
+        assert rid > 0, "no request id for %s" % url
+        poll = "return JSON.parse(UTF8ToString(Module._henstorm_web_poll(arguments[0])))"
+        got = w.until("an answer for %s" % url, lambda: (lambda r: r if r["state"] != "pending" else None)(
+            w.b.js(poll, rid)), 20)
+        assert got["state"] == state, "%s: %s, expected %s" % (url, got, state)
+        assert piece in (got["text"] if state == "done" else got["error"]), "%s: %s" % (url, got)
+    print("downloads: %d cases" % len(DOWNLOADS))
+
+
 def walk(b, base, out_dir):
     w = Walk(b, base)
     wall, first = w.open("&autoplay=1")
@@ -240,6 +274,7 @@ def walk(b, base, out_dir):
     w.until("the menu's buttons", lambda: b.js(LOCATE, "Canvas/MainContent/btn_Start"))
     time.sleep(1.0)  # the menu's entrance animations settle
     menu = check_picture("menu", b.screenshot(), out_dir)
+    check_downloads(w, base)
 
     # The settings by mouse, the rest by touch: music off.
     assert w.pref("Music") == "1", "a fresh page starts with the music on"
@@ -266,11 +301,30 @@ def walk(b, base, out_dir):
     w.open("")
     w.until("the main menu again", lambda: w.scene() == "Main")
     assert w.pref("Music") == "0", "the reload lost the music setting: %r" % w.pref("Music")
-    w.tap("Canvas/MainContent/btn_Start")
-    w.until("the level map again", lambda: w.scene() == "Map_Level", 30)
-    w.until("the map's buttons", lambda: b.js(LOCATE, "Canvas/Scroll/Path/Levels/Level1"))
-    b.key("\ue00c")  # Escape
-    w.until("the main menu after Escape", lambda: w.scene() == "Main", 30)
+    for how in ("the browser's back button", "Escape"):
+        w.tap("Canvas/MainContent/btn_Start")
+        w.until("the level map again", lambda: w.scene() == "Map_Level", 30)
+        w.until("the map's buttons", lambda: b.js(LOCATE, "Canvas/Scroll/Path/Levels/Level1"))
+        if how == "Escape":
+            b.key("\ue00c")
+        else:
+            b.s("POST", "/back", {})
+        w.until("the main menu after %s" % how, lambda: w.scene() == "Main", 30)
+
+    # The exit button: a page cannot close its tab, so the game ends and the page offers a new
+    # start, which opens the menu again with the setting kept.
+    w.tap("Canvas/MainContent/btn_Exit")
+    w.tap("Canvas/panel_Exit/btn_Yes")
+    w.until("the page's closing notice", lambda: b.js(CLOSED_BUTTON), 10)
+    frames = b.js("return Module._henstorm_frames()")
+    time.sleep(0.5)
+    assert b.js("return Module._henstorm_frames()") == frames, "the game still runs after it ended"
+    b.js("window.henstormFirstFrameMs = 0")
+    at = b.js(CLOSED_BUTTON)
+    b.pointer("touch", at[0], at[1])
+    w.until("the first frame after playing again", lambda: b.js("return window.henstormFirstFrameMs || 0"), 90)
+    w.until("the main menu after playing again", lambda: w.scene() == "Main")
+    assert w.pref("Music") == "0", "playing again lost the music setting"
     print("walk passed")
 
 

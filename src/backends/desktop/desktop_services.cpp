@@ -51,14 +51,21 @@ std::unique_ptr<Services> make_desktop_services(Engine& engine, const std::strin
                                                 std::unique_ptr<ScreenCapture> capture) {
     std::error_code ec;
     if (!data_dir.empty()) fs::create_directories(data_dir, ec);
-    const std::string services_log = in_dir(data_dir, "services.log");
+#ifdef __EMSCRIPTEN__
+    // In the browser the data folder is copied to its storage after each commit; logs that only
+    // grow stay out of it (the browser's console shows every line).
+    const std::string log_dir;
+#else
+    const std::string& log_dir = data_dir;
+#endif
+    const std::string services_log = in_dir(log_dir, "services.log");
     const std::string screenshots = data_dir.empty() ? "screenshots" : in_dir(data_dir, "screenshots");
     auto overlay = std::make_shared<Overlay>();
 
     auto s = std::make_unique<Services>();
-    s->host = std::make_unique<StandInHost>(engine, overlay, in_dir(data_dir, "host.log"));
+    s->host = std::make_unique<StandInHost>(engine, overlay, in_dir(log_dir, "host.log"));
     s->adverts = std::make_unique<PlaceholderAdverts>(engine.time, overlay, services_log);
-    s->analytics = std::make_unique<AnalyticsLog>(in_dir(data_dir, "analytics.log"));
+    s->analytics = std::make_unique<AnalyticsLog>(in_dir(log_dir, "analytics.log"));
     auto boards = std::make_unique<LocalLeaderboards>(engine.time, overlay, in_dir(data_dir, "leaderboards.json"),
                                                       services_log);
     std::vector<std::pair<std::string, std::string>> titles;

@@ -6,6 +6,9 @@
 
 #include <array>
 #include <chrono>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <ctime>
 #include <cmath>
 #include <cstdio>
@@ -60,6 +63,7 @@ double thread_cpu_ms() {
 }
 
 constexpr double kStep = 1.0 / 60.0;
+constexpr long kTrimFrames = 600;
 constexpr int kMaxStepsPerFrame = 4;
 constexpr int kMinDistinctColours = 24;
 
@@ -138,7 +142,9 @@ private:
     FrameTimes work_, interval_;
     double first_frame_ms_ = -1;
     bool pace_ = false;
-    const SceneObject* preparing_ = nullptr;  // the scene whose art is being prepared  // the renderer does not wait for vsync: sleep to the next 1/60 s
+    const SceneObject* preparing_ = nullptr;  // the scene whose art is being prepared
+    std::string shown_scene_;                 // the scene of the last frame
+    long trimmed_ = 0;                        // the frame the heap was last trimmed  // the renderer does not wait for vsync: sleep to the next 1/60 s
     // What the costliest frame did, for --stats.
     struct Worst {
         long frame = 0;
@@ -171,6 +177,7 @@ App::~App() {
 }
 
 bool App::start() {
+
     g_boxes = opt_.frames <= 0;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -509,6 +516,15 @@ bool App::step() {
     }
     art_->end_frame();
     text_->end_frame();
+    if (engine_->scenes().current() != shown_scene_ || frames_ - trimmed_ >= kTrimFrames) {
+        // A new scene, and every ten seconds: the heap's free pages (what the old scene held,
+        // software drawing's scratch surfaces) go back to the system.
+        shown_scene_ = engine_->scenes().current();
+        trimmed_ = frames_;
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+    }
     frames_ += steps;
     bool last_frame = opt_.frames > 0 && frames_ >= opt_.frames;
     Uint64 work_end = SDL_GetPerformanceCounter();

@@ -16,7 +16,7 @@ namespace {
 constexpr int kDeviceRate = 44100;
 constexpr int kFirstSlots = 32;
 constexpr int kMaxSlots = 128;
-constexpr std::size_t kMaxVersions = 24;  // pitch buckets kept per clip
+constexpr std::size_t kMaxVersions = 6;   // pitch buckets kept per clip (a chicken's random pitch)
 constexpr double kStreamSeconds = 8;      // clips this long play from their file
 }  // namespace
 

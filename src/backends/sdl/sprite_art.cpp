@@ -20,6 +20,10 @@ namespace hs::sdl {
 namespace {
 
 constexpr uint64_t kKeepFrames = 600;  // a rasterisation unused this long is released
+// The most the rasterised art may hold; in software drawing it is all in the process's memory.
+constexpr std::size_t kBudgetBytes = std::size_t{12} << 20;
+
+std::size_t bytes_of(const hs::sdl::SpriteArt::Texture& t) { return static_cast<std::size_t>(t.w) * t.h * 4; }
 
 bool read_file(const std::filesystem::path& p, std::string& out) {
     std::ifstream in(p, std::ios::binary);
@@ -79,6 +83,8 @@ bool SpriteArt::load(const std::string& art_dir, std::string* error) {
         s.pivot = pair_of(e.value("pivot", nlohmann::json()), {0.5f, 0.5f});
         s.ui = name.rfind("ui_", 0) == 0;
         if (auto o = e.find("opaque"); o != e.end()) s.opaque = o->is_boolean() && o->get<bool>();
+        if (auto o = e.find("exact"); o != e.end()) s.exact = o->is_boolean() && o->get<bool>();
+        s.exact = s.exact || s.opaque;
         s.id = static_cast<int>(sprites_.size());
         ids_.emplace(name, s.id);
         sprites_.push_back(std::move(s));
@@ -107,10 +113,10 @@ SpriteArt::Key SpriteArt::key_of(const SpriteInfo& sprite, float w, float h, boo
     Key k;
     float aspect = sprite.size.y > 0 ? sprite.size.x / sprite.size.y : 1.0f;
     k.by_width = h <= 0 || w / h >= aspect;
-    // Opaque backdrops are made at exactly their drawn size, so they are copied pixel for pixel
+    // Backdrops are made at exactly their drawn size, so they are copied pixel for pixel
     // instead of stretched every frame.
     const float side = k.by_width ? w : h;
-    k.bucket = sprite.opaque ? std::clamp(static_cast<int>(std::lround(side)), 1, (1 << 20) - 1) : raster_bucket(side);
+    k.bucket = sprite.exact ? std::clamp(static_cast<int>(std::lround(side)), 1, (1 << 20) - 1) : raster_bucket(side);
     k.value = (static_cast<uint64_t>(sprite.id) << 24) | (static_cast<uint64_t>(k.by_width) << 23) |
               (static_cast<uint64_t>(grey) << 22) | (static_cast<uint64_t>(flip_y) << 21) |
               (static_cast<uint64_t>(flip_x) << 20) | static_cast<uint64_t>(k.bucket);
@@ -192,6 +198,8 @@ SpriteArt::Texture SpriteArt::texture(const SpriteInfo& sprite, float w, float h
     Texture t =
         rasterise(sprite, key.by_width ? key.bucket : 0, key.by_width ? 0 : key.bucket, grey, flip_x, flip_y);
     cache_.emplace(key.value, Entry{t, frame_, false});
+    bytes_ += bytes_of(t);
+    keep_to_budget();
     return t;
 }
 
@@ -254,8 +262,12 @@ bool SpriteArt::finish_prepared() {
         if (!d.surface) continue;
         Texture t = to_texture(d.surface);
         auto [it, added] = cache_.emplace(d.key, Entry{t, frame_, true});
-        if (!added && t.texture) SDL_DestroyTexture(t.texture);  // made meanwhile in a frame that needed it
-        else it->second.pinned = true;
+        if (!added && t.texture) {
+            SDL_DestroyTexture(t.texture);  // made meanwhile in a frame that needed it
+        } else {
+            it->second.pinned = true;
+            bytes_ += bytes_of(t);
+        }
     }
     done_.clear();
     return worker_.pending() > 0;
@@ -315,6 +327,23 @@ bool SpriteArt::warm(float px_per_unit) {
     return false;
 }
 
+// Past the budget, what has gone unused longest (and is not prepared for the scene) goes
+// first; what was drawn in the last half second stays, so the art in use is never made twice.
+void SpriteArt::keep_to_budget() {
+    constexpr uint64_t kInUse = 30;
+    while (bytes_ > kBudgetBytes) {
+        auto oldest = cache_.end();
+        for (auto it = cache_.begin(); it != cache_.end(); ++it)
+            if (!it->second.pinned && frame_ - it->second.used > kInUse &&
+                (oldest == cache_.end() || it->second.used < oldest->second.used))
+                oldest = it;
+        if (oldest == cache_.end()) return;
+        if (oldest->second.tex.texture) SDL_DestroyTexture(oldest->second.tex.texture);
+        bytes_ -= bytes_of(oldest->second.tex);
+        cache_.erase(oldest);
+    }
+}
+
 void SpriteArt::end_frame() {
     ++frame_;
     if (recent_.surface && frame_ - recent_.frame > 2) {
@@ -325,6 +354,7 @@ void SpriteArt::end_frame() {
     for (auto it = cache_.begin(); it != cache_.end();) {
         if (!it->second.pinned && frame_ - it->second.used > kKeepFrames) {
             if (it->second.tex.texture) SDL_DestroyTexture(it->second.tex.texture);
+            bytes_ -= bytes_of(it->second.tex);
             it = cache_.erase(it);
         } else {
             ++it;
@@ -341,6 +371,7 @@ void SpriteArt::clear() {
     for (auto& [k, e] : cache_)
         if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
     cache_.clear();
+    bytes_ = 0;
 }
 
 }  // namespace hs::sdl

@@ -27,6 +27,8 @@ struct SpriteInfo {
     Vec2 pivot{0.5f, 0.5f};  // fraction of the width from the left, of the height from the bottom
     bool ui = false;
     bool opaque = false;  // the art fills its whole rectangle with solid colour (backdrops)
+    bool exact = false;   // drawn at one size (opaque backdrops, overlays over the whole field):
+                          // made at exactly that size, so it is copied, never stretched
     int pressed = -1;  // "<name>_pressed" and "<name>_disabled", when the art has them
     int disabled = -1;
     SDL_Texture* picture = nullptr;  // a picture decoded at run time, drawn as it is
@@ -119,6 +121,7 @@ private:
                       bool flip_y = false);
     Texture rasterise(const SpriteInfo& sprite, int w, int h, bool grey, bool flip_x = false, bool flip_y = false);
     Texture to_texture(SDL_Surface* s);
+    void keep_to_budget();
     void make_plain_textures();
 
     SDL_Renderer* renderer_;
@@ -132,6 +135,7 @@ private:
     bool hold_ = false;
     std::size_t warm_next_ = 0;
     std::size_t made_ = 0;
+    std::size_t bytes_ = 0;  // the cache's pixels
     struct Recent {
         uint64_t base = 0;  // sprite, size and grey, mirroring aside
         SDL_Surface* surface = nullptr;

@@ -2,7 +2,8 @@
 // fetch API), answered on the game thread between frames. The same rules as the desktop's:
 // http(s) only, the size and time limits, a failure with its reason ("HTTP 404", ...). The
 // browser also applies its cross-origin rules, so a server that does not allow the page's
-// origin answers with a failure.
+// origin answers with a failure. The browser hands over an answer whole, so one over the size
+// limit is refused when it has arrived rather than cut off on its way.
 #pragma once
 
 #include <memory>

@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/prefs.h"
 #include "platform/scenes.h"
+#include "platform/services.h"
 #include "platform/ui.h"
 
 namespace hs::web {
@@ -142,6 +144,30 @@ EMSCRIPTEN_KEEPALIVE long henstorm_frames() { return g_probe.frames; }
 // Frame time figures so far, one JSON object.
 EMSCRIPTEN_KEEPALIVE const char* henstorm_stats() {
     g_answer = g_probe.stats ? g_probe.stats() : std::string("{}");
+    return g_answer.c_str();
+}
+
+// Starts a text GET of at most max_bytes through the game's own web service (the one the
+// promotion list uses); its id, or 0 without an engine.
+EMSCRIPTEN_KEEPALIVE int henstorm_web_get(const char* url, int max_bytes) {
+    if (!g_probe.engine || !g_probe.engine->services().web || !url) return 0;
+    hs::WebLimits limits;
+    limits.max_bytes = max_bytes > 0 ? static_cast<std::size_t>(max_bytes) : 0;
+    return g_probe.engine->services().web->start(url, hs::WebKind::Text, limits);
+}
+
+// A request's state as JSON: {"state": "pending" | "done" | "failed", "text", "error"}.
+EMSCRIPTEN_KEEPALIVE const char* henstorm_web_poll(int id) {
+    nlohmann::json out = {{"state", "failed"}, {"error", "no engine"}};
+    if (g_probe.engine && g_probe.engine->services().web) {
+        hs::WebResult r = g_probe.engine->services().web->poll(id);
+        out = {{"state", r.state == hs::WebState::Pending ? "pending"
+                         : r.state == hs::WebState::Done  ? "done"
+                                                          : "failed"},
+               {"text", r.text},
+               {"error", r.error}};
+    }
+    g_answer = out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return g_answer.c_str();
 }
 
