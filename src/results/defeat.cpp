@@ -42,6 +42,8 @@ void Defeat::reflect(TypeBuilder<Defeat>& t) {
     t.field("panel_Defeat", &Defeat::panel_Defeat);
     t.field("panel_BeforePlay", &Defeat::panel_BeforePlay);
     t.field("Player_Ingame", &Defeat::Player_Ingame);
+    t.field("endlessOnly", &Defeat::endlessOnly);
+    t.field("campaignOnly", &Defeat::campaignOnly);
     t.field("gameManager", &Defeat::gameManager);
     t.field("TextTime", &Defeat::TextTime);
     t.field("countTakeHeath", &Defeat::countTakeHeath);
@@ -70,6 +72,8 @@ void Defeat::on_enable() {
     // The wave and the endless best score belong to the endless mode's result only.
     set_shown(text_wave, endless());
     set_shown(text_HighScoreEL, endless());
+    for (const ObjectRef& o : endlessOnly) set_shown(o, endless());
+    for (const ObjectRef& o : campaignOnly) set_shown(o, !endless());
     GameManagerBehavior* run = gameManager.get();
     if (!endless()) {
         int level = run ? run->scenesValue : 0;

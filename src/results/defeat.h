@@ -5,6 +5,8 @@
 // rewarded advert, the craft comes back through the shop's Continue button.
 #pragma once
 
+#include <vector>
+
 #include "platform/component.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
@@ -24,6 +26,9 @@ public:
     Ref<Text> text_Score, text_Time, text_Bonus, text_Total, text_HighScore, text_wave, text_HighScoreEL;
     Ref<Button> btn_Replay, btn_TakeHeath, btn_Back;
     ObjectRef panel_Defeat, panel_BeforePlay, Player_Ingame;
+    // What only one mode shows (captions, Back's map or home face); the endless rows
+    // text_wave and text_HighScoreEL are shown by mode as well.
+    std::vector<ObjectRef> endlessOnly, campaignOnly;
     Ref<GameManagerBehavior> gameManager;
     bool TextTime = true;
     int countTakeHeath = 0;

@@ -52,6 +52,10 @@ void BeforePlay::reflect(TypeBuilder<BeforePlay>& t) {
     t.field("panel_Pause", &BeforePlay::panel_Pause);
     t.field("text_Gold", &BeforePlay::text_Gold);
     t.field("text_Level", &BeforePlay::text_Level);
+    t.field("text_PriceBullet", &BeforePlay::text_PriceBullet);
+    t.field("text_PricePower", &BeforePlay::text_PricePower);
+    t.field("text_PriceHeath", &BeforePlay::text_PriceHeath);
+    t.field("notice_NoGold", &BeforePlay::notice_NoGold);
     t.field("sceneName", &BeforePlay::sceneName);
     t.field("async", &BeforePlay::async);
     t.field("count", &BeforePlay::count);
@@ -86,6 +90,7 @@ void BeforePlay::on_enable() {
             text_Level->set_text("关卡 " + std::to_string(keys::read(prefs, keys::Level) + 1));
     }
     refresh();
+    set_shown(notice_NoGold, false);
     keys::write(prefs, keys::Bought, 0);
     for (auto key : kBoughtKeys) keys::write(prefs, key, 0);
     count = 0;
@@ -111,8 +116,25 @@ void BeforePlay::reset_boost_looks() {
     for (int i = 1; i <= 3; ++i) set_bought_look(boost_button(i), false);
 }
 
+// The balance, and each price drawn red while the balance does not exceed it.
 void BeforePlay::show_gold() {
     if (text_Gold) text_Gold->set_text(std::to_string(gold));
+    const Ref<Text>* prices[] = {&text_PriceBullet, &text_PricePower, &text_PriceHeath};
+    for (int i = 0; i < 3; ++i)
+        if (Text* price = prices[i]->get())
+            price->color = gold < kBoosts[i].price + 1 ? kPriceTooHighColor : kPriceColor;
+}
+
+void BeforePlay::show_no_gold() {
+    set_shown(notice_NoGold, true);
+    stop_sequences();
+    start_sequence(HideNoGoldLater());
+}
+
+Task BeforePlay::HideNoGoldLater() {
+    const double until_time = engine().time.unscaled_time + kNoGoldSeconds;
+    co_await until([this, until_time] { return engine().time.unscaled_time >= until_time; });
+    set_shown(notice_NoGold, false);
 }
 
 void BeforePlay::OnClick_Bough(int index) {
@@ -121,7 +143,11 @@ void BeforePlay::OnClick_Bough(int index) {
     const Boost& boost = kBoosts[index - 1];
     Preferences& prefs = engine().prefs();
     keys::Key<int> key = kBoughtKeys[index - 1];
-    if (gold < boost.price + 1 || keys::read(prefs, key) == 1) return;
+    if (keys::read(prefs, key) == 1) return;
+    if (gold < boost.price + 1) {
+        show_no_gold();
+        return;
+    }
     if (index == 3 && Player::instance && Player::instance->saveZone) return;
     keys::write(prefs, key, 1);
     set_bought_look(boost_button(index), true);

@@ -23,11 +23,20 @@ public:
     };
     static constexpr Boost kBoosts[] = {{1, 3000}, {2, 2000}, {3, 8000}};
     static constexpr int kAdvertCoins = 2000;
+    // How long the not-enough-coins notice stays up, in real seconds (the shop may be open
+    // over a paused level).
+    static constexpr double kNoGoldSeconds = 1;
+    static constexpr Color kPriceColor{1, 0.86f, 0.3f, 1};
+    static constexpr Color kPriceTooHighColor{1, 0.32f, 0.28f, 1};
 
     Ref<Button> btn_Start, btn_Back, btn_Bullet, btn_Power, btn_Heath, btn_BonusGOLD, btn_Continue;
     ObjectRef panel_BeforePlay, EscapeGOMain, btn_BackInMain, panel_BonusGOLD, panel_UIBeforePlay,
         panel_Pause;
     Ref<Text> text_Gold, text_Level;
+    // The boosts' price labels, drawn red while the balance does not exceed the price, and
+    // the notice a press refused for coins shows; all may be absent.
+    Ref<Text> text_PriceBullet, text_PricePower, text_PriceHeath;
+    ObjectRef notice_NoGold;
     std::string sceneName;  // declared for the scene; the shop reads neither this nor `async`
     std::string async;
     int count = 0;
@@ -59,6 +68,8 @@ private:
     void set_bought_look(Button* btn, bool bought);
     void reset_boost_looks();
     void show_gold();
+    void show_no_gold();
+    Task HideNoGoldLater();
     std::string level_scene() const;
 
     ObjectRef house_;  // the chicken house whose fire applies the boosts

@@ -116,6 +116,10 @@ TEST_F(DefeatTest, AnEndlessDefeatPaysKeepsItsRecordsAndClearsTheSnapshotButNotI
         // The used continue is not offered again, and back leads to the main menu.
         ASSERT_GT(frames_to_buttons(), 0);
         EXPECT_FALSE(shown(kBox + "/TakeHeath"));
+        EXPECT_TRUE(shown(kBox + "/Back/IconHome")) << "Back shows where it leads";
+        EXPECT_FALSE(shown(kBox + "/Back/Icon"));
+        EXPECT_TRUE(shown(kBox + "/HighScore/CaptionEL")) << "the best shown is a wave";
+        EXPECT_FALSE(shown(kBox + "/HighScore/Caption"));
         run("tap GameManager/Canvas/Defeat/Box/Back");
         EXPECT_EQ(keys::read(prefs(), keys::scenesname), "Main");
     }
@@ -129,6 +133,10 @@ TEST_F(DefeatTest, ACampaignDefeatPaysNothingShowsTheBestAndLeadsToTheMap) {
     EXPECT_EQ(keys::read(prefs(), keys::GOLD), 10);
     EXPECT_EQ(label("HighScore"), 7777);
     ASSERT_GT(frames_to_buttons(), 0);
+    EXPECT_TRUE(shown(kBox + "/Back/Icon")) << "Back shows the way to the map, not home";
+    EXPECT_FALSE(shown(kBox + "/Back/IconHome"));
+    EXPECT_TRUE(shown(kBox + "/HighScore/Caption"));
+    EXPECT_FALSE(shown(kBox + "/HighScore/CaptionEL"));
     run("tap GameManager/Canvas/Defeat/Box/Back");
     EXPECT_EQ(keys::read(prefs(), keys::scenesname), "Map_Level");
     EXPECT_EQ(interstitials(), 1);

@@ -56,6 +56,57 @@ TEST_F(BeforePlayTest, APurchaseNeedsMoreThanThePriceAndOnlyOnce) {
     }
 }
 
+TEST_F(BeforePlayTest, APriceIsDrawnRedWhileTheBalanceDoesNotExceedIt) {
+    struct Case {
+        int gold;
+        const char* buy;  // bought first, or nullptr
+        bool bullet_red, power_red, heath_red;
+    } cases[] = {
+        {0, nullptr, true, true, true},        {2000, nullptr, true, true, true},
+        {2001, nullptr, true, false, true},    {3001, nullptr, false, false, true},
+        {8001, nullptr, false, false, false},  {8001, "Power", false, false, true},  // 6001 left
+        {5001, "Bullet", true, false, true},   // 2001 left
+    };
+    auto red = [&](const char* boost) {
+        const Color& c = comp<Text>(std::string(kShop) + "/UI/" + boost + "/Price").color;
+        return c.r == BeforePlay::kPriceTooHighColor.r && c.g == BeforePlay::kPriceTooHighColor.g;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.gold) + (c.buy ? std::string(" then ") + c.buy : ""));
+        open_map_shop(c.gold);
+        if (c.buy) run(std::string("tap Canvas/Shop/UI/") + c.buy);
+        EXPECT_EQ(red("Bullet"), c.bullet_red);
+        EXPECT_EQ(red("Power"), c.power_red);
+        EXPECT_EQ(red("Heath"), c.heath_red);
+    }
+}
+
+TEST_F(BeforePlayTest, APressRefusedForCoinsShowsANoticeForARealSecond) {
+    // Over the paused level: the notice's second runs on real time, not the frozen game time.
+    BeforePlay& shop = open_pause_shop(2000);
+    ASSERT_EQ(engine().time.time_scale, 0);
+    const std::string notice = std::string(kPauseShop) + "/UI/NoGold";
+    EXPECT_FALSE(shown(notice));
+    run("tap GameManager/Canvas/ShopPause/UI/Power");
+    EXPECT_TRUE(shown(notice));
+    EXPECT_EQ(shop.gold, 2000);
+    EXPECT_EQ(keys::read(prefs(), keys::BoughtItem2), 0);
+    run("wait 0.9");
+    EXPECT_TRUE(shown(notice));
+    run("wait 0.2");
+    EXPECT_FALSE(shown(notice));
+    // A boost already bought is refused without it: coins are not what is missing.
+    run("pref GOLD int 9000; tap GameManager/Canvas/ShopPause/UI/Back; tap GameManager/Canvas/Pause/Box/Shopping");
+    run("tap GameManager/Canvas/ShopPause/UI/Power; tap GameManager/Canvas/ShopPause/UI/Power");
+    EXPECT_EQ(shop.gold, 7000);
+    EXPECT_FALSE(shown(notice));
+    // Left up when the shop closes, it is gone on the next showing.
+    run("tap GameManager/Canvas/ShopPause/UI/Heath");
+    ASSERT_TRUE(shown(notice));
+    run("tap GameManager/Canvas/ShopPause/UI/Back; tap GameManager/Canvas/Pause/Box/Shopping");
+    EXPECT_FALSE(shown(notice));
+}
+
 TEST_F(BeforePlayTest, TheShieldIsRefusedWhileTheCraftsShieldIsUp) {
     BeforePlay& shop = open_pause_shop(20000);
     ASSERT_NE(Player::instance, nullptr);

@@ -1,0 +1,110 @@
+// The in-level panels' layout as the template files place it: controls that share a parent do
+// not cover one another (a corner button over a title bar, the coin row over a button, the
+// shop's notice over a price or a button).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace hs::testing {
+namespace {
+
+using nlohmann::json;
+
+const std::string kTemplates = std::string(HENSTORM_SOURCE_DIR) + "/content/templates/";
+
+json read_template(const std::string& name) {
+    std::ifstream in(kTemplates + name + ".json");
+    if (!in) throw std::runtime_error("no template " + name);
+    return json::parse(in);
+}
+
+// The object at a slash path below the template's root.
+const json& child(const json& root, const std::string& path) {
+    const json* at = &root;
+    std::stringstream parts(path);
+    for (std::string part; std::getline(parts, part, '/');) {
+        const json* next = nullptr;
+        if (auto kids = at->find("children"); kids != at->end())
+            for (const json& c : *kids)
+                if (c.value("name", "") == part) next = &c;
+        if (!next) throw std::runtime_error("no object " + path);
+        at = next;
+    }
+    return *at;
+}
+
+struct Rect {
+    float x0, y0, x1, y1;
+};
+
+// Its rectangle in its parent's frame (the pivot is the centre).
+Rect rect_of(const json& o) {
+    float x = 0, y = 0, w = 0, h = 0;
+    if (o.contains("position")) x = o["position"][0], y = o["position"][1];
+    if (auto comps = o.find("components"); comps != o.end())
+        for (const json& c : *comps)
+            if (c.value("type", "") == "UIRect") w = c["size"][0], h = c["size"][1];
+    return {x - w / 2, y - h / 2, x + w / 2, y + h / 2};
+}
+
+bool overlap(const Rect& a, const Rect& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+TEST(PanelLayoutTest, ControlsSharingAParentDoNotCoverOneAnother) {
+    struct Case {
+        const char* panel;
+        const char* parent;
+        const char* a;
+        const char* b;
+    } cases[] = {
+        {"PanelVictory", "Box", "Share", "Title"},
+        {"PanelBeforePlay", "BonusGOLD", "Close", "Title"},
+        {"PanelPause", "Box", "Gold", "Home"},
+        {"PanelPause", "Box", "Gold", "Coins"},
+        {"PanelBeforePlay", "UI", "NoGold", "Back"},
+        {"PanelBeforePlay", "UI", "NoGold", "Start"},
+        {"PanelBeforePlay", "UI", "NoGold", "Continue"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.panel) + ": " + c.a + " and " + c.b);
+        const json root = read_template(c.panel);
+        const json& parent = child(root, c.parent);
+        EXPECT_FALSE(overlap(rect_of(child(parent, c.a)), rect_of(child(parent, c.b))));
+    }
+    // The result rows each mode shows together, and where the first of a mode's hidden rows
+    // would leave a gap: none of them share a line and they fill the lines from the top.
+    const json defeat = read_template("PanelDefeat");
+    const json& box = child(defeat, "Box");
+    const std::vector<std::vector<std::string>> modes = {
+        {"Score", "Time", "Bonus", "Total", "HighScore"},         // a campaign level
+        {"Score", "Time", "Wave", "HighScoreEL", "HighScore"},    // the endless mode
+    };
+    for (const auto& rows : modes) {
+        SCOPED_TRACE(rows[2]);
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            const Rect above = rect_of(child(box, rows[i - 1])), below = rect_of(child(box, rows[i]));
+            EXPECT_FALSE(overlap(above, below)) << rows[i - 1] << " and " << rows[i];
+            EXPECT_LT(above.y0 - below.y1, 20) << "a gap between " << rows[i - 1] << " and " << rows[i];
+        }
+    }
+
+    // The notice sits below the boosts' price labels, which hang under their buttons.
+    const json shop = read_template("PanelBeforePlay");
+    const json& ui = child(shop, "UI");
+    const Rect notice = rect_of(child(ui, "NoGold"));
+    for (const char* boost : {"Bullet", "Power", "Heath"}) {
+        SCOPED_TRACE(boost);
+        const Rect button = rect_of(child(ui, boost));
+        const Rect price = rect_of(child(child(ui, boost), "Price"));
+        const float price_bottom = (button.y0 + button.y1) / 2 + price.y0;
+        EXPECT_LT(notice.y1, price_bottom);
+    }
+}
+
+}  // namespace
+}  // namespace hs::testing
