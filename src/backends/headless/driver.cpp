@@ -77,13 +77,13 @@ bool parse_number(const std::string& s, double& out) {
 volatile std::sig_atomic_t g_interrupted = 0;
 
 Outcome error(std::string msg) { return {2, std::move(msg)}; }
+Outcome failed(std::string msg) { return {1, std::move(msg)}; }
 
 std::string seconds(double s) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g s", s);
     return buf;
 }
-Outcome failed(std::string msg) { return {1, std::move(msg)}; }
 
 struct MemberPath {
     std::string object, component, member;
