@@ -72,7 +72,7 @@ bool Input::press_shortcut(std::string_view name) {
 
 bool Input::steering() const {
     const SceneObject* t = steer_target_.get();
-    return t && t->active() && engine_.time.time_scale > 0;
+    return t && t->active() && engine_.time.time_scale > 0 && !covered_;
 }
 
 Button* Input::focused() const {

@@ -68,8 +68,10 @@ void Input::process() {
     keys_pressed_ = 0;
 
     // Indexing: a handler run by a click may queue more events, which run in this frame.
+    refresh_cover();
     for (std::size_t i = 0; i < events_.size(); ++i) {
         Event e = events_[i];
+        if (to_cover(e)) continue;
         switch (e.kind) {
             case Kind::Down:
                 // A second down for a held id (a lost up): the old press ends without a click.
@@ -101,10 +103,31 @@ void Input::process() {
     }
     events_.clear();
     shortcuts_.clear();
+    refresh_cover();
     update_steering();
     keep_focus();
     deliver_drags();
     refresh_pressed();
+}
+
+// Looks again whether the cover is up; the moment it comes up, the touches held on the game
+// end without a click (the steering touch lets go in update_steering).
+void Input::refresh_cover() {
+    std::shared_ptr<InputCover> cover = cover_.lock();
+    bool was = covered_;
+    covered_ = cover && cover->covering();
+    if (!covered_ || was) return;
+    for (int i = 0; i < count_; ++i)
+        if (touches_[static_cast<std::size_t>(i)].pointer.down) release(touches_[static_cast<std::size_t>(i)], false);
+}
+
+bool Input::to_cover(const Event& e) {
+    refresh_cover();
+    if (!covered_) return false;
+    std::shared_ptr<InputCover> cover = cover_.lock();
+    if (e.kind == Kind::Down) cover->press(e.screen);
+    if (e.kind == Kind::Back || e.kind == Kind::Submit) cover->dismiss();
+    return true;
 }
 
 void Input::press(int id, Vec2 screen) {

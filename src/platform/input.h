@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,18 @@ class Canvas;
 class Button;
 class ScrollView;
 class Component;
+
+// Something shown over the whole game that takes every touch and key while it is up (a
+// full-screen card, say). While covering() is true the game gets nothing: a press goes to
+// press(), the back key and submit go to dismiss(), other keys and shortcuts are dropped,
+// held touches end without a click and a held direction lets go.
+class InputCover {
+public:
+    virtual ~InputCover() = default;
+    virtual bool covering() const = 0;
+    virtual void press(Vec2 screen) = 0;
+    virtual void dismiss() = 0;
+};
 
 // Focus moves: the four directions, and Tab's reading order.
 enum class NavKey { Up, Down, Left, Right, Next, Previous };
@@ -104,6 +117,12 @@ public:
     // point, or nullptr; what a press there would hit.
     Component* control_at(Vec2 screen) const;
 
+    // What covers the game while it says so; held weakly, so a cover that is gone covers
+    // nothing. nullptr: none.
+    void set_cover(std::weak_ptr<InputCover> cover) { cover_ = std::move(cover); }
+    // True while the cover takes the input (as of the last process()).
+    bool covered() const { return covered_; }
+
     // Shown canvases, kept by Canvas itself.
     void add_canvas(Canvas& canvas);
     void remove_canvas(Canvas& canvas);
@@ -164,7 +183,13 @@ private:
     void do_submit();
     Button* shortcut_button(std::string_view name);
 
+    // Hands one event to the cover when it covers; true when it took it.
+    bool to_cover(const Event& e);
+    void refresh_cover();
+
     Engine& engine_;
+    std::weak_ptr<InputCover> cover_;
+    bool covered_ = false;
     std::vector<Event> events_;
     std::array<Touch, kMaxTouches> touches_{};
     int count_ = 0;

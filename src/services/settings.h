@@ -18,10 +18,10 @@ struct BoardTitle {
     std::string_view id, title;
 };
 inline constexpr BoardTitle LeaderboardTitles[] = {
-    {LeaderboardLevelScore, "Level score"},
-    {LeaderboardLevels, "Levels reached"},
-    {LeaderboardEndlessWave, "Endless wave"},
-    {LeaderboardEndlessScore, "Endless score"},
+    {LeaderboardLevelScore, "关卡分数"},
+    {LeaderboardLevels, "已达关卡"},
+    {LeaderboardEndlessWave, "无尽波次"},
+    {LeaderboardEndlessScore, "无尽分数"},
 };
 
 // The promotion panel: a probe address (any always-reachable page) and the promotion

@@ -20,6 +20,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/registry.h"
+#include "platform/ui.h"
 
 #ifndef HENSTORM_DESKTOP_SERVICES
 #include "backends/desktop/analytics_log.h"
@@ -191,7 +192,7 @@ TEST_F(BoardsTest, ShowBoardsListsEveryBoardForAWhile) {
     auto boards = open();
     boards->sign_in();
     boards->show_boards();
-    EXPECT_EQ(overlay->board_lines, (std::vector<std::string>{"no scores yet"}));
+    EXPECT_EQ(overlay->board_lines, (std::vector<std::string>{"暂无成绩"}));
     boards->submit("levels", 6);
     boards->submit("endless-score", 84000);
     clock.unscaled_time = 10;
@@ -335,7 +336,7 @@ TEST_F(DesktopTest, InterstitialCardAndBannerStripAreShownAndLogged) {
     clock.unscaled_time = 5;
     adverts.request_interstitial();
     EXPECT_TRUE(overlay->interstitial.shown);
-    EXPECT_EQ(overlay->interstitial.title, "Advert");
+    EXPECT_EQ(overlay->interstitial.title, "插屏广告");
     overlay->update(5 + kInterstitialSeconds - 0.1);
     EXPECT_TRUE(overlay->interstitial.shown);
     clock.unscaled_time = 6;  // a second request starts the card again
@@ -355,6 +356,120 @@ TEST_F(DesktopTest, InterstitialCardAndBannerStripAreShownAndLogged) {
     EXPECT_NE(lines[1].find("interstitial advert #2"), std::string::npos);
     EXPECT_NE(lines[2].find("show banner"), std::string::npos);
     EXPECT_NE(lines[3].find("hide banner"), std::string::npos);
+}
+
+// --- The full-screen cards take the engine's input.
+
+// A menu button under the cards, and the overlay as the engine's input cover.
+class ModalCardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        register_ui_types();
+        engine = headless::make_engine();
+        engine->input().set_cover(overlay);
+        SceneObject& canvas = engine->create("Canvas");
+        canvas.add<Canvas>();
+        SceneObject& o = engine->create("Start", &canvas);
+        o.add<UIRect>()->size = {400, 160};
+        Button& b = *o.add<Button>();
+        b.shortcut = "pause";
+        b.add_listener([this] { ++clicks; });
+        frames(1);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) engine->frame(kStep);
+    }
+    void tap() {
+        engine->input().touch_down(0, canvas_to_screen({0, 0}));
+        engine->input().touch_up(0);
+        frames(1);
+    }
+    double now() const { return engine->time.unscaled_time; }
+
+    std::unique_ptr<Engine> engine;
+    std::shared_ptr<Overlay> overlay = std::make_shared<Overlay>();
+    int clicks = 0;
+};
+
+TEST_F(ModalCardTest, ATapUnderACardNeverPressesTheButtonBelow) {
+    tap();
+    ASSERT_EQ(clicks, 1);  // with no card up the button works
+
+    // The boards and the interstitial: the tap only closes the card; the next one presses.
+    for (OverlayCard* card : {&overlay->boards, &overlay->interstitial}) {
+        card->show("卡片", "", now(), 5);
+        tap();
+        EXPECT_EQ(clicks, 1);
+        EXPECT_FALSE(card->shown);
+        tap();
+        EXPECT_EQ(clicks, 2);
+        clicks = 1;
+    }
+
+    // The rewarded advert cannot be tapped away; it covers until its time is over.
+    overlay->rewarded.show("激励广告", "WatchAds", now(), 1);
+    for (int i = 0; i < 3; ++i) tap();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(overlay->rewarded.shown);
+    overlay->update(now() + 1);
+    tap();
+    EXPECT_EQ(clicks, 2);
+
+    // A notice or the banner leaves the game playable.
+    overlay->notice.show("截图已保存", "x.png", now(), 4);
+    overlay->banner = true;
+    tap();
+    EXPECT_EQ(clicks, 3);
+}
+
+TEST_F(ModalCardTest, KeysAndTheBackKeyDoNotReachTheGameUnderACard) {
+    Input& input = engine->input();
+    overlay->rewarded.show("激励广告", "WatchAds", now(), 10);
+    overlay->boards.show("排行榜", "", now(), 10);
+    input.back();
+    input.submit();
+    input.shortcut("pause");
+    input.key_down(Input::Key::Space);
+    frames(1);
+    EXPECT_TRUE(input.covered());
+    EXPECT_FALSE(input.back_pressed());
+    EXPECT_FALSE(input.key_pressed(Input::Key::Space));
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(overlay->boards.shown);  // under the advert, the back key closes nothing
+
+    // Once the advert is over, the back key closes the boards, and only the boards.
+    overlay->rewarded.hide();
+    input.back();
+    frames(1);
+    EXPECT_FALSE(overlay->boards.shown);
+    EXPECT_FALSE(input.back_pressed());
+    input.back();
+    input.shortcut("pause");
+    frames(1);
+    EXPECT_FALSE(input.covered());
+    EXPECT_TRUE(input.back_pressed());
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ModalCardTest, APressHeldWhenACardComesUpEndsWithoutAClick) {
+    Input& input = engine->input();
+    input.touch_down(0, canvas_to_screen({0, 0}));
+    frames(1);
+    overlay->interstitial.show("插屏广告", "广告位", now(), 0.5);
+    frames(1);
+    EXPECT_FALSE(input.any_touch_down());
+    overlay->update(now() + 1);  // the card times out while the finger is still down
+    ASSERT_FALSE(overlay->interstitial.shown);
+    frames(1);
+    input.touch_up(0);
+    frames(1);
+    EXPECT_EQ(clicks, 0);
+
+    // A cover that is gone covers nothing.
+    overlay->boards.show("排行榜", "", now(), 10);
+    overlay.reset();
+    tap();
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(DesktopTest, ScreenViewsAreAppendedWithTheirDateAndTime) {
@@ -704,7 +819,11 @@ TEST_F(DesktopTest, TheDesktopServicesTickThemselvesEveryFrame) {
     s.host->invoke("com.android.boot.faker.AndroidHelper", "invoke", "RewardWatchAds");
     s.analytics->screen_view("Level Map");
     s.adverts->show_banner();
+    engine->frame(kStep);
+    engine->frame(kStep);
+    EXPECT_TRUE(engine->input().covered());  // the advert's card takes the input
     for (int i = 0; i < 60 && probe->answers.empty(); ++i) engine->frame(kStep);
+    EXPECT_FALSE(engine->input().covered());
     EXPECT_TRUE(overlay->banner);
     ASSERT_EQ(probe->answers.size(), 1u);
     EXPECT_EQ(probe->answers[0].text, "RewardWatchAds");

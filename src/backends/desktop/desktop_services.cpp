@@ -79,6 +79,8 @@ std::unique_ptr<Services> make_desktop_services(Engine& engine, const std::strin
     s->url = std::make_unique<SdlUrlOpener>(services_log);
     s->sharing = std::make_unique<ScreenshotShare>(engine.time, overlay, services_log);
     s->device = std::make_unique<SdlDevice>(engine, services_log);
+    // The full-screen cards take the input while they are up, as the phone's would.
+    engine.input().set_cover(overlay);
     s->capture = std::move(capture);
 
     register_type<DesktopServicesTick>("DesktopServicesTick");

@@ -54,7 +54,7 @@ public:
         }
         signed_in_ = true;
         log_.info("signed in (simulated); boards in " + path_);
-        overlay_->notice.show("Signed in", "local leaderboards", clock_.unscaled_time, kNoticeSeconds);
+        overlay_->notice.show("已登录", "本地排行榜", clock_.unscaled_time, kNoticeSeconds);
     }
 
     void submit(std::string_view board_id, long score) override {
@@ -93,9 +93,9 @@ public:
             for (auto& t : titles_) titled = titled || t.first == id;
             if (!titled) overlay_->board_lines.push_back(id + "   " + std::to_string(best));
         }
-        if (overlay_->board_lines.empty()) overlay_->board_lines.push_back("no scores yet");
+        if (overlay_->board_lines.empty()) overlay_->board_lines.push_back("暂无成绩");
         for (auto& line : overlay_->board_lines) log_.info("board  " + line);
-        overlay_->boards.show("Leaderboards", "", clock_.unscaled_time, kBoardsSeconds);
+        overlay_->boards.show("排行榜", "", clock_.unscaled_time, kBoardsSeconds);
     }
 
     const Boards& boards() const { return boards_; }

@@ -3,24 +3,32 @@
 // events and count the cards down once a frame; the renderer only reads it (nothing here
 // allocates while a card counts down).
 //
+// A card over the whole field (rewarded, interstitial, boards) is opaque and modal: while
+// one is up the engine's input goes to the overlay, not the game (Overlay is the input's
+// cover). A tap or the back key closes the interstitial or the boards; the rewarded advert
+// cannot be skipped, it plays to its end and then pays.
+//
 // How to draw it, over the letterboxed 1080 x 1920 field, after the game's own canvases and
 // in this order (the later covers the earlier):
 //   banner        while `banner` is set: a strip across the bottom of the field, about 160
-//                 units tall, light grey, with the words "Advert banner" centred.
-//   boards        while shown: a dark panel in the middle of the field headed `title`, one
-//                 line of text per entry of `board_lines`, "closes in N s" at its foot.
+//                 units tall, light grey, with the words "广告横幅" centred.
+//   boards        while shown: the whole field dark, a panel in the middle headed `title`,
+//                 one line of text per entry of `board_lines`, "N 秒后关闭 · 点击关闭" at
+//                 its foot.
 //   notice        while shown: a dark strip near the top of the field, `title` in bold and
 //                 `detail` (a file path, say) below it in small type.
-//   interstitial  while shown: the whole field dark, a white card with `title` ("Advert")
-//                 and `detail`, and "closes in N s" with N = ceil(seconds_left).
+//   interstitial  while shown: the whole field dark, a white card with `title` ("插屏广告")
+//                 and `detail`, and "N 秒后关闭 · 点击关闭" with N = ceil(seconds_left).
 //   rewarded      while shown: the whole field dark, a card with `title`, `detail` (the
-//                 advert kind), a large "reward in N s" (N = ceil(seconds_left)) and a bar
-//                 filled to progress(); when `rewarded_queued` > 0, "+K more" in a corner.
+//                 advert kind), a large "奖励将在 N 秒后发放" (N = ceil(seconds_left)) and a
+//                 bar filled to progress(); when `rewarded_queued` > 0, "还有 K 个" in a corner.
 #pragma once
 
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include "platform/input.h"
 
 namespace hs::desktop {
 
@@ -55,7 +63,7 @@ struct OverlayCard {
     double progress() const { return length > 0 ? std::clamp(1 - seconds_left / length, 0.0, 1.0) : 1; }
 };
 
-struct Overlay {
+struct Overlay : InputCover {
     OverlayCard rewarded;      // the stand-in host's advert before it pays a reward
     int rewarded_queued = 0;   // rewarded requests waiting behind the one on show
     OverlayCard interstitial;  // the placeholder between screens
@@ -69,6 +77,22 @@ struct Overlay {
         interstitial.update(now);
         boards.update(now);
         notice.update(now);
+    }
+
+    // The cards that cover the field; the banner and the notice leave the game playable.
+    bool covering() const override { return rewarded.shown || interstitial.shown || boards.shown; }
+    // A tap anywhere, or the back key, closes the card on top, unless that is the rewarded
+    // advert (it plays to its end, when the host pays).
+    void press(Vec2) override { close_top(); }
+    void dismiss() override { close_top(); }
+
+private:
+    void close_top() {
+        if (rewarded.shown) return;
+        if (interstitial.shown)
+            interstitial.hide();
+        else
+            boards.hide();
     }
 };
 

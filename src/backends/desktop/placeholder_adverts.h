@@ -1,6 +1,6 @@
 // Interstitial and banner adverts on the desktop: placeholders on the overlay, each request
-// logged. An interstitial is an "Advert" card for a couple of seconds (a request while one
-// is on show starts it again); the banner is a strip while shown.
+// logged. An interstitial is a "插屏广告" card for a couple of seconds, or until a tap closes
+// it (a request while one is on show starts it again); the banner is a strip while shown.
 #pragma once
 
 #include <memory>
@@ -23,7 +23,7 @@ public:
     void request_interstitial() override {
         ++interstitials_;
         log_.info("interstitial advert #" + std::to_string(interstitials_) + " (placeholder card)");
-        overlay_->interstitial.show("Advert", "interstitial placeholder", clock_.unscaled_time,
+        overlay_->interstitial.show("插屏广告", "广告位", clock_.unscaled_time,
                                     kInterstitialSeconds);
     }
     void show_banner() override {

@@ -58,7 +58,7 @@ public:
             playing_ = true;
             ends_at_ = now + advert_seconds_;
             const std::string& key = waiting_.front();
-            overlay_->rewarded.show("Rewarded advert", key.substr(kRewardPrefix.size()), now,
+            overlay_->rewarded.show("激励广告", key.substr(kRewardPrefix.size()), now,
                                     advert_seconds_);
             log_.info("advert for \"" + key + "\" playing for " + seconds_text(advert_seconds_) + " s");
         }

@@ -76,8 +76,8 @@ void OverlayDrawer::draw_banner() {
     constexpr float kTall = 160;
     fill(0, kH - kTall, kW, kTall, {214, 214, 218, 255});
     fill(0, kH - kTall, kW, 4, {150, 150, 158, 255});
-    float h = text_height("Advert banner", 52);
-    text("Advert banner", 52, kW / 2, kH - kTall / 2 - h / 2, Anchor::Centre, {40, 40, 48, 255});
+    float h = text_height("广告横幅", 52);
+    text("广告横幅", 52, kW / 2, kH - kTall / 2 - h / 2, Anchor::Centre, {40, 40, 48, 255});
 }
 
 void OverlayDrawer::draw_boards(const desktop::Overlay& overlay) {
@@ -90,14 +90,15 @@ void OverlayDrawer::draw_boards(const desktop::Overlay& overlay) {
     int lines = std::clamp(static_cast<int>(overlay.board_lines.size()), 0, std::max(fit, 0));
     float tall = 2 * kPad + head + 24 + lines * kLine + foot;
     float y = (kH - tall) / 2;
-    fill(kX, y, kWide, tall, {18, 16, 34, 235});
+    fill(0, 0, kW, kH, {0, 0, 0, 255});  // the boards cover the game: nothing reads through
+    fill(kX, y, kWide, tall, {18, 16, 34, 255});
     fill(kX, y, kWide, 6, {250, 196, 60, 255});
     float at = y + kPad;
     at += text(card.title, 64, kW / 2, at, Anchor::Centre, {255, 255, 255, 255}, kWide - 2 * kPad, true) + 24;
     for (int i = 0; i < lines; ++i, at += kLine)
         text(overlay.board_lines[i], 44, kX + kPad, at, Anchor::Left, {226, 226, 236, 255});
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "closes in %d s", whole_seconds(card.seconds_left));
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%d 秒后关闭 · 点击关闭", whole_seconds(card.seconds_left));
     text(buf, 36, kW / 2, y + tall - kPad - 36, Anchor::Centre, {170, 170, 190, 255});
 }
 
@@ -105,7 +106,7 @@ void OverlayDrawer::draw_notice(const desktop::OverlayCard& notice) {
     constexpr float kX = 40, kWide = kW - 2 * kX, kPad = 28, kTop = 170;
     float title_h = text_height(notice.title, 52, kWide - 2 * kPad);
     float detail_h = notice.detail.empty() ? 0 : text_height(notice.detail, 32, kWide - 2 * kPad) + 10;
-    fill(kX, kTop, kWide, 2 * kPad + title_h + detail_h, {14, 12, 28, 225});
+    fill(kX, kTop, kWide, 2 * kPad + title_h + detail_h, {14, 12, 28, 255});
     float at = kTop + kPad;
     at += text(notice.title, 52, kW / 2, at, Anchor::Centre, {255, 255, 255, 255}, kWide - 2 * kPad, true);
     if (!notice.detail.empty())
@@ -114,32 +115,32 @@ void OverlayDrawer::draw_notice(const desktop::OverlayCard& notice) {
 
 void OverlayDrawer::draw_interstitial(const desktop::OverlayCard& card) {
     constexpr float kX = 140, kWide = kW - 2 * kX, kY = 640, kTall = 640;
-    fill(0, 0, kW, kH, {0, 0, 0, 210});
+    fill(0, 0, kW, kH, {0, 0, 0, 255});
     fill(kX, kY, kWide, kTall, {248, 248, 250, 255});
     float at = kY + 90;
     at += text(card.title, 104, kW / 2, at, Anchor::Centre, {28, 28, 36, 255}, kWide - 80, true) + 30;
     text(card.detail, 44, kW / 2, at, Anchor::Centre, {80, 80, 96, 255}, kWide - 80);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "closes in %d s", whole_seconds(card.seconds_left));
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%d 秒后关闭 · 点击关闭", whole_seconds(card.seconds_left));
     text(buf, 44, kW / 2, kY + kTall - 110, Anchor::Centre, {110, 110, 124, 255});
 }
 
 void OverlayDrawer::draw_rewarded(const desktop::OverlayCard& card, int queued) {
     constexpr float kX = 110, kWide = kW - 2 * kX, kY = 560, kTall = 800, kBarX = kX + 80;
     constexpr float kBarW = kWide - 160, kBarY = kY + kTall - 140, kBarH = 44;
-    fill(0, 0, kW, kH, {0, 0, 0, 220});
+    fill(0, 0, kW, kH, {0, 0, 0, 255});
     fill(kX, kY, kWide, kTall, {30, 26, 60, 255});
     fill(kX, kY, kWide, 8, {250, 196, 60, 255});
     float at = kY + 70;
     at += text(card.title, 72, kW / 2, at, Anchor::Centre, {255, 255, 255, 255}, kWide - 80, true) + 16;
     text(card.detail, 52, kW / 2, at, Anchor::Centre, {250, 210, 110, 255}, kWide - 80);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "reward in %d s", whole_seconds(card.seconds_left));
-    text(buf, 112, kW / 2, kY + 380, Anchor::Centre, {255, 255, 255, 255}, 0, true);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "奖励将在 %d 秒后发放", whole_seconds(card.seconds_left));
+    text(buf, 80, kW / 2, kY + 380, Anchor::Centre, {255, 255, 255, 255}, kWide - 80, true);
     fill(kBarX, kBarY, kBarW, kBarH, {70, 64, 110, 255});
     fill(kBarX, kBarY, kBarW * static_cast<float>(card.progress()), kBarH, {250, 196, 60, 255});
     if (queued > 0) {
-        std::snprintf(buf, sizeof buf, "+%d more", queued);
+        std::snprintf(buf, sizeof buf, "还有 %d 个", queued);
         text(buf, 40, kX + kWide - 30, kY + 24, Anchor::Right, {200, 200, 220, 255});
     }
 }
