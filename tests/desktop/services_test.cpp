@@ -380,65 +380,38 @@ TEST_F(DesktopTest, ScreenViewsAreAppendedWithTheirDateAndTime) {
 
 // --- Screenshots.
 
-TEST(ScreenshotName, IsTheLocalDateAndTimeToTheSecond) {
-    struct Case {
-        int year, month, day, hour, minute, second;
-        const char* name;
-    };
-    const Case cases[] = {
-        {2024, 3, 9, 7, 5, 2, "2024-03-09-070502.png"},
-        {2023, 12, 31, 23, 59, 59, "2023-12-31-235959.png"},
-        {2025, 1, 1, 0, 0, 0, "2025-01-01-000000.png"},
-        {999, 6, 15, 12, 30, 45, "0999-06-15-123045.png"},
-    };
-    for (const Case& c : cases) {
-        std::tm t{};
-        t.tm_year = c.year - 1900;
-        t.tm_mon = c.month - 1;
-        t.tm_mday = c.day;
-        t.tm_hour = c.hour;
-        t.tm_min = c.minute;
-        t.tm_sec = c.second;
-        EXPECT_EQ(screenshot_file_name(t), c.name);
-    }
-}
-
-std::chrono::system_clock::time_point fixed_time() {
-    std::tm t{};
-    t.tm_year = 2024 - 1900;
-    t.tm_mon = 4;
-    t.tm_mday = 1;
-    t.tm_hour = 12;
-    t.tm_min = 34;
-    t.tm_sec = 56;
-    t.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&t));
-}
-
-TEST_F(DesktopTest, SharingFilesThePictureUnderItsDateAndTime) {
+// The game saves its capture in the data folder and hands that file over: sharing keeps it
+// there (no second copy anywhere), writes the message beside it and shows the saved path.
+TEST_F(DesktopTest, SharingHandsOverTheSavedPictureWithoutCopyingIt) {
     Clock clock;
     auto overlay = std::make_shared<Overlay>();
-    ScreenshotShare share(clock, overlay, (dir / "screenshots").string(), (dir / "services.log").string(),
-                          &fixed_time);
+    ScreenshotShare share(clock, overlay, (dir / "services.log").string());
     const uint8_t rgb[3] = {200, 40, 40};
     std::vector<uint8_t> png = headless::encode_png(4, 2, rgb);
-    fs::path shot = dir / "capture.png";
+    fs::path shot = dir / "2024-05-01-123456.png";
     std::ofstream(shot, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+    const std::string picture = read_file(shot);
 
     ASSERT_TRUE(share.share_image(shot.string(), "Awesome!\nDownload Henstorm"));
-    fs::path filed = dir / "screenshots" / "2024-05-01-123456.png";
-    EXPECT_EQ(share.last_shared(), filed.string());
-    EXPECT_EQ(read_file(filed), read_file(shot));
-    EXPECT_EQ(read_file(dir / "screenshots" / "2024-05-01-123456.txt"), "Awesome!\nDownload Henstorm\n");
+    EXPECT_EQ(share.last_shared(), shot.string());
+    EXPECT_EQ(read_file(shot), picture);
+    EXPECT_EQ(read_file(dir / "2024-05-01-123456.txt"), "Awesome!\nDownload Henstorm\n");
+    int pictures = 0;
+    for (auto& entry : fs::recursive_directory_iterator(dir)) pictures += entry.path().extension() == ".png";
+    EXPECT_EQ(pictures, 1);
+    EXPECT_FALSE(fs::exists(dir / "screenshots"));
     EXPECT_TRUE(overlay->notice.shown);
-    EXPECT_EQ(overlay->notice.detail, filed.string());
+    EXPECT_EQ(overlay->notice.title, "截图已保存");
+    EXPECT_EQ(overlay->notice.detail, shot.string());
 
-    // The same second again replaces the file; a missing picture fails and says so.
-    ASSERT_TRUE(share.share_image(filed.string(), "again"));
-    EXPECT_EQ(read_file(filed), read_file(shot));
-    EXPECT_FALSE(share.share_image((dir / "none.png").string(), "x"));
-    EXPECT_EQ(overlay->notice.title, "Share failed");
+    // A missing picture (or a folder in its place) fails, says so, and shares nothing.
+    for (fs::path bad : {dir / "none.png", dir}) {
+        EXPECT_FALSE(share.share_image(bad.string(), "x")) << bad;
+        EXPECT_EQ(overlay->notice.title, "分享失败");
+        EXPECT_EQ(share.last_shared(), shot.string());
+    }
     EXPECT_EQ(errors_mentioning("none.png"), 1);
+    EXPECT_FALSE(fs::exists(dir / "none.txt"));
 }
 
 // --- Download rules.

@@ -12,6 +12,7 @@
 #include "backends/headless/driver.h"
 #include "platform/prefs.h"
 #include "platform/registry.h"
+#include "platform/ui.h"
 
 namespace hs::headless {
 namespace {
@@ -176,6 +177,47 @@ TEST_F(DriverTest, OutOfRangeNumbersAndDeepValuesAreErrorsThatShowTheValue) {
     EXPECT_EQ(driver->engine().prefs().get_int("hi"), 2147483647);
     EXPECT_FLOAT_EQ(driver->engine().prefs().get_float("f"), -3.4e38f);
     EXPECT_EQ(driver->engine().find("Util")->get<Panel>()->level, -2147483648);
+}
+
+// A label's text is compared as written, so a label showing a number can be checked; number
+// fields still compare as numbers.
+TEST_F(DriverTest, ExpectComparesATextFieldWithTheValueAsWritten) {
+    ASSERT_EQ(run("load Menu\ntap Canvas/Go\npref Code string 12").code, 0);
+    Text* label = driver->engine().find_path("Canvas/Go")->get<Text>();
+    struct Case {
+        const char* shows;
+        std::string script;
+        int code;
+    };
+    const Case cases[] = {
+        {"0", "expect Canvas/Go.Text.text 0", 0},
+        {"0", "expect Canvas/Go.Text.text \"0\"", 0},
+        {"0", "expect Canvas/Go.Text.text 0.0", 1},  // "0" is not "0.0", however alike as numbers
+        {"2000", "expect Canvas/Go.Text.text 2000", 0},
+        {"2000", "expect Canvas/Go.Text.text 200", 1},
+        {"1.50", "expect Canvas/Go.Text.text 1.50", 0},
+        {"-3", "expect Canvas/Go.Text.text -3", 0},
+        {"true", "expect Canvas/Go.Text.text true", 0},
+        {"null", "expect Canvas/Go.Text.text null", 0},
+        {"[1]", "expect Canvas/Go.Text.text [1]", 0},
+        {"x 2", "expect Canvas/Go.Text.text x 2", 0},
+        {"", "expect Canvas/Go.Text.text \"\"", 0},
+        {"", "expect Canvas/Go.Text.text 0", 1},
+        {"0", "expect Util.TestPanel.clicks 1", 0},  // a number field: still a number
+        {"0", "expect Util.TestPanel.clicks 1.0", 0},
+        {"0", "expect Util.TestPanel.clicks \"1\"", 0},
+        {"0", "expect Util.TestPanel.clicks 2", 1},
+        {"0", "expect pref Code 12", 0},  // a text preference holding a number
+        {"0", "expect pref Code 13", 1},
+    };
+    for (const Case& c : cases) {
+        label->set_text(c.shows);
+        Outcome r = run(c.script);
+        EXPECT_EQ(r.code, c.code) << c.script << " on \"" << c.shows << "\" -> " << r.message;
+    }
+    label->set_text("7");
+    Outcome r = run("expect Canvas/Go.Text.text 8");
+    EXPECT_NE(r.message.find("wanted \"8\", got \"7\""), std::string::npos) << r.message;
 }
 
 TEST_F(DriverTest, CrlfScriptsRunLikeLfScripts) {

@@ -59,7 +59,6 @@ std::unique_ptr<Services> make_desktop_services(Engine& engine, const std::strin
     const std::string& log_dir = data_dir;
 #endif
     const std::string services_log = in_dir(log_dir, "services.log");
-    const std::string screenshots = data_dir.empty() ? "screenshots" : in_dir(data_dir, "screenshots");
     auto overlay = std::make_shared<Overlay>();
 
     auto s = std::make_unique<Services>();
@@ -78,7 +77,7 @@ std::unique_ptr<Services> make_desktop_services(Engine& engine, const std::strin
     s->web = std::make_unique<CurlWeb>(services_log);
 #endif
     s->url = std::make_unique<SdlUrlOpener>(services_log);
-    s->sharing = std::make_unique<ScreenshotShare>(engine.time, overlay, screenshots, services_log);
+    s->sharing = std::make_unique<ScreenshotShare>(engine.time, overlay, services_log);
     s->device = std::make_unique<SdlDevice>(engine, services_log);
     s->capture = std::move(capture);
 
@@ -86,7 +85,7 @@ std::unique_ptr<Services> make_desktop_services(Engine& engine, const std::strin
     SceneObject& ticker = engine.create("DesktopServices");
     ticker.add<DesktopServicesTick>();
     engine.keep_across_scenes(ticker);
-    HS_INFO("desktop services: logs, local leaderboards and shared screenshots in %s",
+    HS_INFO("desktop services: logs and local leaderboards in %s",
             data_dir.empty() ? "(no data folder: stderr only)" : data_dir.c_str());
     return s;
 }

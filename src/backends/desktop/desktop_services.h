@@ -18,7 +18,7 @@
 namespace hs::desktop {
 
 // Every service as a desktop stand-in, writing into data_dir (host.log, analytics.log,
-// services.log, leaderboards.json, screenshots/); `capture` becomes Services::capture as it
+// services.log, leaderboards.json; a shared picture stays where the game saved it); `capture` becomes Services::capture as it
 // is. Adds the object "DesktopServices", kept across scenes, whose component moves the
 // stand-ins on once a frame: the simulated adverts count down and pay, downloads advance.
 std::unique_ptr<Services> make_desktop_services(Engine& engine, const std::string& data_dir,

@@ -67,6 +67,13 @@ json parse_value(const std::string& text) {
     return json(text);
 }
 
+// The value an expect compares with: a string field against the text as written (a label
+// showing "0" matches `0`, and the word splitter has already taken off any quotes), any other
+// field against the text read as JSON.
+json wanted_for(const json& actual, const std::string& text) {
+    return actual.is_string() ? json(text) : parse_value(text);
+}
+
 bool parse_number(const std::string& s, double& out) {
     char* end = nullptr;
     errno = 0;
@@ -453,7 +460,7 @@ Outcome Driver::expect(const std::vector<std::string>& w) {
         engine_->prefs().for_each([&](const std::string& key, const PrefValue& value) {
             if (key == w[2]) std::visit([&](auto& x) { actual = x; }, value);
         });
-        wanted = parse_value(rest(3));
+        wanted = wanted_for(actual, rest(3));
         if (actual.is_null()) actual = wanted.is_string() ? json("") : json(0);  // absent reads the default
     } else {
         MemberPath mp;
@@ -464,7 +471,7 @@ Outcome Driver::expect(const std::vector<std::string>& w) {
         if (!c) return error("'" + mp.object + "' has no component " + mp.component);
         subject = w[1];
         actual = get_member(*c, mp.member);
-        wanted = parse_value(rest(2));
+        wanted = wanted_for(actual, rest(2));
     }
     bool same = actual == wanted;
     if (!same && actual.is_number() && wanted.is_number())
