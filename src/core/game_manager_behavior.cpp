@@ -285,6 +285,12 @@ Animator* GameManagerBehavior::craft_animator() const {
     return tagged ? tagged->get_in_children<Animator>(true) : nullptr;
 }
 
+bool GameManagerBehavior::hit_ends_run() const {
+    if (!endless()) return true;
+    const int left = death ? healthPlayerEndless : healthPlayerEndless - 1;
+    return left < 1;
+}
+
 void GameManagerBehavior::Defeat() {
     Preferences& prefs = engine().prefs();
     if (keys::read(prefs, keys::EndLess) != 0) {

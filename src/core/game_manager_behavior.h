@@ -47,6 +47,9 @@ public:
     void set_Health(int value);
 
     void Defeat();
+    // Whether Defeat called now ends the run: always outside the endless mode; there, when
+    // it leaves no life (a hit inside the hit latch costs none).
+    bool hit_ends_run() const;
     void Victory();
 
     void awake() override;

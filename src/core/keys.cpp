@@ -2,6 +2,24 @@
 
 namespace hs {
 
+int campaign_level(std::string_view scene) {
+    constexpr std::string_view prefix = "Level";
+    constexpr int kLast = 32;
+    if (!scene.starts_with(prefix)) return 0;
+    std::string_view digits = scene.substr(prefix.size());
+    if (digits.empty() || digits.size() > 2 || digits.front() == '0') return 0;
+    int n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n <= kLast ? n : 0;
+}
+
+void remember_opened_level(Preferences& p, std::string_view scene) {
+    if (int n = campaign_level(scene)) keys::write(p, keys::Level, n - 1);
+}
+
 void write_endless_snapshot(Preferences& p, const EndlessSnapshot& s) {
     keys::write(p, keys::SaveScore, s.score);
     keys::write(p, keys::SaveTime, s.time);

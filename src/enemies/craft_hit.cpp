@@ -18,6 +18,8 @@ GameManagerBehavior* find_run_state(Engine& engine) {
 
 bool hit_craft(const CraftHit& hit) {
     SceneObject& body = *hit.touching;
+    // A craft already lost (hidden by an earlier contact of the same step) is not lost again.
+    if (!body.active()) return false;
     Engine& e = body.engine();
     Player* craft = body.get<Player>();
     if (!craft) craft = Player::instance;
@@ -27,8 +29,9 @@ bool hit_craft(const CraftHit& hit) {
     if (!absorbed) {
         const bool endless = keys::read(e.prefs(), keys::EndLess) != 0;
         GameManagerBehavior* run = hit.run;
-        // The hearts are read before Defeat takes one.
-        if (!endless || (run && run->healthPlayerEndless < 1)) {
+        // The hearts are read before Defeat takes one. The hit that takes the last one
+        // hides the craft too: left in play, it would be hit and lost a second time.
+        if (!endless || (run && run->hit_ends_run())) {
             if (SceneObject* whole = body.parent())
                 whole->hide();
             else

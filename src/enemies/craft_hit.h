@@ -17,9 +17,9 @@ struct CraftHit {
 };
 
 // The shield takes the hit (and goes down) when it is up. Otherwise the craft is hidden
-// unless an endless heart is left, its power-bullet mode is made to end, the run state's
+// unless the endless run goes on after the hit, its power-bullet mode is made to end, the run state's
 // Defeat runs, and the death effect and cue play. Either way the device vibrates when
-// "Vibrate" is on. Returns true when the shield took it.
+// "Vibrate" is on. Returns true when the shield took it. A hidden craft is not hit.
 bool hit_craft(const CraftHit& hit);
 
 }  // namespace hs

@@ -34,6 +34,7 @@ void Player::reflect(TypeBuilder<Player>& t) {
     t.field("SaveZone", &Player::SaveZone);
     t.field("Player_Parent", &Player::Player_Parent);
     t.field("saveZone", &Player::saveZone);
+    t.field("graceTime", &Player::graceTime);
     t.field("Power", &Player::Power);
     t.field("startTime", &Player::startTime);
     t.field("distance", &Player::distance);
@@ -96,7 +97,15 @@ void Player::StartIngame() {
     keys::write(prefs, keys::BoughtItem3, 0);
 }
 
+void Player::Protect(float seconds) {
+    if (graceTime <= 0) shield_before_grace_ = saveZone;
+    graceTime = seconds;
+    saveZone = true;
+    set_shown(SaveZone, true);
+}
+
 bool Player::AbsorbHit() {
+    if (graceTime > 0) return true;
     if (saveZone) {
         saveZone = false;
         set_shown(SaveZone, false);
@@ -111,6 +120,16 @@ void Player::update() {
     // Keys and pads steer the body like a finger on it, until the run is over.
     GameManagerBehavior* run = gameManager.get();
     engine().input().set_steer_target(run && run->gameOver ? nullptr : &object());
+    if (graceTime > 0) {
+        graceTime -= engine().time.delta;
+        if (graceTime <= 0) {
+            graceTime = 0;
+            if (!shield_before_grace_) {
+                saveZone = false;
+                set_shown(SaveZone, false);
+            }
+        }
+    }
     if (!Power) return;
     timePower -= engine().time.delta;
     SceneObject* fx = FlyPower.get();

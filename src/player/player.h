@@ -36,6 +36,7 @@ public:
     float startTime = 0;
     float distance = 0;
     float timePower = kPowerSeconds;  // seconds of the mode left
+    float graceTime = 0;              // seconds the shield still takes every hit
 
     // Switches the gun style, or raises the gun level when n is already the style.
     void ChangeStypeGun(int numberStypeNew);
@@ -48,6 +49,10 @@ public:
     // power-bullet mode is made to end on the next frame (false) and the caller goes on
     // to the run state's Defeat.
     bool AbsorbHit();
+    // Puts the shield up for `seconds` of play, taking every hit meanwhile (a craft brought
+    // back among enemies is not lost at once). It goes down afterwards unless it was up
+    // before.
+    void Protect(float seconds);
 
     void awake() override;
     void on_enable() override;
@@ -60,6 +65,7 @@ public:
 
 private:
     void end_power_bullet();
+    bool shield_before_grace_ = false;
 };
 
 class MovePlayer : public Component {

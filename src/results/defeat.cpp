@@ -8,6 +8,7 @@
 #include "platform/animator.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
+#include "player/player.h"
 #include "results/tally.h"
 #include "screens/before_play.h"
 #include "screens/click_cue.h"
@@ -216,6 +217,8 @@ void Defeat::ContinueGame() {
         craft->set_position({0, -3, 0});
         craft->show();
         if (auto* anim = craft->get_in_children<Animator>(true)) anim->set_trigger("bool");
+        // Back among enemies and eggs, the craft is shielded for a moment.
+        if (auto* body = craft->get_in_children<Player>(true)) body->Protect(kContinueGrace);
     }
     tally::level_music();
 }

@@ -19,6 +19,8 @@ class Defeat : public Component {
 public:
     // The rewarded advert that pays for a continue.
     static constexpr const char* kContinueAdvert = "TakeHeath";
+    // Seconds the craft's shield takes every hit after a continue.
+    static constexpr float kContinueGrace = 2.5f;
 
     // The screen shown most recently; the shop's Continue reaches ContinueGame through it.
     static inline Defeat* instance = nullptr;

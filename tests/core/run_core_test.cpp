@@ -428,5 +428,26 @@ TEST(EndlessSnapshotTest, ResetsMakeItFreshAndOnlySomeClearTheContinueFlag) {
     EXPECT_FALSE(endless_snapshot_resumable(p));  // lives below 0: nothing to resume
 }
 
+// A level opened by name is recorded as the map would record it; other scenes leave the
+// stored level alone.
+TEST(OpenedLevelTest, OnlyCampaignLevelsAreRecorded) {
+    struct Case {
+        const char* scene;
+        int level;  // what "Level" holds afterwards; 7 is what was stored before
+    };
+    const Case cases[] = {
+        {"Level1", 0},   {"Level5", 4},   {"Level32", 31}, {"Level40", 7},   {"Level33", 7},
+        {"Level0", 7},   {"Level07", 7},  {"Level", 7},    {"Level5x", 7},   {"Level123", 7},
+        {"Main", 7},     {"Map_Level", 7}, {"Loading", 7}, {"level5", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        Preferences p;
+        keys::write(p, keys::Level, 7);
+        remember_opened_level(p, c.scene);
+        EXPECT_EQ(keys::read(p, keys::Level), c.level);
+    }
+}
+
 }  // namespace
 }  // namespace hs

@@ -7,6 +7,8 @@
 #include "../screens/shell_fixture.h"
 #include "core/game_manager_behavior.h"
 #include "core/keys.h"
+#include "enemies/craft_hit.h"
+#include "player/player.h"
 #include "screens/before_play.h"
 
 namespace hs::testing {
@@ -179,6 +181,37 @@ TEST_F(DefeatTest, TheContinueIsOfferedOnceAndPutsTheCraftBack) {
     EXPECT_TRUE(shown(kShop));
     EXPECT_TRUE(shown(kShop + "/UI/Start"));
     EXPECT_EQ(interstitials(), ads);
+}
+
+// Put back among enemies and eggs, the craft is not lost in the first instant.
+TEST_F(DefeatTest, TheContinuedCraftIsShieldedForAMoment) {
+    auto& gm = start("Level1", 500, 40);
+    lose();
+    ASSERT_GT(frames_to_buttons(), 0);
+    run("tap GameManager/Canvas/Defeat/Box/TakeHeath; host GetAndroidMsg RewardTakeHeath; frames 1");
+    run("tap GameManager/Canvas/ShopReplay/UI/Continue");
+    SceneObject& body = at("GameManager/Player_ingame/Body");
+    auto hit = [&] { return hit_craft({&body, &gm, {}, true}); };
+    EXPECT_TRUE(shown("GameManager/Player_ingame/SaveZone"));
+    EXPECT_TRUE(hit());
+    run("wait 2");
+    EXPECT_TRUE(hit());
+    EXPECT_FALSE(gm.gameOver);
+    EXPECT_TRUE(shown("GameManager/Player_ingame"));
+    run("wait 0.6");
+    EXPECT_FALSE(shown("GameManager/Player_ingame/SaveZone"));
+    EXPECT_FALSE(hit());
+    EXPECT_TRUE(gm.gameOver);
+    EXPECT_FALSE(shown("GameManager/Player_ingame"));
+}
+
+// The endless run on its last life: the hit ends it once, though chickens fly on.
+TEST_F(DefeatTest, TheLastEndlessLifeIsLostOnce) {
+    run("load Level40; frames 2; set GameManager.GameManagerBehavior.healthPlayerEndless 1");
+    run("until shown GameManager/Canvas/Defeat 120; wait 3");
+    auto& gm = comp<GameManagerBehavior>("GameManager");
+    EXPECT_EQ(gm.healthPlayerEndless, 0);  // -1 when a chicken met the craft left in play
+    EXPECT_FALSE(shown("GameManager/Player_ingame"));
 }
 
 TEST_F(DefeatTest, AnEndlessContinueUsesTheRunsOneContinue) {

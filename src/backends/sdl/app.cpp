@@ -33,6 +33,7 @@
 #ifdef __EMSCRIPTEN__
 #include "backends/web/web_page.h"
 #endif
+#include "core/keys.h"
 #include "game/game_types.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -316,6 +317,7 @@ bool App::start() {
 
     std::string scene = first_scene();
     if (scene.empty()) return false;
+    remember_opened_level(engine_->prefs(), scene);
     engine_->scenes().load(scene);
     if (opt_.autoplay) headless::set_autoplay(*engine_, true, 1);  // a demo: the bot drags the craft
 #ifdef __EMSCRIPTEN__
