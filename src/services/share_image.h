@@ -36,7 +36,8 @@ public:
 
 private:
     // Ends the press: logs why (and where), and tells the player.
-    void fail(const std::string& why, const std::string& where = {});
+    // Ends the press: the reason goes to the log, the notice (in the game's language) to the player.
+    void fail(const std::string& why, const std::string& notice, const std::string& where = {});
     Task HideNotice();
 };
 

@@ -104,7 +104,7 @@ TEST_F(ShareTest, AnUnwritableDataFolderEndsThePressAndTellsThePlayer) {
     EXPECT_TRUE(rec.sharing->shares.empty());
     EXPECT_FALSE(share->isProcessing);
     EXPECT_TRUE(failed->object().active());
-    EXPECT_NE(failed->text().find("could not be saved"), std::string::npos);
+    EXPECT_NE(failed->text().find("截图无法保存"), std::string::npos);
     frames(int(ShareImage::kNoticeSeconds * 60) + 2);
     EXPECT_FALSE(failed->object().active());
 
@@ -131,7 +131,7 @@ TEST_F(ShareTest, WithoutSharingThePressEndsAndSaysSo) {
     share->shareImage();
     frames(1);
     EXPECT_FALSE(share->isProcessing);
-    EXPECT_NE(failed->text().find("cannot share"), std::string::npos);
+    EXPECT_NE(failed->text().find("此设备无法分享"), std::string::npos);
 }
 
 }  // namespace
