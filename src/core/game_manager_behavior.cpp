@@ -32,13 +32,6 @@ void set_label(const Ref<Text>& label, std::string_view prefix, int n) {
     char* end = std::to_chars(buf + len, buf + sizeof buf, n).ptr;
     label->set_text(std::string_view(buf, static_cast<std::size_t>(end - buf)));
 }
-void show(const ObjectRef& o, bool shown) {
-    if (SceneObject* obj = o.get()) obj->set_shown(shown);
-}
-template <class T>
-void show(const Ref<T>& r, bool shown) {
-    if (r) r->object().set_shown(shown);
-}
 
 constexpr int kEndlessScene = 40;
 
@@ -112,16 +105,16 @@ void GameManagerBehavior::on_enable() {
         if (e.services().analytics) e.services().analytics->screen_view("Play EndLess mode ");
         keys::write(prefs, keys::EndLess, 1);
         healthPlayerEndless = 3;
-        show(heartEndLess1, true);
-        show(text_heart, true);
+        set_shown(heartEndLess1, true);
+        set_shown(text_heart, true);
         if (text_heart) text_heart->set_text("X 3");
-        show(Level_Infor, false);
-        show(currentWaveEndLessInscenes, true);
-        show(icon_rocket, true);
-        show(text_rocket, true);
+        set_shown(Level_Infor, false);
+        set_shown(currentWaveEndLessInscenes, true);
+        set_shown(icon_rocket, true);
+        set_shown(text_rocket, true);
         if (text_rocket) text_rocket->set_text("X 0");
         keys::write(prefs, keys::rocket, 0);
-        show(btn_rocket, true);
+        set_shown(btn_rocket, true);
         return;
     }
     if (keys::read(prefs, keys::FirstOnApp) == 0) {
@@ -220,9 +213,9 @@ void GameManagerBehavior::set_Wave(int value) {
         return;
     }
     if (value == maxwave - 1) {
-        show(waveLabel, false);
-        show(waveMax, false);
-        show(finalwave, true);
+        set_shown(waveLabel, false);
+        set_shown(waveMax, false);
+        set_shown(finalwave, true);
         start_sequence(UnHideWave());
         return;
     }
@@ -230,7 +223,7 @@ void GameManagerBehavior::set_Wave(int value) {
     if (keys::read(prefs, keys::EndLess) != 0) {
         if (currentWaveEndLess) {
             currentWaveEndLess->set_text("波 " + std::to_string(wave + 1) + " ");
-            show(currentWaveEndLess, true);
+            set_shown(currentWaveEndLess, true);
         }
         set_label(currentWaveEndLessInscenes, "波 : ", wave + 1);
         if (reached && wave % 10 == 0 && wave > 5) {
@@ -241,8 +234,8 @@ void GameManagerBehavior::set_Wave(int value) {
         }
     } else {
         if (waveLabel) waveLabel->set_text("波 " + std::to_string(wave + 1) + " ");
-        show(waveLabel, true);
-        show(waveMax, true);
+        set_shown(waveLabel, true);
+        set_shown(waveMax, true);
     }
     start_sequence(UnHideWave());
 }
@@ -323,20 +316,20 @@ void GameManagerBehavior::Victory() {
 
 Task GameManagerBehavior::UnHideWave() {
     co_await wait(2);
-    show(waveLabel, false);
-    show(finalwave, false);
-    show(waveMax, false);
-    if (currentWaveEndLess) show(currentWaveEndLess, false);
+    set_shown(waveLabel, false);
+    set_shown(finalwave, false);
+    set_shown(waveMax, false);
+    if (currentWaveEndLess) set_shown(currentWaveEndLess, false);
 }
 
 Task GameManagerBehavior::WaitDefeat() {
     co_await wait(0.2);
-    show(panel_Defeat, true);
+    set_shown(panel_Defeat, true);
 }
 
 Task GameManagerBehavior::WaitVictory() {
     co_await wait(0.5);
-    show(panel_Victory, true);
+    set_shown(panel_Victory, true);
 }
 
 Task GameManagerBehavior::WaitDeath() {

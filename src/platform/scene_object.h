@@ -144,4 +144,14 @@ T* SceneObject::get_in_children(bool include_hidden) const {
     return nullptr;
 }
 
+// Shows or hides what a handle names, and nothing when it names nothing: scene fields that a
+// scene may leave empty.
+inline void set_shown(const ObjectRef& o, bool shown) {
+    if (SceneObject* obj = o.get()) obj->set_shown(shown);
+}
+template <class T>
+void set_shown(const Ref<T>& r, bool shown) {
+    if (r) r->object().set_shown(shown);
+}
+
 }  // namespace hs

@@ -18,10 +18,6 @@ Ref<GameManagerBehavior> find_run_state(Engine& e) {
     return Ref<GameManagerBehavior>(o ? o->get<GameManagerBehavior>() : nullptr);
 }
 
-void set_shown(const ObjectRef& o, bool shown) {
-    if (SceneObject* obj = o.get()) obj->set_shown(shown);
-}
-
 }  // namespace
 
 void Player::reflect(TypeBuilder<Player>& t) {

@@ -17,18 +17,6 @@
 
 namespace hs {
 
-namespace {
-
-void set_shown(const ObjectRef& o, bool shown) {
-    if (SceneObject* obj = o.get()) obj->set_shown(shown);
-}
-template <class T>
-void set_shown(const Ref<T>& r, bool shown) {
-    if (r) r->object().set_shown(shown);
-}
-
-}  // namespace
-
 void Defeat::reflect(TypeBuilder<Defeat>& t) {
     t.field("text_Score", &Defeat::text_Score);
     t.field("text_Time", &Defeat::text_Time);

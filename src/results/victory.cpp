@@ -14,15 +14,6 @@
 
 namespace hs {
 
-namespace {
-
-template <class T>
-void set_shown(const Ref<T>& r, bool shown) {
-    if (r) r->object().set_shown(shown);
-}
-
-}  // namespace
-
 void Victory::reflect(TypeBuilder<Victory>& t) {
     t.field("text_Score", &Victory::text_Score);
     t.field("text_Time", &Victory::text_Time);

@@ -23,13 +23,6 @@ constexpr Color kNotBoughtTint{1, 1, 1, 0.4f};
 // The bought look's tint is (255, 255, 255, 255); colour channels saturate at 1.
 constexpr Color kBoughtTint{1, 1, 1, 1};
 
-void set_shown(const ObjectRef& o, bool shown) {
-    if (SceneObject* obj = o.get()) obj->set_shown(shown);
-}
-template <class T>
-void set_shown(const Ref<T>& r, bool shown) {
-    if (r) r->object().set_shown(shown);
-}
 void interstitial(Engine& e) {
     if (e.services().adverts) e.services().adverts->request_interstitial();
 }

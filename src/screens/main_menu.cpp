@@ -17,13 +17,6 @@ namespace {
 
 void tell_host(Engine& e, const char* control) { SendMsgAndroidUtil::get(e).ClickOpenUIBtn(control, true); }
 
-void set_shown(const Ref<Button>& b, bool shown) {
-    if (b) b->object().set_shown(shown);
-}
-void set_shown(const ObjectRef& o, bool shown) {
-    if (SceneObject* obj = o.get()) obj->set_shown(shown);
-}
-
 constexpr int kEndlessOpensAfter = 2;  // levels won before the endless mode opens by itself
 
 }  // namespace

@@ -23,9 +23,6 @@ namespace hs {
 namespace {
 
 AudioSource* gun_channel() { return SoundManager::Sound ? SoundManager::Sound->SoundGun.get() : nullptr; }
-void set_shown(const ObjectRef& o, bool shown) {
-    if (SceneObject* obj = o.get()) obj->set_shown(shown);
-}
 
 }  // namespace
 
