@@ -143,6 +143,7 @@ private:
     FrameTimes work_, interval_;
     double first_frame_ms_ = -1;
     bool pace_ = false;
+    bool covered_ = false;  // the last frame drew only a card over the whole field
     const SceneObject* preparing_ = nullptr;  // the scene whose art is being prepared
     std::string shown_scene_;                 // the scene of the last frame
     long trimmed_ = 0;                        // the frame the heap was last trimmed  // the renderer does not wait for vsync: sleep to the next 1/60 s
@@ -454,7 +455,14 @@ void App::handle(const SDL_Event& e) {
 }
 
 void App::render() {
-    drawer_->draw(*engine_);
+    // A card over the whole field (an advert, the boards) hides the game: it is not drawn.
+    covered_ = overlay_ && overlay_->covering();
+    if (covered_) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    } else {
+        drawer_->draw(*engine_);
+    }
     if (overlay_) overlay_drawer_->draw(*overlay_, drawer_->letterbox());
 }
 
@@ -516,8 +524,12 @@ bool App::step() {
         art_->warm(drawer_->letterbox().scale * engine_->camera.screen_height /
                    (2 * engine_->camera.half_height));
     }
-    art_->end_frame();
-    text_->end_frame();
+    // While the game is hidden its art and texts are not in use, yet still wanted after:
+    // the caches' clocks stand still.
+    if (!covered_) {
+        art_->end_frame();
+        text_->end_frame();
+    }
     if (engine_->scenes().current() != shown_scene_ || frames_ - trimmed_ >= kTrimFrames) {
         // A new scene, and every ten seconds: the heap's free pages (what the old scene held,
         // software drawing's scratch surfaces) go back to the system.

@@ -11,6 +11,7 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Rect;
+struct SDL_FRect;
 
 namespace hs {
 class Engine;
@@ -27,6 +28,9 @@ namespace hs::sdl {
 class SpriteArt;
 class TextCache;
 struct SpriteInfo;
+
+// Snaps dst to tex_w x tex_h on whole pixels, same centre, when they differ by at most a pixel.
+void one_to_one(SDL_FRect& dst, int tex_w, int tex_h);
 
 class FrameDrawer {
 public:
@@ -99,6 +103,8 @@ private:
     Placed place(const SceneObject& canvas, const SceneObject& obj, float x0, float y0, float w,
                  float h) const;
     void blit(SDL_Texture* tex, const SDL_Rect* src, const Placed& p, Color c);
+    // An upright rectangle of plain colour, blended by its alpha.
+    void fill_rect(const Placed& p, Color c);
     void prepare_object(const SceneObject* canvas, const SceneObject& obj, int& texts_left, bool& more);
     void push_clip(const PixelRect& r);
     void pop_clip();

@@ -111,14 +111,14 @@ private:
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
-    // Cache key: sprite, which side sets the size, grey, and the size bucket of that side.
+    // Cache key: sprite, exact or bucketed, which side sets the size, grey, mirroring, and the
+    // size of that side.
     struct Key {
         uint64_t value = 0;
         bool by_width = true;
         int bucket = 0;
     };
-    static Key key_of(const SpriteInfo& sprite, float w, float h, bool grey, bool flip_x = false,
-                      bool flip_y = false);
+    static Key key_of(const SpriteInfo& sprite, float w, float h, bool grey, bool flip_x, bool flip_y, bool exact);
     Texture rasterise(const SpriteInfo& sprite, int w, int h, bool grey, bool flip_x = false, bool flip_y = false);
     Texture to_texture(SDL_Surface* s);
     void keep_to_budget();
@@ -134,6 +134,7 @@ private:
     uint64_t frame_ = 0;
     bool hold_ = false;
     std::size_t warm_next_ = 0;
+    std::vector<uint64_t> last_exact_;  // by sprite: 1 + the frame it was last made at an exact size
     std::size_t made_ = 0;
     std::size_t bytes_ = 0;  // the cache's pixels
     struct Recent {
