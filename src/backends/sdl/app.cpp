@@ -120,6 +120,7 @@ private:
     void window_resized();
     void render();
     int finish_screenshot();
+    void warm_loading();
 
     AppOptions opt_;
     SDL_Window* sdl_window_ = nullptr;
@@ -145,6 +146,10 @@ private:
     bool pace_ = false;
     bool covered_ = false;  // the last frame drew only a card over the whole field
     const SceneObject* preparing_ = nullptr;  // the scene whose art is being prepared
+    // The loading screen, read but never live, while its art is made ahead and kept.
+    std::vector<SceneObject*> loading_roots_;
+    bool loading_ready_ = false;
+    int loading_frames_ = 0;
     std::string shown_scene_;                 // the scene of the last frame
     long trimmed_ = 0;                        // the frame the heap was last trimmed  // the renderer does not wait for vsync: sleep to the next 1/60 s
     // What the costliest frame did, for --stats.
@@ -166,6 +171,8 @@ private:
 
 App::~App() {
     keys_.reset();
+    if (engine_)
+        for (SceneObject* o : loading_roots_) engine_->destroy_now(*o);
     engine_.reset();  // closes the channels before the mixer goes
     overlay_drawer_.reset();
     drawer_.reset();
@@ -517,9 +524,11 @@ bool App::step() {
     for (int i = 0; i < steps && !engine_->quit_requested(); ++i)
         engine_->frame(static_cast<float>(kStep));
     if (steps == 0) render();  // a display faster than 60 Hz: the same state again
+    if (first_frame_ms_ >= 0 && !loading_ready_) warm_loading();
     if (art_->held() && SDL_GetTicks64() >= hold_until_) {
         art_->set_hold(false);
         text_->clear();
+        loading_ready_ = false;  // made again at the new size
     } else if (opt_.frames <= 0) {
         art_->warm(drawer_->letterbox().scale * engine_->camera.screen_height /
                    (2 * engine_->camera.half_height));
@@ -574,6 +583,27 @@ bool App::step() {
     storage_->after_frame();  // this frame's commit, into the browser's storage
 #endif
     return !last_frame && !engine_->quit_requested();
+}
+
+// Every scene change shows the loading screen at once (it is what loads the next scene in
+// the background), so its art is rasterised on the worker after the first frame and kept:
+// its first frame then draws without rasterising anything.
+void App::warm_loading() {
+    constexpr int kMaxFrames = 300;
+    if (art_->held()) return;  // the window is being resized: made once it settles
+    if (loading_roots_.empty() && loading_frames_ == 0) {
+        StagedScene staged = engine_->scenes().stage("Loading");
+        if (!staged.ok()) {
+            loading_ready_ = true;  // a game without a loading screen: nothing to make
+            return;
+        }
+        loading_roots_ = std::move(staged.roots);
+    }
+    if (!drawer_->prepare(*engine_, loading_roots_, true) && ++loading_frames_ < kMaxFrames) return;
+    for (SceneObject* o : loading_roots_) engine_->destroy_now(*o);
+    loading_roots_.clear();
+    loading_frames_ = 0;
+    loading_ready_ = true;
 }
 
 int App::finish() {

@@ -47,7 +47,8 @@ public:
     // being loaded, its result panels too): art at its drawn size, rasterised on a worker, and
     // their texts laid out, one a call (a font's first use at a size is slow). True once all
     // of it is ready.
-    bool prepare(Engine& engine, const std::vector<SceneObject*>& roots);
+    // With keep, the art is kept for good (SpriteArt::set_keeping).
+    bool prepare(Engine& engine, const std::vector<SceneObject*>& roots, bool keep = false);
     // What the last frame drew, for the statistics and tests by eye.
     int sprites_drawn() const { return sprites_drawn_; }
     // Opaque backdrops covered the whole field: nothing under them was drawn, nor the fill.

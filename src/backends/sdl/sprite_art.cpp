@@ -266,9 +266,11 @@ void SpriteArt::prepare(const SpriteInfo& sprite, float w, float h, bool grey, b
     Key key = key_of(sprite, w, h, grey, flip_x, flip_y, true);
     if (auto it = cache_.find(key.value); it != cache_.end()) {
         it->second.pinned = true;
+        it->second.kept = it->second.kept || keeping_;
         it->second.used = frame_;
         return;
     }
+    if (keeping_) keep_.insert(key.value);
     if (!queued_.insert(key.value).second) return;
     worker_.push({key.value, sprite.svg, key.by_width ? key.bucket : 0, key.by_width ? 0 : key.bucket, grey, flip_x,
                   flip_y});
@@ -285,9 +287,10 @@ bool SpriteArt::finish_prepared() {
         if (!added && t.texture) {
             SDL_DestroyTexture(t.texture);  // made meanwhile in a frame that needed it
         } else {
-            it->second.pinned = true;
             bytes_ += bytes_of(t);
         }
+        it->second.pinned = true;
+        it->second.kept = it->second.kept || keep_.erase(d.key) > 0;
     }
     done_.clear();
     return worker_.pending() > 0;
@@ -354,7 +357,7 @@ void SpriteArt::keep_to_budget() {
     while (bytes_ > kBudgetBytes) {
         auto oldest = cache_.end();
         for (auto it = cache_.begin(); it != cache_.end(); ++it)
-            if (!it->second.pinned && frame_ - it->second.used > kInUse &&
+            if (!it->second.pinned && !it->second.kept && frame_ - it->second.used > kInUse &&
                 (oldest == cache_.end() || it->second.used < oldest->second.used))
                 oldest = it;
         if (oldest == cache_.end()) return;
@@ -372,7 +375,7 @@ void SpriteArt::end_frame() {
     }
     if (frame_ % 60 != 0) return;
     for (auto it = cache_.begin(); it != cache_.end();) {
-        if (!it->second.pinned && frame_ - it->second.used > kKeepFrames) {
+        if (!it->second.pinned && !it->second.kept && frame_ - it->second.used > kKeepFrames) {
             if (it->second.tex.texture) SDL_DestroyTexture(it->second.tex.texture);
             bytes_ -= bytes_of(it->second.tex);
             it = cache_.erase(it);
@@ -389,6 +392,7 @@ void SpriteArt::clear() {
     recent_ = {};
     worker_.cancel();
     queued_.clear();
+    keep_.clear();
     for (auto& [k, e] : cache_)
         if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
     cache_.clear();

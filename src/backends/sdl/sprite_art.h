@@ -88,6 +88,9 @@ public:
     // rasterised on a worker thread and kept (pinned) until unpin_all().
     void prepare(const SpriteInfo& sprite, float w, float h, bool grey = false, bool flip_x = false,
                  bool flip_y = false);
+    // While set, what prepare() asks for is kept for good (never released, whatever the
+    // budget): the loading screen, shown at once by every scene change.
+    void set_keeping(bool keep) { keeping_ = keep; }
     // Makes textures of what the worker finished (a frame's step); true while any is pending.
     bool finish_prepared();
     // Lets earlier prepared art go the usual way (a new scene is being prepared).
@@ -106,6 +109,7 @@ private:
         Texture tex;
         uint64_t used = 0;
         bool pinned = false;  // prepared for the scene: kept however long it goes unused
+        bool kept = false;    // prepared while keeping: kept for good, unpinning aside
     };
     struct NameHash {
         using is_transparent = void;
@@ -144,6 +148,8 @@ private:
     } recent_;
     RasterWorker worker_;
     std::unordered_set<uint64_t> queued_;  // keys pushed to the worker and not back yet
+    std::unordered_set<uint64_t> keep_;    // keys asked for while keeping, kept once made
+    bool keeping_ = false;
     std::vector<RasterWorker::Done> done_;
 };
 
