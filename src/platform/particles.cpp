@@ -4,32 +4,19 @@
 #include <cmath>
 
 #include "platform/engine.h"
+#include "platform/enum_names.h"
 #include "platform/pool.h"
 #include "platform/registry.h"
 
 namespace hs {
 
-void read_field(const json& j, StopAction& out, const ReadContext&) {
-    if (j == "none")
-        out = StopAction::None;
-    else if (j == "hide")
-        out = StopAction::Hide;
-    else if (j == "recycle")
-        out = StopAction::Recycle;
-    else
-        throw FieldError("expected \"none\", \"hide\" or \"recycle\"");
-}
+namespace {
+constexpr EnumName<StopAction> kStopActions[] = {
+    {"none", StopAction::None}, {"hide", StopAction::Hide}, {"recycle", StopAction::Recycle}};
+}  // namespace
 
-json write_field(const StopAction& v) {
-    switch (v) {
-        case StopAction::Hide:
-            return "hide";
-        case StopAction::Recycle:
-            return "recycle";
-        default:
-            return "none";
-    }
-}
+void read_field(const json& j, StopAction& out, const ReadContext&) { read_enum_name(j, out, kStopActions); }
+json write_field(const StopAction& v) { return write_enum_name(v, kStopActions); }
 
 void ParticleEffect::awake() {
     // The only allocation: buffers grow to maxParticles once and are reused after that.
