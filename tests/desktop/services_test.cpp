@@ -265,7 +265,7 @@ TEST_F(HostTest, ARewardedRequestIsPaidWithItsOwnTextAfterTheAdvert) {
     frames(1);
     const double started = engine->time.unscaled_time;
     ASSERT_TRUE(overlay->rewarded.shown);
-    EXPECT_EQ(overlay->rewarded.detail, "BackAddCoinBg");
+    EXPECT_EQ(overlay->rewarded.detail, "免费金币");
     EXPECT_DOUBLE_EQ(overlay->rewarded.seconds_left, kRewardedAdvertSeconds);
 
     frames(47);  // one frame short of the advert's end
@@ -296,12 +296,12 @@ TEST_F(HostTest, AdvertsPlayOneAtATimeAndAKindWaitingIsNotPlayedTwice) {
     frames(1);
     send("RewardBackAddCoinBg");  // pressed again while its advert plays
     frames(1);
-    EXPECT_EQ(overlay->rewarded.detail, "BackAddCoinBg");
+    EXPECT_EQ(overlay->rewarded.detail, "免费金币");
     EXPECT_EQ(overlay->rewarded_queued, 1);
     frames(48);
     EXPECT_EQ(answers(), (std::vector<std::string>{"RewardBackAddCoinBg"}));
     EXPECT_TRUE(overlay->rewarded.shown);  // the next one at once
-    EXPECT_EQ(overlay->rewarded.detail, "WatchAds");
+    EXPECT_EQ(overlay->rewarded.detail, "解锁无尽模式");
     EXPECT_EQ(overlay->rewarded_queued, 0);
     frames(49);
     EXPECT_EQ(answers(), (std::vector<std::string>{"RewardBackAddCoinBg", "RewardWatchAds"}));
@@ -311,6 +311,31 @@ TEST_F(HostTest, AdvertsPlayOneAtATimeAndAKindWaitingIsNotPlayedTwice) {
     send("RewardBackAddCoinBg");
     frames(50);
     EXPECT_EQ(answers().size(), 3u);
+}
+
+// The card tells the player, in the game's language, what the advert pays for; the kind
+// the game asked for is only in the log.
+TEST_F(HostTest, TheAdvertCardSaysWhatTheRewardIsFor) {
+    struct Case {
+        const char* kind;
+        const char* caption;
+    };
+    for (const Case& c : {Case{"BackAddCoinBg", "免费金币"}, Case{"WatchAds", "解锁无尽模式"},
+                          Case{"TakeHeath", "复活"}, Case{"SomethingNew", "领取奖励"}}) {
+        SCOPED_TRACE(c.kind);
+        send((std::string("Reward") + c.kind).c_str());
+        frames(1);
+        ASSERT_TRUE(overlay->rewarded.shown);
+        EXPECT_EQ(overlay->rewarded.title, "激励广告");
+        EXPECT_EQ(overlay->rewarded.detail, c.caption);
+        auto lines = read_lines(dir / "host.log");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.back().find(std::string("\"Reward") + c.kind + "\" playing"), std::string::npos)
+            << lines.back();
+        frames(static_cast<int>(kRewardedAdvertSeconds / kStep) + 1);  // paid: the card goes
+        EXPECT_FALSE(overlay->rewarded.shown);
+    }
+    EXPECT_EQ(answers().size(), 4u);
 }
 
 TEST_F(HostTest, OtherMessagesAreLoggedAndNeverAnswered) {
