@@ -31,13 +31,10 @@
 #include "backends/desktop/web_request.h"
 #else
 #include <SDL.h>
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
+
+#include "../support/loopback_server.h"
 #include <thread>
 
 #include "backends/desktop/curl_web.h"
@@ -598,88 +595,6 @@ TEST(WebRequest, TheBodyStopsAtTheSizeLimit) {
 // --- curl against a loopback server, single-threaded: the test steps the server and the
 // downloads in turns, so nothing runs behind its back.
 
-class LoopbackServer {
-public:
-    LoopbackServer() {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = 0;
-        socklen_t n = sizeof a;
-        if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            listen(listener_, 16) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
-            return;
-        fcntl(listener_, F_SETFL, O_NONBLOCK);
-        port_ = ntohs(a.sin_port);
-    }
-    ~LoopbackServer() {
-        for (auto& c : conns_) close(c.fd);
-        if (listener_ >= 0) close(listener_);
-    }
-    int port() const { return port_; }
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-
-    // Accepts, reads requests and writes answers as far as it can without waiting.
-    void step() {
-        for (int fd; (fd = accept(listener_, nullptr, nullptr)) >= 0;) {
-            fcntl(fd, F_SETFL, O_NONBLOCK);
-            conns_.push_back(Conn{fd, {}, {}, 0, false});
-        }
-        for (auto& c : conns_) {
-            char buf[4096];
-            for (ssize_t got; !c.answered && (got = read(c.fd, buf, sizeof buf)) > 0;) c.in.append(buf, got);
-            if (!c.answered && c.in.find("\r\n\r\n") != std::string::npos) {
-                c.answered = true;
-                c.out = answer(c.in.substr(4, c.in.find(' ', 4) - 4));
-            }
-            while (c.sent < c.out.size()) {
-                ssize_t put = write(c.fd, c.out.data() + c.sent, c.out.size() - c.sent);
-                if (put <= 0) break;
-                c.sent += put;
-            }
-            if (c.answered && !c.out.empty() && c.sent == c.out.size() && c.fd >= 0) {
-                close(c.fd);
-                c.fd = -1;
-            }
-        }
-        std::erase_if(conns_, [](const Conn& c) { return c.fd < 0; });
-    }
-
-private:
-    struct Conn {
-        int fd = -1;
-        std::string in, out;
-        std::size_t sent = 0;
-        bool answered = false;
-    };
-    static std::string reply(const char* status, const std::string& body, const std::string& extra = {}) {
-        return std::string("HTTP/1.1 ") + status + "\r\nContent-Length: " + std::to_string(body.size()) +
-               "\r\nConnection: close\r\n" + extra + "\r\n" + body;
-    }
-    std::string answer(const std::string& path) const {
-        if (path == "/adgame.txt") return reply("200 OK", R"({"amount": {"number": 1}})");
-        if (path == "/icon.png") return reply("200 OK", std::string("\x89PNG\r\n\x1a\n\0\0\0", 11));
-        if (path == "/big") return reply("200 OK", std::string(10000, 'x'));
-        if (path == "/moved") return reply("302 Found", "", "Location: /adgame.txt\r\n");
-        if (path == "/to-ftp") return reply("302 Found", "", "Location: ftp://127.0.0.1/adgame.txt\r\n");
-        if (path == "/slow") return {};  // never answers
-        if (path == "/unsized") {        // no length given: the body is cut as it grows
-            std::string chunks;
-            for (int i = 0; i < 10; ++i) chunks += "3e8\r\n" + std::string(1000, 'y') + "\r\n";
-            return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" + chunks +
-                   "0\r\n\r\n";
-        }
-        return reply("404 Not Found", "no such file");
-    }
-
-    int listener_ = -1;
-    int port_ = 0;
-    std::vector<Conn> conns_;
-};
-
 class CurlWebTest : public DesktopTest {
 protected:
     // Steps the server and the downloads until none is pending (at most 10 s, a guard).
@@ -690,6 +605,21 @@ protected:
             web.pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+    }
+    void SetUp() override {
+        DesktopTest::SetUp();
+        auto& a = server.answers;
+        a["/adgame.txt"] = LoopbackServer::ok(R"({"amount": {"number": 1}})");
+        a["/icon.png"] = LoopbackServer::ok(std::string("\x89PNG\r\n\x1a\n\0\0\0", 11));
+        a["/big"] = LoopbackServer::ok(std::string(10000, 'x'));
+        a["/moved"] = LoopbackServer::reply("302 Found", "", "Location: /adgame.txt\r\n");
+        a["/to-ftp"] = LoopbackServer::reply("302 Found", "", "Location: ftp://127.0.0.1/adgame.txt\r\n");
+        a["/slow"] = "";  // never answers
+        std::string chunks;  // no length given: the body is cut as it grows
+        for (int i = 0; i < 10; ++i) chunks += "3e8\r\n" + std::string(1000, 'y') + "\r\n";
+        a["/unsized"] = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" + chunks +
+                        "0\r\n\r\n";
+        server.otherwise = LoopbackServer::reply("404 Not Found", "no such file");
     }
     LoopbackServer server;
     CurlWeb web;
