@@ -228,6 +228,31 @@ float sample(const Ctl::Track& track, float t) {
     return lerp(k[i - 1].second, k[i].second, (t - k[i - 1].first) / span);
 }
 
+// Position and rotation take the clip's value as an offset from a base. When someone else
+// has changed the part since our last write, their value less our offset is the new base.
+// Returns what to write.
+template <class V>
+V add_offset(V cur, bool held, V offset, V& base, V& last_offset, V& written) {
+    if (!held)
+        base = cur;
+    else if (cur != written)
+        base = cur - last_offset;
+    last_offset = offset;
+    written = base + offset;
+    return written;
+}
+
+// The part without the clip's offset: the base if nobody moved it since, else their value less it.
+template <class V>
+V remove_offset(V cur, V base, V offset, V written) {
+    return cur == written ? base : cur - offset;
+}
+
+// Scale takes the clip's x and y as factors of a base; a factor of 0 cannot be divided out.
+Vec3 remove_factor(Vec3 cur, Vec3 factor) {
+    return {factor.x != 0 ? cur.x / factor.x : cur.x, factor.y != 0 ? cur.y / factor.y : cur.y, cur.z};
+}
+
 const std::string kNoState;
 
 }  // namespace
@@ -345,35 +370,6 @@ void Animator::update() {
     apply_pose(clip, t);
     if (next >= 0 && clip && !clip->events.empty()) fire_events(*clip, -1, 0);  // events at time 0
 }
-
-namespace {
-
-// Position and rotation take the clip's value as an offset from a base. When someone else
-// has changed the part since our last write, their value less our offset is the new base.
-// Returns what to write.
-template <class V>
-V add_offset(V cur, bool held, V offset, V& base, V& last_offset, V& written) {
-    if (!held)
-        base = cur;
-    else if (cur != written)
-        base = cur - last_offset;
-    last_offset = offset;
-    written = base + offset;
-    return written;
-}
-
-// The part without the clip's offset: the base if nobody moved it since, else their value less it.
-template <class V>
-V remove_offset(V cur, V base, V offset, V written) {
-    return cur == written ? base : cur - offset;
-}
-
-// Scale takes the clip's x and y as factors of a base; a factor of 0 cannot be divided out.
-Vec3 remove_factor(Vec3 cur, Vec3 factor) {
-    return {factor.x != 0 ? cur.x / factor.x : cur.x, factor.y != 0 ? cur.y / factor.y : cur.y, cur.z};
-}
-
-}  // namespace
 
 void Animator::apply_pose(const Ctl::Clip* clip, double time) {
     // One value per channel, in Channel order; untouched channels stay neutral.

@@ -27,7 +27,7 @@ public:
     float distance = 0;  // taken on the first frame after each spawn
     float startTime = 0;
     Ref<GameManagerBehavior> gameManager;
-    int hit = 0;
+    int hit = 0;  // kept for scene files; nothing reads it
 
     void start() override;
 
