@@ -24,6 +24,7 @@
 
 #ifndef HENSTORM_DESKTOP_SERVICES
 #include "backends/desktop/analytics_log.h"
+#include "backends/desktop/focus_pause.h"
 #include "backends/desktop/local_leaderboards.h"
 #include "backends/desktop/placeholder_adverts.h"
 #include "backends/desktop/screenshot_share.h"
@@ -262,7 +263,7 @@ TEST_F(HostTest, ARewardedRequestIsPaidWithItsOwnTextAfterTheAdvert) {
     frames(1);
     const double started = engine->time.unscaled_time;
     ASSERT_TRUE(overlay->rewarded.shown);
-    EXPECT_EQ(overlay->rewarded.detail, "BackAddCoinBg");
+    EXPECT_EQ(overlay->rewarded.detail, "免费金币");
     EXPECT_DOUBLE_EQ(overlay->rewarded.seconds_left, kRewardedAdvertSeconds);
 
     frames(47);  // one frame short of the advert's end
@@ -293,12 +294,12 @@ TEST_F(HostTest, AdvertsPlayOneAtATimeAndAKindWaitingIsNotPlayedTwice) {
     frames(1);
     send("RewardBackAddCoinBg");  // pressed again while its advert plays
     frames(1);
-    EXPECT_EQ(overlay->rewarded.detail, "BackAddCoinBg");
+    EXPECT_EQ(overlay->rewarded.detail, "免费金币");
     EXPECT_EQ(overlay->rewarded_queued, 1);
     frames(48);
     EXPECT_EQ(answers(), (std::vector<std::string>{"RewardBackAddCoinBg"}));
     EXPECT_TRUE(overlay->rewarded.shown);  // the next one at once
-    EXPECT_EQ(overlay->rewarded.detail, "WatchAds");
+    EXPECT_EQ(overlay->rewarded.detail, "解锁无尽模式");
     EXPECT_EQ(overlay->rewarded_queued, 0);
     frames(49);
     EXPECT_EQ(answers(), (std::vector<std::string>{"RewardBackAddCoinBg", "RewardWatchAds"}));
@@ -308,6 +309,31 @@ TEST_F(HostTest, AdvertsPlayOneAtATimeAndAKindWaitingIsNotPlayedTwice) {
     send("RewardBackAddCoinBg");
     frames(50);
     EXPECT_EQ(answers().size(), 3u);
+}
+
+// The card tells the player, in the game's language, what the advert pays for; the kind
+// the game asked for is only in the log.
+TEST_F(HostTest, TheAdvertCardSaysWhatTheRewardIsFor) {
+    struct Case {
+        const char* kind;
+        const char* caption;
+    };
+    for (const Case& c : {Case{"BackAddCoinBg", "免费金币"}, Case{"WatchAds", "解锁无尽模式"},
+                          Case{"TakeHeath", "复活"}, Case{"SomethingNew", "领取奖励"}}) {
+        SCOPED_TRACE(c.kind);
+        send((std::string("Reward") + c.kind).c_str());
+        frames(1);
+        ASSERT_TRUE(overlay->rewarded.shown);
+        EXPECT_EQ(overlay->rewarded.title, "激励广告");
+        EXPECT_EQ(overlay->rewarded.detail, c.caption);
+        auto lines = read_lines(dir / "host.log");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.back().find(std::string("\"Reward") + c.kind + "\" playing"), std::string::npos)
+            << lines.back();
+        frames(static_cast<int>(kRewardedAdvertSeconds / kStep) + 1);  // paid: the card goes
+        EXPECT_FALSE(overlay->rewarded.shown);
+    }
+    EXPECT_EQ(answers().size(), 4u);
 }
 
 TEST_F(HostTest, OtherMessagesAreLoggedAndNeverAnswered) {
@@ -467,6 +493,54 @@ TEST_F(ModalCardTest, APressHeldWhenACardComesUpEndsWithoutAClick) {
     overlay.reset();
     tap();
     EXPECT_EQ(clicks, 1);
+}
+
+// The window losing and regaining its focus, with and without a card over the game. The
+// fixture's button is the scene's pause button; here it pauses as the level's does.
+TEST_F(ModalCardTest, LosingTheFocusNeverPressesThePauseButtonUnderACard) {
+    struct Case {
+        const char* what;
+        float scale;        // the game's time scale before
+        bool card_at_loss;  // a card up when the focus goes
+        bool card_at_gain;  // ... and still up when it is back
+        int clicks_away;    // the pause button's presses while away
+        int clicks_back;    // ... and once back
+        float scale_back;
+    };
+    const Case cases[] = {
+        {"playing: the pause panel at once", 1, false, false, 1, 1, 0},
+        {"playing under a card: frozen, the pause panel once it is gone", 1, true, false, 0, 1, 0},
+        {"playing under a card still up: frozen, then as it was", 1, true, true, 0, 0, 1},
+        {"paused already, the advert on the pause panel", 0, true, false, 0, 0, 0},
+        {"paused already", 0, false, false, 0, 0, 0},
+    };
+    Button* pause = engine->find("Canvas/Start")->get<Button>();
+    pause->add_listener([this] { engine->time.time_scale = 0; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clicks = 0;
+        engine->time.time_scale = c.scale;
+        if (c.card_at_loss) overlay->rewarded.show("激励广告", "免费金币", now(), 10);
+        frames(1);
+        FocusPause focus(*engine);
+        focus.lost();
+        EXPECT_EQ(clicks, c.clicks_away);
+        EXPECT_EQ(engine->time.time_scale, 0);
+        if (!c.card_at_gain) overlay->rewarded.hide();  // the advert paid while away
+        focus.gained();
+        EXPECT_EQ(clicks, c.clicks_back);
+        EXPECT_EQ(engine->time.time_scale, c.scale_back);
+        overlay->rewarded.hide();
+    }
+
+    // Without a pause button (a menu) the game freezes and goes on when the focus is back.
+    pause->object().hide();
+    engine->time.time_scale = 1;
+    FocusPause focus(*engine);
+    focus.lost();
+    EXPECT_EQ(engine->time.time_scale, 0);
+    focus.gained();
+    EXPECT_EQ(engine->time.time_scale, 1);
 }
 
 TEST_F(DesktopTest, ScreenViewsAreAppendedWithTheirDateAndTime) {
