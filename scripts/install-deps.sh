@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Henstorm needs to build, test and play.
 # Does nothing when they are all present; uses sudo when not run as root.
+#
+#   scripts/install-deps.sh          # what the desktop game and its tests need
+#   scripts/install-deps.sh --web    # and the browser build and its test: emscripten, the tools
+#                                    # that build its libraries from Debian's sources, Chromium
 set -euo pipefail
 
 packages=(
@@ -13,6 +17,9 @@ packages=(
   openbox xdotool
   clang libclang-rt-14-dev llvm
 )
+if [ "${1:-}" = "--web" ]; then
+  packages+=(emscripten dpkg-dev tcl python3 chromium chromium-driver)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,6 @@
 #include "audio/music_manager.h"
 
+#include "audio/lasting_manager.h"
 #include "core/keys.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -24,15 +25,7 @@ void MusicManager::reflect(TypeBuilder<MusicManager>& t) {
 }
 
 void MusicManager::awake() {
-    if (Music && Music != this) {
-        // A duplicate from a scene loaded later: hide it at once so no look-up reaches it
-        // before it is gone at the end of the frame.
-        object().hide();
-        engine().destroy(object());
-        return;
-    }
-    engine().keep_across_scenes(object());
-    Music = this;
+    if (!claim_lasting(Music, *this)) return;
     if (audioMusic.size() < 2 || sound_Boss.empty() || Music_LevelClip.empty())
         HS_WARN("%s: MusicManager needs two menu tracks and a clip in each track list",
                 object().path().c_str());

@@ -1,5 +1,6 @@
 #include "audio/sound_manager.h"
 
+#include "audio/lasting_manager.h"
 #include "core/keys.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -36,15 +37,7 @@ void SoundManager::reflect(TypeBuilder<SoundManager>& t) {
 }
 
 void SoundManager::awake() {
-    if (Sound && Sound != this) {
-        // A duplicate from a scene loaded later: hide it at once so no look-up reaches it
-        // before it is gone at the end of the frame.
-        object().hide();
-        engine().destroy(object());
-        return;
-    }
-    engine().keep_across_scenes(object());
-    Sound = this;
+    if (!claim_lasting(Sound, *this)) return;
     if (audioSound.size() < 14 || soundChickendie.empty() || soundPlayerDie.empty())
         HS_WARN("%s: SoundManager needs 14 effects and a clip in each death list", object().path().c_str());
 }

@@ -86,9 +86,13 @@ void MoveEnemy::update() {
 
 // Steps toward the next entry; arrival is exact, so a target within one step is reached
 // in that very frame. The computed position is compared, not the one read back through
-// the parent's transform, which may differ in the last bit.
+// the parent's transform, which may differ in the last bit. A chicken whose path never ends
+// (it loops, or dives alone after each pass) sets it aside while it dives with the flock and
+// flies home: steering for the path and for the return point at once would hold it between
+// the two for ever. Any other chicken finishes its path meanwhile, and so is home.
 void MoveEnemy::follow_path(float dt) {
     if (!beginMove) return;
+    if ((loop || huntAlone) && (beginHunt || checkOutHunt)) return;
     WaypointPath* path = waypoints.size() >= 2 ? &waypoints.path() : nullptr;
     if (!path) return;
     const int last = static_cast<int>(path->size()) - 1;

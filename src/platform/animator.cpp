@@ -228,6 +228,31 @@ float sample(const Ctl::Track& track, float t) {
     return lerp(k[i - 1].second, k[i].second, (t - k[i - 1].first) / span);
 }
 
+// Position and rotation take the clip's value as an offset from a base. When someone else
+// has changed the part since our last write, their value less our offset is the new base.
+// Returns what to write.
+template <class V>
+V add_offset(V cur, bool held, V offset, V& base, V& last_offset, V& written) {
+    if (!held)
+        base = cur;
+    else if (cur != written)
+        base = cur - last_offset;
+    last_offset = offset;
+    written = base + offset;
+    return written;
+}
+
+// The part without the clip's offset: the base if nobody moved it since, else their value less it.
+template <class V>
+V remove_offset(V cur, V base, V offset, V written) {
+    return cur == written ? base : cur - offset;
+}
+
+// Scale takes the clip's x and y as factors of a base; a factor of 0 cannot be divided out.
+Vec3 remove_factor(Vec3 cur, Vec3 factor) {
+    return {factor.x != 0 ? cur.x / factor.x : cur.x, factor.y != 0 ? cur.y / factor.y : cur.y, cur.z};
+}
+
 const std::string kNoState;
 
 }  // namespace
@@ -360,34 +385,18 @@ void Animator::apply_pose(const Ctl::Clip* clip, double time) {
     SceneObject& o = object();
     // For each part: if someone else changed it since our last write, their value is
     // the new base; then write base combined with the clip's value.
-    if (groups & Ctl::kPosition) {
-        Vec3 cur = o.local_position();
-        if (!(rt_.applied & Ctl::kPosition))
-            rt_.pos_base = cur;
-        else if (cur != rt_.pos_written)
-            rt_.pos_base = cur - rt_.pos_offset;
-        rt_.pos_offset = off;
-        rt_.pos_written = rt_.pos_base + off;
-        o.set_local_position(rt_.pos_written);
-    }
-    if (groups & Ctl::kRotation) {
-        float cur = o.local_rotation();
-        if (!(rt_.applied & Ctl::kRotation))
-            rt_.rot_base = cur;
-        else if (cur != rt_.rot_written)
-            rt_.rot_base = cur - rt_.rot_offset;
-        rt_.rot_offset = rot;
-        rt_.rot_written = rt_.rot_base + rot;
-        o.set_local_rotation(rt_.rot_written);
-    }
+    if (groups & Ctl::kPosition)
+        o.set_local_position(add_offset(o.local_position(), rt_.applied & Ctl::kPosition, off, rt_.pos_base,
+                                        rt_.pos_offset, rt_.pos_written));
+    if (groups & Ctl::kRotation)
+        o.set_local_rotation(add_offset(o.local_rotation(), rt_.applied & Ctl::kRotation, rot, rt_.rot_base,
+                                        rt_.rot_offset, rt_.rot_written));
     if (groups & Ctl::kScale) {
         Vec3 cur = o.local_scale();
-        if (!(rt_.applied & Ctl::kScale)) {
+        if (!(rt_.applied & Ctl::kScale))
             rt_.scale_base = cur;
-        } else if (cur != rt_.scale_written) {
-            Vec3 f = rt_.scale_factor;
-            rt_.scale_base = {f.x != 0 ? cur.x / f.x : cur.x, f.y != 0 ? cur.y / f.y : cur.y, cur.z};
-        }
+        else if (cur != rt_.scale_written)
+            rt_.scale_base = remove_factor(cur, rt_.scale_factor);
         rt_.scale_factor = scale;
         rt_.scale_written = {rt_.scale_base.x * scale.x, rt_.scale_base.y * scale.y, rt_.scale_base.z};
         o.set_local_scale(rt_.scale_written);
@@ -410,20 +419,13 @@ void Animator::restore(uint8_t groups) {
     groups &= rt_.applied;
     if (!groups) return;
     SceneObject& o = object();
-    if (groups & Ctl::kPosition) {
-        Vec3 cur = o.local_position();
-        o.set_local_position(cur == rt_.pos_written ? rt_.pos_base : cur - rt_.pos_offset);
-    }
-    if (groups & Ctl::kRotation) {
-        float cur = o.local_rotation();
-        o.set_local_rotation(cur == rt_.rot_written ? rt_.rot_base : cur - rt_.rot_offset);
-    }
+    if (groups & Ctl::kPosition)
+        o.set_local_position(remove_offset(o.local_position(), rt_.pos_base, rt_.pos_offset, rt_.pos_written));
+    if (groups & Ctl::kRotation)
+        o.set_local_rotation(remove_offset(o.local_rotation(), rt_.rot_base, rt_.rot_offset, rt_.rot_written));
     if (groups & Ctl::kScale) {
-        Vec3 cur = o.local_scale(), f = rt_.scale_factor;
-        if (cur != rt_.scale_written)
-            o.set_local_scale({f.x != 0 ? cur.x / f.x : cur.x, f.y != 0 ? cur.y / f.y : cur.y, cur.z});
-        else
-            o.set_local_scale(rt_.scale_base);
+        Vec3 cur = o.local_scale();
+        o.set_local_scale(cur == rt_.scale_written ? rt_.scale_base : remove_factor(cur, rt_.scale_factor));
     }
     if (groups & Ctl::kTint) {
         if (SpriteRenderer* sr = rt_.sprite.get(); sr && sr->color == rt_.tint_written)

@@ -13,6 +13,7 @@
 
 #include "platform/random.h"
 #include "platform/scene_object.h"
+#include "platform/string_map.h"
 #include "platform/task.h"
 
 namespace hs {
@@ -147,11 +148,7 @@ private:
     std::vector<Component*> pending_start_;
     std::vector<SceneObject*> pending_destroy_;
     std::vector<std::string> tags_{""};
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    std::unordered_map<std::string, uint16_t, NameHash, std::equal_to<>> tag_ids_;
+    StringMap<uint16_t> tag_ids_;
     std::vector<uint32_t> active_by_tag_{0};  // active live objects per tag id
     struct Message { std::string object, method, text; };
     std::vector<Message> messages_;

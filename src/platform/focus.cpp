@@ -64,6 +64,8 @@ void Input::shortcut(std::string_view name) {
 }
 
 bool Input::press_shortcut(std::string_view name) {
+    refresh_cover();
+    if (covered_) return false;
     Button* b = shortcut_button(name);
     if (!b) return false;
     b->click();

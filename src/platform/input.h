@@ -81,7 +81,8 @@ public:
     void submit();
     void shortcut(std::string_view name);
     // Clicks the shown button whose shortcut is `name` at once (outside a frame, e.g. when
-    // the window loses focus); false when no such button can be pressed now.
+    // the window loses focus); false when no such button can be pressed now, as while a
+    // cover is up: it takes every press.
     bool press_shortcut(std::string_view name);
     // Frame step 2: applies the queued events, then delivers drags and press states.
     void process();

@@ -4,32 +4,22 @@
 #include <cmath>
 
 #include "platform/engine.h"
+#include "platform/enum_names.h"
 #include "platform/pool.h"
 #include "platform/registry.h"
 
 namespace hs {
 
-void read_field(const json& j, StopAction& out, const ReadContext&) {
-    if (j == "none")
-        out = StopAction::None;
-    else if (j == "hide")
-        out = StopAction::Hide;
-    else if (j == "recycle")
-        out = StopAction::Recycle;
-    else
-        throw FieldError("expected \"none\", \"hide\" or \"recycle\"");
-}
+namespace {
+constexpr EnumName<StopAction> kStopActions[] = {
+    {"none", StopAction::None}, {"hide", StopAction::Hide}, {"recycle", StopAction::Recycle}};
 
-json write_field(const StopAction& v) {
-    switch (v) {
-        case StopAction::Hide:
-            return "hide";
-        case StopAction::Recycle:
-            return "recycle";
-        default:
-            return "none";
-    }
-}
+// A value between the two ends of a range, whichever way round the file gives them.
+float between(Random& rnd, Vec2 ends) { return rnd.range(std::min(ends.x, ends.y), std::max(ends.x, ends.y)); }
+}  // namespace
+
+void read_field(const json& j, StopAction& out, const ReadContext&) { read_enum_name(j, out, kStopActions); }
+json write_field(const StopAction& v) { return write_enum_name(v, kStopActions); }
 
 void ParticleEffect::awake() {
     // The only allocation: buffers grow to maxParticles once and are reused after that.
@@ -61,8 +51,8 @@ void ParticleEffect::emit(int n, Vec3 origin, float base_angle) {
     float half = angle * 0.5f;
     for (int i = 0; i < n && sim_.count < sim_.drawn.size(); ++i) {
         float a = (base_angle + rnd.range(-half, half)) * kDeg2Rad;
-        float v = rnd.range(std::min(speed.x, speed.y), std::max(speed.x, speed.y));
-        float life = rnd.range(std::min(lifetime.x, lifetime.y), std::max(lifetime.x, lifetime.y));
+        float v = between(rnd, speed);
+        float life = between(rnd, lifetime);
         Particle& p = sim_.drawn[sim_.count];
         Motion& m = sim_.motion[sim_.count];
         p = {origin, startSize, startColor};

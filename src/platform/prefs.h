@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/string_map.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -64,15 +66,11 @@ public:
     static constexpr int kMaxValueBytes = 1 << 20;
 
 private:
-    struct KeyHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-    };
     struct Entry {
         PrefValue value;
         bool dirty = false;
     };
-    using Map = std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>>;
+    using Map = StringMap<Entry>;
 
     enum class OpenResult { Ok, Damaged, Busy, Failed };
 

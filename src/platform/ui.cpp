@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/engine.h"
+#include "platform/enum_names.h"
 #include "platform/input.h"
 #include "platform/log.h"
 
@@ -146,27 +147,13 @@ void Button::reflect(TypeBuilder<Button>& t) {
 
 // --- Text and images.
 
-void read_field(const json& j, TextAlign& out, const ReadContext&) {
-    if (j == "left")
-        out = TextAlign::Left;
-    else if (j == "center")
-        out = TextAlign::Center;
-    else if (j == "right")
-        out = TextAlign::Right;
-    else
-        throw FieldError("expected \"left\", \"center\" or \"right\"");
-}
+namespace {
+constexpr EnumName<TextAlign> kTextAligns[] = {
+    {"left", TextAlign::Left}, {"center", TextAlign::Center}, {"right", TextAlign::Right}};
+}  // namespace
 
-json write_field(const TextAlign& v) {
-    switch (v) {
-        case TextAlign::Left:
-            return "left";
-        case TextAlign::Right:
-            return "right";
-        default:
-            return "center";
-    }
-}
+void read_field(const json& j, TextAlign& out, const ReadContext&) { read_enum_name(j, out, kTextAligns); }
+json write_field(const TextAlign& v) { return write_enum_name(v, kTextAligns); }
 
 void Text::set_text(std::string_view text) {
     if (text == text_) return;

@@ -9,78 +9,73 @@
 
 namespace hs {
 
-namespace {
+// --- PlayerShot
 
-bool run_over(const Ref<GameManagerBehavior>& gm) { return gm && gm->gameOver; }
-
-}  // namespace
-
-// --- BulletBehavior
-
-void BulletBehavior::reflect(TypeBuilder<BulletBehavior>& t) {
-    t.field("speed", &BulletBehavior::speed);
-    t.field("damage", &BulletBehavior::damage);
-    t.field("startPosition", &BulletBehavior::startPosition);
-    t.field("targetPosition", &BulletBehavior::targetPosition);
-    t.field("BossDie_EF", &BulletBehavior::BossDie_EF);
-    t.field("distance", &BulletBehavior::distance);
-    t.field("startTime", &BulletBehavior::startTime);
-    t.field("gameManager", &BulletBehavior::gameManager);
-    t.field("hit", &BulletBehavior::hit);
+// The fields are the base's, so each is named with its type to read as a member of Shot.
+template <class Shot>
+void PlayerShot::reflect_flight(TypeBuilder<Shot>& t) {
+    t.template field<float>("speed", &Shot::speed);
+    t.template field<int>("damage", &Shot::damage);
+    t.template field<Vec3>("startPosition", &Shot::startPosition);
+    t.template field<Vec3>("targetPosition", &Shot::targetPosition);
+    t.template field<TemplateRef>("BossDie_EF", &Shot::BossDie_EF);
+    t.template field<float>("distance", &Shot::distance);
+    t.template field<float>("startTime", &Shot::startTime);
+    t.template field<Ref<GameManagerBehavior>>("gameManager", &Shot::gameManager);
+    t.template field<int>("hit", &Shot::hit);
 }
 
-void BulletBehavior::start() {
+void PlayerShot::start() {
     begin_flight(engine().time.time, startPosition, targetPosition, startTime, distance);
     gameManager = run_state(engine(), run_);
 }
 
-void BulletBehavior::update() {
-    SceneObject& self = object();
+Vec3 PlayerShot::fly() {
     Vec3 p = flight_position(startPosition, targetPosition, distance, speed, engine().time.time - startTime);
-    self.set_position(p);
-    if (p == targetPosition || p.y > kTopEdge || p.x < -kSideEdge || p.x > kSideEdge)
-        engine().pool().recycle(self);
+    object().set_position(p);
+    return p;
 }
 
-void BulletBehavior::on_trigger(SceneObject& other) {
-    if (run_over(gameManager)) return;
+bool PlayerShot::strike(SceneObject& other) {
     const std::string& tag = other.tag();
     if (tag == "enemy")
         hit_chicken(other, damage);
     else if (tag == "boss")
         hit_boss(other, damage, BossDie_EF);
     else
-        return;
-    engine().pool().recycle(object());  // spent on its first chicken or boss, kill or not
+        return false;
+    return true;
+}
+
+bool PlayerShot::run_over() const { return gameManager && gameManager->gameOver; }
+
+// --- BulletBehavior
+
+void BulletBehavior::reflect(TypeBuilder<BulletBehavior>& t) { reflect_flight(t); }
+
+void BulletBehavior::update() {
+    Vec3 p = fly();
+    if (p == targetPosition || p.y > kTopEdge || p.x < -kSideEdge || p.x > kSideEdge)
+        engine().pool().recycle(object());
+}
+
+void BulletBehavior::on_trigger(SceneObject& other) {
+    if (run_over()) return;
+    if (strike(other)) engine().pool().recycle(object());  // spent on its first chicken or boss, kill or not
 }
 
 // --- Rocket
 
 void Rocket::reflect(TypeBuilder<Rocket>& t) {
-    t.field("speed", &Rocket::speed);
-    t.field("damage", &Rocket::damage);
+    reflect_flight(t);
     t.field("count", &Rocket::count);
-    t.field("startPosition", &Rocket::startPosition);
-    t.field("targetPosition", &Rocket::targetPosition);
-    t.field("BossDie_EF", &Rocket::BossDie_EF);
     t.field("EF_rocket", &Rocket::EF_rocket);
-    t.field("distance", &Rocket::distance);
-    t.field("startTime", &Rocket::startTime);
-    t.field("gameManager", &Rocket::gameManager);
-    t.field("hit", &Rocket::hit);
-}
-
-void Rocket::start() {
-    begin_flight(engine().time.time, startPosition, targetPosition, startTime, distance);
-    gameManager = run_state(engine(), run_);
 }
 
 void Rocket::update() {
-    SceneObject& self = object();
-    Vec3 p = flight_position(startPosition, targetPosition, distance, speed, engine().time.time - startTime);
-    self.set_position(p);
+    Vec3 p = fly();
     if (p.y > 0 && count == 0) burst();
-    if (p == targetPosition) engine().pool().recycle(self);
+    if (p == targetPosition) engine().pool().recycle(object());
 }
 
 // Once per rocket, when it first flies above y 0; it flies on to its target.
@@ -92,15 +87,10 @@ void Rocket::burst() {
     count = 1;
 }
 
+// Passes through: hurts every chicken and boss and clears every enemy shot on its way.
 void Rocket::on_trigger(SceneObject& other) {
-    if (run_over(gameManager)) return;
-    const std::string& tag = other.tag();
-    if (tag == "enemy")
-        hit_chicken(other, damage);
-    else if (tag == "boss")
-        hit_boss(other, damage, BossDie_EF);
-    else if (tag == "bulletenemy")
-        engine().pool().recycle(other);
+    if (run_over()) return;
+    if (!strike(other) && other.tag() == "bulletenemy") engine().pool().recycle(other);
 }
 
 // --- StopHitBullet

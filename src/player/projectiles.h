@@ -14,47 +14,60 @@ namespace hs {
 class Animator;
 class GameManagerBehavior;
 
-class BulletBehavior : public Component {
+// What a shot and the rocket share: a straight flight from startPosition to targetPosition,
+// clocked from the first frame after each spawn, and the hurt they do to a chicken or a boss.
+// Each registers these fields under its own type name.
+class PlayerShot : public Component {
 public:
-    // Off the field: gone above this height or outside x -3.4..3.4.
-    static constexpr float kTopEdge = 5.1f;
-    static constexpr float kSideEdge = 3.4f;
-
-    float speed = 5;
+    float speed;
     int damage = 0;
-    Vec3 startPosition;  // set by the gun right after spawning
+    Vec3 startPosition;  // set by whoever spawns it, or by the template
     Vec3 targetPosition;
     TemplateRef BossDie_EF;
     float distance = 0;  // taken on the first frame after each spawn
     float startTime = 0;
     Ref<GameManagerBehavior> gameManager;
-    int hit = 0;
+    int hit = 0;  // kept for scene files; nothing reads it
 
     void start() override;
-    void update() override;
-    void on_trigger(SceneObject& other) override;
 
-    static void reflect(TypeBuilder<BulletBehavior>& t);
+protected:
+    explicit PlayerShot(float default_speed) : speed(default_speed) {}
+
+    // Moves the object along its flight to where it is now, and returns that point.
+    Vec3 fly();
+    // Hurts `other` if it is a chicken or a boss; false for anything else.
+    bool strike(SceneObject& other);
+    bool run_over() const;
+
+    template <class Shot>
+    static void reflect_flight(TypeBuilder<Shot>& t);
 
 private:
     KeepOnCopy<Ref<GameManagerBehavior>> run_;
 };
 
-class Rocket : public Component {
+class BulletBehavior : public PlayerShot {
 public:
-    float speed = 4;
-    int damage = 0;
-    int count = 0;       // 1 once the rocket has burst
-    Vec3 startPosition;  // from the template
-    Vec3 targetPosition;
-    TemplateRef BossDie_EF;
-    TemplateRef EF_rocket;
-    float distance = 0;
-    float startTime = 0;
-    Ref<GameManagerBehavior> gameManager;
-    int hit = 0;
+    // Off the field: gone above this height or outside x -3.4..3.4.
+    static constexpr float kTopEdge = 5.1f;
+    static constexpr float kSideEdge = 3.4f;
 
-    void start() override;
+    BulletBehavior() : PlayerShot(5) {}
+
+    void update() override;
+    void on_trigger(SceneObject& other) override;
+
+    static void reflect(TypeBuilder<BulletBehavior>& t);
+};
+
+class Rocket : public PlayerShot {
+public:
+    int count = 0;  // 1 once the rocket has burst
+    TemplateRef EF_rocket;
+
+    Rocket() : PlayerShot(4) {}
+
     void update() override;
     void on_trigger(SceneObject& other) override;
 
@@ -62,7 +75,6 @@ public:
 
 private:
     void burst();
-    KeepOnCopy<Ref<GameManagerBehavior>> run_;
 };
 
 class StopHitBullet : public Component {

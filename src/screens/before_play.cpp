@@ -162,11 +162,17 @@ void BeforePlay::OnClick_CloseBonusGOLD() {
     set_shown(panel_UIBeforePlay, true);
 }
 
+// The reward adds to the running balance as well, so a boost bought before the advert stays
+// paid for, and it brings the shop back so the player sees the new balance.
 void BeforePlay::AddADCoin() {
     SendMsgAndroidUtil::get(engine()).ClickWatchAdBtn("BackAddCoinBg",
                                                       RewardAction::on(this, [](Engine& e, BeforePlay* shop) {
                                                           add_gold(e, kAdvertCoins);
-                                                          if (shop) shop->refresh();
+                                                          if (!shop) return;
+                                                          shop->gold += kAdvertCoins;
+                                                          shop->show_gold();
+                                                          set_shown(shop->panel_BonusGOLD, false);
+                                                          set_shown(shop->panel_UIBeforePlay, true);
                                                       }));
 }
 

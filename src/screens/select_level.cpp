@@ -111,6 +111,9 @@ void SelectLevel::OnclickButtonLevel(int index) {
     mark(index);
     click_cue();
     keys::write(engine().prefs(), keys::Level, index);
+    // A level chosen here is a campaign run; an endless run played before left "EndLess" at 1,
+    // and the shop would name the endless mode instead of the level.
+    keys::write(engine().prefs(), keys::EndLess, 0);
     if (SceneObject* shop = panelStart.get()) shop->show();
     if (SceneObject* back = EscapeGO.get()) back->hide();
 }

@@ -24,6 +24,7 @@
 
 #ifndef HENSTORM_DESKTOP_SERVICES
 #include "backends/desktop/analytics_log.h"
+#include "backends/desktop/focus_pause.h"
 #include "backends/desktop/local_leaderboards.h"
 #include "backends/desktop/placeholder_adverts.h"
 #include "backends/desktop/screenshot_share.h"
@@ -31,13 +32,10 @@
 #include "backends/desktop/web_request.h"
 #else
 #include <SDL.h>
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
+
+#include "../support/loopback_server.h"
 #include <thread>
 
 #include "backends/desktop/curl_web.h"
@@ -265,7 +263,7 @@ TEST_F(HostTest, ARewardedRequestIsPaidWithItsOwnTextAfterTheAdvert) {
     frames(1);
     const double started = engine->time.unscaled_time;
     ASSERT_TRUE(overlay->rewarded.shown);
-    EXPECT_EQ(overlay->rewarded.detail, "BackAddCoinBg");
+    EXPECT_EQ(overlay->rewarded.detail, "免费金币");
     EXPECT_DOUBLE_EQ(overlay->rewarded.seconds_left, kRewardedAdvertSeconds);
 
     frames(47);  // one frame short of the advert's end
@@ -296,12 +294,12 @@ TEST_F(HostTest, AdvertsPlayOneAtATimeAndAKindWaitingIsNotPlayedTwice) {
     frames(1);
     send("RewardBackAddCoinBg");  // pressed again while its advert plays
     frames(1);
-    EXPECT_EQ(overlay->rewarded.detail, "BackAddCoinBg");
+    EXPECT_EQ(overlay->rewarded.detail, "免费金币");
     EXPECT_EQ(overlay->rewarded_queued, 1);
     frames(48);
     EXPECT_EQ(answers(), (std::vector<std::string>{"RewardBackAddCoinBg"}));
     EXPECT_TRUE(overlay->rewarded.shown);  // the next one at once
-    EXPECT_EQ(overlay->rewarded.detail, "WatchAds");
+    EXPECT_EQ(overlay->rewarded.detail, "解锁无尽模式");
     EXPECT_EQ(overlay->rewarded_queued, 0);
     frames(49);
     EXPECT_EQ(answers(), (std::vector<std::string>{"RewardBackAddCoinBg", "RewardWatchAds"}));
@@ -311,6 +309,31 @@ TEST_F(HostTest, AdvertsPlayOneAtATimeAndAKindWaitingIsNotPlayedTwice) {
     send("RewardBackAddCoinBg");
     frames(50);
     EXPECT_EQ(answers().size(), 3u);
+}
+
+// The card tells the player, in the game's language, what the advert pays for; the kind
+// the game asked for is only in the log.
+TEST_F(HostTest, TheAdvertCardSaysWhatTheRewardIsFor) {
+    struct Case {
+        const char* kind;
+        const char* caption;
+    };
+    for (const Case& c : {Case{"BackAddCoinBg", "免费金币"}, Case{"WatchAds", "解锁无尽模式"},
+                          Case{"TakeHeath", "复活"}, Case{"SomethingNew", "领取奖励"}}) {
+        SCOPED_TRACE(c.kind);
+        send((std::string("Reward") + c.kind).c_str());
+        frames(1);
+        ASSERT_TRUE(overlay->rewarded.shown);
+        EXPECT_EQ(overlay->rewarded.title, "激励广告");
+        EXPECT_EQ(overlay->rewarded.detail, c.caption);
+        auto lines = read_lines(dir / "host.log");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.back().find(std::string("\"Reward") + c.kind + "\" playing"), std::string::npos)
+            << lines.back();
+        frames(static_cast<int>(kRewardedAdvertSeconds / kStep) + 1);  // paid: the card goes
+        EXPECT_FALSE(overlay->rewarded.shown);
+    }
+    EXPECT_EQ(answers().size(), 4u);
 }
 
 TEST_F(HostTest, OtherMessagesAreLoggedAndNeverAnswered) {
@@ -472,6 +495,54 @@ TEST_F(ModalCardTest, APressHeldWhenACardComesUpEndsWithoutAClick) {
     EXPECT_EQ(clicks, 1);
 }
 
+// The window losing and regaining its focus, with and without a card over the game. The
+// fixture's button is the scene's pause button; here it pauses as the level's does.
+TEST_F(ModalCardTest, LosingTheFocusNeverPressesThePauseButtonUnderACard) {
+    struct Case {
+        const char* what;
+        float scale;        // the game's time scale before
+        bool card_at_loss;  // a card up when the focus goes
+        bool card_at_gain;  // ... and still up when it is back
+        int clicks_away;    // the pause button's presses while away
+        int clicks_back;    // ... and once back
+        float scale_back;
+    };
+    const Case cases[] = {
+        {"playing: the pause panel at once", 1, false, false, 1, 1, 0},
+        {"playing under a card: frozen, the pause panel once it is gone", 1, true, false, 0, 1, 0},
+        {"playing under a card still up: frozen, then as it was", 1, true, true, 0, 0, 1},
+        {"paused already, the advert on the pause panel", 0, true, false, 0, 0, 0},
+        {"paused already", 0, false, false, 0, 0, 0},
+    };
+    Button* pause = engine->find("Canvas/Start")->get<Button>();
+    pause->add_listener([this] { engine->time.time_scale = 0; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clicks = 0;
+        engine->time.time_scale = c.scale;
+        if (c.card_at_loss) overlay->rewarded.show("激励广告", "免费金币", now(), 10);
+        frames(1);
+        FocusPause focus(*engine);
+        focus.lost();
+        EXPECT_EQ(clicks, c.clicks_away);
+        EXPECT_EQ(engine->time.time_scale, 0);
+        if (!c.card_at_gain) overlay->rewarded.hide();  // the advert paid while away
+        focus.gained();
+        EXPECT_EQ(clicks, c.clicks_back);
+        EXPECT_EQ(engine->time.time_scale, c.scale_back);
+        overlay->rewarded.hide();
+    }
+
+    // Without a pause button (a menu) the game freezes and goes on when the focus is back.
+    pause->object().hide();
+    engine->time.time_scale = 1;
+    FocusPause focus(*engine);
+    focus.lost();
+    EXPECT_EQ(engine->time.time_scale, 0);
+    focus.gained();
+    EXPECT_EQ(engine->time.time_scale, 1);
+}
+
 TEST_F(DesktopTest, ScreenViewsAreAppendedWithTheirDateAndTime) {
     {
         AnalyticsLog analytics((dir / "analytics.log").string());
@@ -598,88 +669,6 @@ TEST(WebRequest, TheBodyStopsAtTheSizeLimit) {
 // --- curl against a loopback server, single-threaded: the test steps the server and the
 // downloads in turns, so nothing runs behind its back.
 
-class LoopbackServer {
-public:
-    LoopbackServer() {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = 0;
-        socklen_t n = sizeof a;
-        if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            listen(listener_, 16) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
-            return;
-        fcntl(listener_, F_SETFL, O_NONBLOCK);
-        port_ = ntohs(a.sin_port);
-    }
-    ~LoopbackServer() {
-        for (auto& c : conns_) close(c.fd);
-        if (listener_ >= 0) close(listener_);
-    }
-    int port() const { return port_; }
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-
-    // Accepts, reads requests and writes answers as far as it can without waiting.
-    void step() {
-        for (int fd; (fd = accept(listener_, nullptr, nullptr)) >= 0;) {
-            fcntl(fd, F_SETFL, O_NONBLOCK);
-            conns_.push_back(Conn{fd, {}, {}, 0, false});
-        }
-        for (auto& c : conns_) {
-            char buf[4096];
-            for (ssize_t got; !c.answered && (got = read(c.fd, buf, sizeof buf)) > 0;) c.in.append(buf, got);
-            if (!c.answered && c.in.find("\r\n\r\n") != std::string::npos) {
-                c.answered = true;
-                c.out = answer(c.in.substr(4, c.in.find(' ', 4) - 4));
-            }
-            while (c.sent < c.out.size()) {
-                ssize_t put = write(c.fd, c.out.data() + c.sent, c.out.size() - c.sent);
-                if (put <= 0) break;
-                c.sent += put;
-            }
-            if (c.answered && !c.out.empty() && c.sent == c.out.size() && c.fd >= 0) {
-                close(c.fd);
-                c.fd = -1;
-            }
-        }
-        std::erase_if(conns_, [](const Conn& c) { return c.fd < 0; });
-    }
-
-private:
-    struct Conn {
-        int fd = -1;
-        std::string in, out;
-        std::size_t sent = 0;
-        bool answered = false;
-    };
-    static std::string reply(const char* status, const std::string& body, const std::string& extra = {}) {
-        return std::string("HTTP/1.1 ") + status + "\r\nContent-Length: " + std::to_string(body.size()) +
-               "\r\nConnection: close\r\n" + extra + "\r\n" + body;
-    }
-    std::string answer(const std::string& path) const {
-        if (path == "/adgame.txt") return reply("200 OK", R"({"amount": {"number": 1}})");
-        if (path == "/icon.png") return reply("200 OK", std::string("\x89PNG\r\n\x1a\n\0\0\0", 11));
-        if (path == "/big") return reply("200 OK", std::string(10000, 'x'));
-        if (path == "/moved") return reply("302 Found", "", "Location: /adgame.txt\r\n");
-        if (path == "/to-ftp") return reply("302 Found", "", "Location: ftp://127.0.0.1/adgame.txt\r\n");
-        if (path == "/slow") return {};  // never answers
-        if (path == "/unsized") {        // no length given: the body is cut as it grows
-            std::string chunks;
-            for (int i = 0; i < 10; ++i) chunks += "3e8\r\n" + std::string(1000, 'y') + "\r\n";
-            return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" + chunks +
-                   "0\r\n\r\n";
-        }
-        return reply("404 Not Found", "no such file");
-    }
-
-    int listener_ = -1;
-    int port_ = 0;
-    std::vector<Conn> conns_;
-};
-
 class CurlWebTest : public DesktopTest {
 protected:
     // Steps the server and the downloads until none is pending (at most 10 s, a guard).
@@ -690,6 +679,21 @@ protected:
             web.pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+    }
+    void SetUp() override {
+        DesktopTest::SetUp();
+        auto& a = server.answers;
+        a["/adgame.txt"] = LoopbackServer::ok(R"({"amount": {"number": 1}})");
+        a["/icon.png"] = LoopbackServer::ok(std::string("\x89PNG\r\n\x1a\n\0\0\0", 11));
+        a["/big"] = LoopbackServer::ok(std::string(10000, 'x'));
+        a["/moved"] = LoopbackServer::reply("302 Found", "", "Location: /adgame.txt\r\n");
+        a["/to-ftp"] = LoopbackServer::reply("302 Found", "", "Location: ftp://127.0.0.1/adgame.txt\r\n");
+        a["/slow"] = "";  // never answers
+        std::string chunks;  // no length given: the body is cut as it grows
+        for (int i = 0; i < 10; ++i) chunks += "3e8\r\n" + std::string(1000, 'y') + "\r\n";
+        a["/unsized"] = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" + chunks +
+                        "0\r\n\r\n";
+        server.otherwise = LoopbackServer::reply("404 Not Found", "no such file");
     }
     LoopbackServer server;
     CurlWeb web;

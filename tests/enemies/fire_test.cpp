@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/level_fixture.h"
 #include "backends/headless/headless.h"
 #include "core/game_manager_behavior.h"
 #include "core/keys.h"
@@ -24,9 +25,6 @@
 namespace hs {
 namespace {
 
-constexpr float kStep = 1.0f / 64;
-constexpr Vec3 kCraft{0.5f, -4.0f, -2.0f};
-
 // Counts the showings of each test template's copies, by kind.
 struct Tally : Component {
     static inline std::map<std::string, int>* shown = nullptr;
@@ -36,28 +34,18 @@ struct Tally : Component {
     }
 };
 
-class FireTest : public ::testing::Test {
+class FireTest : public testing::LevelTest {
 protected:
     void SetUp() override {
-        register_game_types();
         register_type<Tally>("TestTally");
         Tally::shown = &shown;
-        engine = headless::make_engine();
-        SceneObject& gm_obj = engine->create("GameManager", nullptr, Engine::Mode::Staged);
-        run = gm_obj.add<GameManagerBehavior>();
-        run->scenesValue = scene_value;
-        SceneObject& label = engine->create("RocketLabel", &gm_obj, Engine::Mode::Staged);
+        stage_run();
+        SceneObject& label = engine->create("RocketLabel", run_obj, Engine::Mode::Staged);
         run->text_rocket = Ref(label.add<Text>());
-        house = &engine->create("ChickenHouse", nullptr, Engine::Mode::Staged);
+        stage_house();
         fire = house->add<RandomBulletEnemy>();
-        craft_root = &engine->create("Player_ingame", nullptr, Engine::Mode::Staged);
-        craft_root->set_position(kCraft);
-        body = &engine->create("Body", craft_root, Engine::Mode::Staged);
-        body->set_tag("Player");
-        craft = body->add<Player>();
-        shield = &engine->create("Shield", body, Engine::Mode::Staged);
+        stage_craft();
         shield->hide();
-        craft->SaveZone = ObjectRef(shield);
 
         burst = make("CraftBurst");
         for (int k = 0; k < 3; ++k) fire->bulletPrefab.push_back(make("Egg" + std::to_string(k), true));
@@ -67,13 +55,12 @@ protected:
         fire->chickenDieEF = make("Feathers");
         fire->minSpeedBullet = 2;
         fire->maxSpeedBullet = 3;
-        engine->activate_staged({&gm_obj, house, craft_root});
+        activate();
     }
     void TearDown() override { Tally::shown = nullptr; }
 
     TemplateRef make(const std::string& kind, bool egg = false, bool item = false) {
-        Template& t = engine->pool().add_template("Test" + kind, "test");
-        t.prototype = &engine->create(t.name, nullptr, Engine::Mode::Prototype);
+        Template& t = add_template("Test" + kind);
         t.prototype->add<Tally>()->kind = kind.substr(0, kind.find_first_of("0123456789"));
         if (egg) t.prototype->add<BulletEnemy>()->EF_PlayerDie = burst;
         if (item) t.prototype->add<MoveItem>();
@@ -93,24 +80,8 @@ protected:
         return out;
     }
     int eggs_shown() { return shown["Egg"]; }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) engine->frame(kStep);
-    }
-    int vibrations() const {
-        int n = 0;
-        for (auto& c : headless::recorders(*engine).device->calls) n += c.what == "vibrate";
-        return n;
-    }
 
-    int scene_value = 1;
-    std::unique_ptr<Engine> engine;
     std::map<std::string, int> shown;
-    GameManagerBehavior* run = nullptr;
-    SceneObject* house = nullptr;
-    SceneObject* craft_root = nullptr;
-    SceneObject* body = nullptr;
-    SceneObject* shield = nullptr;
-    Player* craft = nullptr;
     RandomBulletEnemy* fire = nullptr;
     TemplateRef burst;
 };
@@ -120,7 +91,7 @@ TEST_F(FireTest, EggRollsDropOnlyWithTwoChickensAndByTheirRate) {
         int rate, chickens, eggs;  // over 16 rolls
     } cases[] = {{0, 5, 0}, {100, 5, 16}, {100, 2, 16}, {100, 1, 0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.rate << "% with " << c.chickens);
+        SCOPED_TRACE(::testing::Message() << c.rate << "% with " << c.chickens);
         for (SceneObject* h : std::vector<SceneObject*>(house->children())) engine->destroy_now(*h);
         chickens(c.chickens);
         shown.clear();

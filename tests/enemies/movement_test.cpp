@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "../support/level_fixture.h"
 #include "backends/headless/headless.h"
 #include "core/game_manager_behavior.h"
 #include "core/keys.h"
@@ -18,34 +19,18 @@
 namespace hs {
 namespace {
 
-constexpr float kStep = 1.0f / 64;
-constexpr Vec3 kCraft{0.5f, -4.0f, -2.0f};
-
-class ChickenMoveTest : public ::testing::Test {
+class ChickenMoveTest : public testing::LevelTest {
 protected:
     void SetUp() override {
-        register_game_types();
-        engine = headless::make_engine();
-        SceneObject& gm_obj = engine->create("GameManager", nullptr, Engine::Mode::Staged);
-        run = gm_obj.add<GameManagerBehavior>();
-        run->scenesValue = scene_value;
-        house = &engine->create("ChickenHouse", nullptr, Engine::Mode::Staged);
+        stage_run();
+        stage_house();
         house->add<Animator>()->controller = "chicken_house_sway";
-        craft_root = &engine->create("Player_ingame", nullptr, Engine::Mode::Staged);
-        craft_root->set_position(kCraft);
-        body = &engine->create("Body", craft_root, Engine::Mode::Staged);
-        body->set_tag("Player");
-        craft = body->add<Player>();
-        shield = &engine->create("Shield", body, Engine::Mode::Staged);
-        craft->SaveZone = ObjectRef(shield);
+        stage_craft();
         dive_root = &engine->create("DiveRoot", nullptr, Engine::Mode::Staged);
-        engine->activate_staged({&gm_obj, house, craft_root, dive_root});
+        activate({dive_root});
 
-        Template& t = engine->pool().add_template("TestCraftBurst", "test");
-        t.prototype = &engine->create(t.name, nullptr, Engine::Mode::Prototype);
-        burst = TemplateRef{&t};
-        Template& h = engine->pool().add_template("TestHen", "test");
-        h.prototype = &engine->create(h.name, nullptr, Engine::Mode::Prototype);
+        burst = TemplateRef{&add_template("TestCraftBurst")};
+        Template& h = add_template("TestHen");
         h.prototype->set_tag("enemy");
         h.prototype->add<MoveEnemy>();
         hen = TemplateRef{&h};
@@ -68,24 +53,8 @@ protected:
         m->EF_PlayerDie = burst;
         return *m;
     }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) engine->frame(kStep);
-    }
-    int vibrations() const {
-        int n = 0;
-        for (auto& c : headless::recorders(*engine).device->calls) n += c.what == "vibrate";
-        return n;
-    }
 
-    int scene_value = 1;
-    std::unique_ptr<Engine> engine;
-    GameManagerBehavior* run = nullptr;
-    SceneObject* house = nullptr;
-    SceneObject* craft_root = nullptr;
-    SceneObject* body = nullptr;
-    SceneObject* shield = nullptr;
     SceneObject* dive_root = nullptr;
-    Player* craft = nullptr;
     TemplateRef burst;
     TemplateRef hen;
 };

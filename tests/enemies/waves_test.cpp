@@ -273,6 +273,62 @@ TEST_F(WavesTest, WithoutCheckHuntTheFlockNeverDives) {
     for (MoveEnemy* m : hens) EXPECT_FALSE(m->checkInHunt);
 }
 
+// A flock dive among chickens whose paths never end (loopers, lone divers): each picked
+// chicken dives, flies home and takes up its path again; none is left hanging in the dive,
+// which would keep the group from ever clearing.
+TEST_F(WavesTest, LoopersAndLoneDiversComeHomeFromAFlockDive) {
+    struct Case {
+        const char* what;
+        bool loop, alone;
+    };
+    for (const Case& k : {Case{"loopers", true, false}, Case{"lone divers", false, true},
+                          Case{"looping lone divers", true, true}}) {
+        SCOPED_TRACE(k.what);
+        for (SceneObject* c : std::vector<SceneObject*>(house->children())) engine->destroy_now(*c);
+        SpawnChicken& s = spawner({plain, plain, plain}, {3, 3, 3});
+        path(s.waypoints3, {{2, 6, 0}, {2, 3, 0}, {-1, 3, 0}, {0, 2, 0}});
+        s.timeSpawn = 0.3f;
+        s.speedChicken = 3;
+        s.loop = k.loop;
+        s.huntAlone = k.alone;
+        s.lastSpawnChicken = true;
+        auto& c = *s.object().add<ChickenControl>();  // beside the marked spawner, as in a level
+        c.ChickenHouse = ObjectRef(house);
+        c.ChickenStartHunt = ObjectRef(dive_root);
+        c.checkHunt = true;
+        c.chicken.resize(40);
+        c.timeBeginHunt = 0;
+        c.timeHunt = 1;
+        c.HeSovy = 1;  // the true arc: it lands where the craft was after timeHunt
+        c.HeSoElapse_time = 1;
+        group->show();
+
+        std::vector<MoveEnemy*> hens;
+        std::vector<bool> dived(3, false);
+        for (int f = 0; f < 64 * 14; ++f) {
+            frames(1);
+            if (hens.empty() && house->child_count() == 3)
+                for (int h = 0; h < 3; ++h) hens.push_back(house->child(h)->get<MoveEnemy>());
+            for (std::size_t h = 0; h < hens.size(); ++h) dived[h] = dived[h] || hens[h]->beginHunt;
+        }
+        ASSERT_EQ(hens.size(), 3u);
+        for (int h = 0; h < 3; ++h) {
+            SCOPED_TRACE(h);
+            MoveEnemy& m = *hens[static_cast<std::size_t>(h)];
+            EXPECT_TRUE(dived[static_cast<std::size_t>(h)]);
+            EXPECT_FALSE(m.checkInHunt || m.beginHunt || m.checkOutHunt);
+            EXPECT_EQ(m.object().parent(), house);
+            // Back on its path: it goes on to its next point.
+            EXPECT_TRUE(m.beginMove);
+            const Vec3 before = m.object().position();
+            frames(8);
+            EXPECT_NE(m.object().position(), before);
+        }
+        group->hide();
+        for (SceneObject* o : std::vector<SceneObject*>(group->children())) engine->destroy_now(*o);
+    }
+}
+
 TEST_F(WavesTest, FirstShowingOfTheGroupSetsTheEggSwitch) {
     ChickenControl& c = control();
     c.willSpawnBullet = true;

@@ -100,7 +100,7 @@ protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("henstorm-levels-" + std::to_string(::getpid()));
         fs::create_directories(dir / "scenes");
-        for (const char* sub : {"templates", "animators", "sounds", "art"})
+        for (const char* sub : {"templates", "animators", "sounds", "art", "levels"})
             fs::create_directory_symlink(fs::path(kContent) / sub, dir / sub);
         std::ifstream in(kContent + "/scenes/Level1.json");
         level = json::parse(in);
@@ -153,6 +153,25 @@ TEST_F(BrokenLevel, AWaveWhoseSpawnersNeverHandOffIsNamed) {
     LevelResult r = play();
     EXPECT_FALSE(r.won);
     EXPECT_NE(r.problem.find("never handed off"), std::string::npos) << r.problem;
+}
+
+// Level1's loopers and lone divers given a flock dive: chickens whose paths never end are
+// picked for the dive, and each must come home from it for its group to clear.
+TEST_F(BrokenLevel, AFlockDiveAmongLoopersAndLoneDiversStillClears) {
+    std::ifstream in(kContent + "/scenes/Level1.json");
+    level = json::parse(in);
+    for (json& o : level["objects"]) {
+        if (o.value("expand", "") != "Waves") continue;
+        json circle = o["groups"][2], divers = o["groups"][3];
+        ASSERT_TRUE(circle["spawners"][1].value("loop", false));
+        ASSERT_EQ(divers["spawners"][0]["chickens"], "ChickenDiver*2");
+        o["groups"] = json::array({circle, divers});
+        for (json& g : o["groups"]) g["dive"] = {{"time", 1.5}, {"after", 0.5}};
+    }
+    save();
+    LevelResult r = play();
+    EXPECT_TRUE(r.won) << r.problem;
+    EXPECT_EQ(r.waves_cleared, 2);
 }
 
 TEST_F(BrokenLevel, TheValidateCommandExitsNonZeroOnlyForALevelThatCannotBeFinished) {

@@ -6,59 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "backends/headless/headless.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/ui.h"
+#include "../support/ui_fixture.h"
 
 namespace hs {
 namespace {
 
-struct Hooks {
-    int downs = 0, drags = 0, ups = 0;
-    Vec2 last_screen;
-};
-struct SteerProbe : Component {
-    Hooks* hooks = nullptr;
-    void on_pointer_down(const Pointer& p) override {
-        ++hooks->downs;
-        hooks->last_screen = p.screen;
-    }
-    void on_drag(const Pointer& p) override {
-        ++hooks->drags;
-        hooks->last_screen = p.screen;
-    }
-    void on_pointer_up(const Pointer&) override { ++hooks->ups; }
-};
-
-constexpr float kStep = 1.0f / 60;
-
-class FocusTest : public ::testing::Test {
+class FocusTest : public testing::UiTest {
 protected:
     void SetUp() override {
-        register_ui_types();
-        register_type<SteerProbe>("FocusTestSteer");
-        engine = headless::make_engine();
+        UiTest::SetUp();
         root = &canvas(0);
     }
 
-    Input& input() { return engine->input(); }
-    void frames(int n = 1) {
-        for (int i = 0; i < n; ++i) engine->frame(kStep);
-    }
-    SceneObject& canvas(int order) {
-        SceneObject& c = engine->create("Canvas" + std::to_string(order));
-        c.add<Canvas>()->sortOrder = order;
-        return c;
-    }
-    Button& button(SceneObject& parent, const std::string& name, Vec2 at, Vec2 size = {200, 100}) {
-        SceneObject& o = engine->create(name, &parent);
-        o.set_local_position({at.x, at.y, 0});
-        o.add<UIRect>()->size = size;
-        Button& b = *o.add<Button>();
-        b.add_listener([this, name] { clicks.push_back(name); });
-        return b;
-    }
     std::string focused() {
         Button* b = input().focused();
         return b ? b->object().name() : "";
@@ -70,17 +29,15 @@ protected:
         button(*root, "C", {-200, -200});
         button(*root, "D", {200, -200});
     }
-    SceneObject& steered(Vec3 at, Hooks& hooks) {
+    SceneObject& steered(Vec3 at, testing::PointerTally& hooks) {
         SceneObject& o = engine->create("Craft");
         o.set_position(at);
-        o.add<SteerProbe>()->hooks = &hooks;
+        o.add<testing::PointerProbe>()->tally = &hooks;
         input().set_steer_target(&o);
         return o;
     }
 
-    std::unique_ptr<Engine> engine;
     SceneObject* root = nullptr;
-    std::vector<std::string> clicks;
 };
 
 TEST_F(FocusTest, DirectionsMoveTheFocusToTheNearestButtonThatWay) {
@@ -231,7 +188,7 @@ TEST_F(FocusTest, ShortcutsPressTheShownButtonThatNamesThem) {
 }
 
 TEST_F(FocusTest, AHeldDirectionDragsTheSteerTargetLikeAFinger) {
-    Hooks hooks;
+    testing::PointerTally hooks;
     SceneObject& craft = steered({0, -3, 0}, hooks);
     const Vec2 start = engine->camera.world_to_screen(craft.position());
     frames();
@@ -267,7 +224,7 @@ TEST_F(FocusTest, AHeldDirectionDragsTheSteerTargetLikeAFinger) {
 }
 
 TEST_F(FocusTest, PausedOrHiddenTargetsAreNotSteeredAndDirectionsMoveTheFocus) {
-    Hooks hooks;
+    testing::PointerTally hooks;
     SceneObject& craft = steered({0, 0, 0}, hooks);
     grid();
     input().navigate(NavKey::Next);

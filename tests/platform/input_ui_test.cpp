@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/ui_fixture.h"
 #include "backends/headless/headless.h"
 #include "platform/contacts.h"
 #include "platform/engine.h"
@@ -32,53 +33,14 @@ struct MenuProbe : Component {
     }
 };
 
-// Counts the pointer hooks of the object it sits on, into a tally that outlives it.
-struct Tally {
-    int downs = 0, drags = 0, ups = 0;
-    Vec3 last_world;
-};
-struct DragProbe : Component {
-    Tally* tally = nullptr;
-    void on_pointer_down(const Pointer& p) override {
-        ++tally->downs;
-        tally->last_world = p.world;
-    }
-    void on_drag(const Pointer& p) override {
-        ++tally->drags;
-        tally->last_world = p.world;
-    }
-    void on_pointer_up(const Pointer&) override { ++tally->ups; }
-};
-
-class InputUiTest : public ::testing::Test {
+class InputUiTest : public testing::UiTest {
 protected:
     void SetUp() override {
-        register_ui_types();
         register_contact_types();
         register_type<MenuProbe>("InputUiTestMenu");
-        register_type<DragProbe>("InputUiTestDrag");
-        engine = headless::make_engine();
+        UiTest::SetUp();
     }
 
-    Input& input() { return engine->input(); }
-    void frames(int n = 1) {
-        for (int i = 0; i < n; ++i) engine->frame(1.0f / 60);
-    }
-
-    SceneObject& canvas(int sort_order = 0) {
-        SceneObject& c = engine->create("Canvas");
-        c.add<Canvas>()->sortOrder = sort_order;
-        return c;
-    }
-    // A button centred at a canvas point, counting its clicks.
-    Button& button(SceneObject& parent, const char* name, Vec2 at, Vec2 size = {200, 100}) {
-        SceneObject& o = engine->create(name, &parent);
-        o.set_local_position({at.x, at.y, 0});
-        o.add<UIRect>()->size = size;
-        Button& b = *o.add<Button>();
-        b.add_listener([this, name] { clicks.push_back(name); });
-        return b;
-    }
     // A finger on the canvas: down, moves, up, one frame after each.
     void press(Vec2 at) {
         input().touch_down(0, canvas_to_screen(at));
@@ -97,11 +59,11 @@ protected:
         release();
     }
     // An object with a trigger shape in the world, under the screen point `screen`.
-    SceneObject& draggable(Vec2 screen, Tally& tally) {
+    SceneObject& draggable(Vec2 screen, testing::PointerTally& tally) {
         SceneObject& o = engine->create("Craft");
         o.set_position(engine->camera.screen_to_world(screen));
         o.add<TriggerShape>()->radius = 0.5f;
-        o.add<DragProbe>()->tally = &tally;
+        o.add<testing::PointerProbe>()->tally = &tally;
         return o;
     }
     void fresh_engine() {
@@ -109,9 +71,6 @@ protected:
         engine = headless::make_engine();
         clicks.clear();
     }
-
-    std::unique_ptr<Engine> engine;
-    std::vector<std::string> clicks;
 };
 
 // A click is a press and a release over the same button; where the finger goes between
@@ -179,7 +138,7 @@ TEST_F(InputUiTest, HiddenAndNonInteractableButtonsIgnoreClicks) {
         fresh_engine();
         SceneObject& panel = engine->create("Panel", &canvas());
         Button& b = button(panel, "A", {0, 0});
-        Tally below;
+        testing::PointerTally below;
         draggable(canvas_to_screen({0, 0}), below);
         if (k.before_press) k.change(b);
         press({0, 0});
@@ -260,7 +219,7 @@ TEST_F(InputUiTest, RectFollowsPivotAndWorldScale) {
     };
     for (Probe p : {Probe{{210, 10}, true}, Probe{{395, 95}, true}, Probe{{190, 10}, false},
                     Probe{{210, -10}, false}, Probe{{405, 50}, false}}) {
-        SCOPED_TRACE(testing::Message() << p.at.x << ", " << p.at.y);
+        SCOPED_TRACE(::testing::Message() << p.at.x << ", " << p.at.y);
         EXPECT_EQ(input().control_at(canvas_to_screen(p.at)) == &b, p.inside);
     }
     group.set_local_scale({0, 0, 1});
@@ -383,7 +342,7 @@ TEST_F(InputUiTest, DragEveryFrameUntilTheObjectGoes) {
     for (Case k : {Case{"released", 6, 1}, Case{"hidden", 6, 0}, Case{"destroyed", 7, 0}}) {
         SCOPED_TRACE(k.how);
         fresh_engine();
-        Tally t;
+        testing::PointerTally t;
         SceneObject& obj = draggable(at, t);
         ObjectRef ref(&obj);
         input().touch_down(0, at);
@@ -413,7 +372,7 @@ TEST_F(InputUiTest, DragEveryFrameUntilTheObjectGoes) {
 }
 
 TEST_F(InputUiTest, TouchListAndUiFirst) {
-    Tally d;
+    testing::PointerTally d;
     draggable({540, 960}, d);
     button(canvas(), "A", {0, 0});
     input().touch_down(3, {540, 960});  // on the button, over the craft
@@ -461,7 +420,7 @@ TEST_F(InputUiTest, ScreenWorldRoundTrip) {
     };
     for (Case k : {Case{{540, 960}, {0, 0}}, Case{{0, 0}, {-3.375f, 6}}, Case{{1080, 1920}, {3.375f, -6}},
                    Case{{1080, 0}, {3.375f, 6}}, Case{{270, 1440}, {-1.6875f, -3}}}) {
-        SCOPED_TRACE(testing::Message() << k.screen.x << ", " << k.screen.y);
+        SCOPED_TRACE(::testing::Message() << k.screen.x << ", " << k.screen.y);
         Vec3 w = cam.screen_to_world(k.screen);
         EXPECT_NEAR(w.x, k.world.x, 1e-4);
         EXPECT_NEAR(w.y, k.world.y, 1e-4);

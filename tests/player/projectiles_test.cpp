@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/sound_manager.h"
+#include "../support/level_fixture.h"
 #include "backends/headless/headless.h"
 #include "core/game_manager_behavior.h"
 #include "enemies/boss.h"
@@ -24,29 +25,23 @@
 namespace hs {
 namespace {
 
-constexpr float kStep = 1.0f / 64;
-
-class ProjectilesTest : public ::testing::Test {
+class ProjectilesTest : public testing::LevelTest {
 protected:
     void SetUp() override {
-        register_game_types();
-        engine = headless::make_engine();
-        SceneObject& gm_obj = engine->create("GameManager", nullptr, Engine::Mode::Staged);
-        gm = gm_obj.add<GameManagerBehavior>();
-        gm->scenesValue = 1;
+        stage_run();
         // The house's drops, told apart by template: the random drop of a kill is only its
         // death effect here (no item or power rolls succeed), the carrier's is the item.
-        item = &make_template("TestItem");
-        death = &make_template("TestDeath");
-        SceneObject& house = engine->create("ChickenHouse", nullptr, Engine::Mode::Staged);
-        fire = house.add<RandomBulletEnemy>();
+        item = &add_template("TestItem");
+        death = &add_template("TestDeath");
+        stage_house();
+        fire = house->add<RandomBulletEnemy>();
         fire->itemPrefab = TemplateRef{item};
         fire->chickenDieEF = TemplateRef{death};
         fire->rateSpawnItem = -1;
         fire->rateSpawnPower = -1;
-        engine->activate_staged({&gm_obj, &house});
-        effect = &make_template("TestEffect");
-        shot = &make_template("TestShot");
+        activate();
+        effect = &add_template("TestEffect");
+        shot = &add_template("TestShot");
         // On the game's own layers, so the shipped layer matrix (read with the templates) holds.
         shot->prototype->set_layer(engine->contacts().layer_id("PlayerShot"));
         shot->prototype->add<TriggerShape>()->radius = 0.1f;
@@ -54,17 +49,12 @@ protected:
         b->damage = 2;
         b->speed = 10;
         b->BossDie_EF = TemplateRef{effect};
-        enemy_shot = &make_template("TestEnemyShot");
+        enemy_shot = &add_template("TestEnemyShot");
         enemy_shot->prototype->set_tag("bulletenemy");
         enemy_shot->prototype->set_layer(engine->contacts().layer_id("EnemyShot"));
         enemy_shot->prototype->add<TriggerShape>()->radius = 0.15f;
     }
 
-    Template& make_template(const std::string& name) {
-        Template& t = engine->pool().add_template(name, "test");
-        t.prototype = &engine->create(name, nullptr, Engine::Mode::Prototype);
-        return t;
-    }
     // The shipped SoundManager, so that the cues can be heard.
     void add_sound_manager() {
         engine->scenes().load_templates();
@@ -96,7 +86,7 @@ protected:
     std::vector<Vec3> random_drops() { return take(*death); }
     std::vector<Vec3> item_drops() { return take(*item); }
     // Five times the score values of the chickens killed so far.
-    int scored() const { return gm->score; }
+    int scored() const { return run->score; }
 
     MoveEnemy* chicken(Vec3 at, int heath, int value = 0, const char* tag = "enemy", int bonus = 10) {
         SceneObject& o = engine->create(std::string(tag) + std::to_string(++made));
@@ -126,12 +116,7 @@ protected:
         for (int i = 0; i < max_frames && o; ++i) engine->frame(kStep);
         return !o;
     }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) engine->frame(kStep);
-    }
 
-    std::unique_ptr<Engine> engine;
-    GameManagerBehavior* gm = nullptr;
     RandomBulletEnemy* fire = nullptr;
     Template* item = nullptr;
     Template* death = nullptr;
@@ -175,7 +160,7 @@ TEST_F(ProjectilesTest, KillSoundAndDropFollowTheChickenKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         headless::recorders(*engine).audio->calls.clear();
-        gm->set_Score(0);
+        run->set_Score(0);
         chicken({x, 1, 0}, 1, c.value);
         ASSERT_TRUE(run_until_gone(fire_shot({x, -1, 0}, {x, 9, 0})));
         EXPECT_EQ(scored(), 50);
@@ -190,7 +175,7 @@ TEST_F(ProjectilesTest, KillSoundAndDropFollowTheChickenKind) {
 
 TEST_F(ProjectilesTest, WhileTheRunIsOverShotsFlyThroughAndLeaveTheField) {
     MoveEnemy* hen = chicken({0, 0, 0}, 3);
-    gm->gameOver = true;
+    run->gameOver = true;
     ObjectRef s = fire_shot({0, -2, 0}, {0, 8, 0});
     frames(32);  // past the chicken
     ASSERT_TRUE(s);
@@ -247,8 +232,8 @@ class RocketTest : public ProjectilesTest {
 protected:
     void SetUp() override {
         ProjectilesTest::SetUp();
-        burst = &make_template("TestBurst");
-        rocket = &make_template("TestRocket");
+        burst = &add_template("TestBurst");
+        rocket = &add_template("TestRocket");
         SceneObject& proto = *rocket->prototype;
         auto* shape = proto.add<TriggerShape>();
         shape->shape = "box";

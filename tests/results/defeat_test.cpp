@@ -106,6 +106,8 @@ TEST_F(DefeatTest, AnEndlessDefeatPaysKeepsItsRecordsAndClearsTheSnapshotButNotI
         comp<GameManagerBehavior>("GameManager").healthPlayerEndless = 0;
         lose();
         EXPECT_EQ(keys::read(prefs(), keys::GOLD), 10 + c.coins);
+        EXPECT_TRUE(shown(kBox + "/Gold"));
+        EXPECT_EQ(text(kBox + "/Gold"), "+" + std::to_string(c.coins)) << "the player sees the pay";
         EXPECT_EQ(keys::read(prefs(), keys::EndLessHighScore), c.best_wave_after);
         EXPECT_EQ(label("Wave"), 12);
         EXPECT_TRUE(shown(kBox + "/Wave"));
@@ -133,6 +135,7 @@ TEST_F(DefeatTest, ACampaignDefeatPaysNothingShowsTheBestAndLeadsToTheMap) {
     keys::write_high_score(prefs(), 1, 7777);
     lose();
     EXPECT_EQ(keys::read(prefs(), keys::GOLD), 10);
+    EXPECT_FALSE(shown(kBox + "/Gold"));
     EXPECT_EQ(label("HighScore"), 7777);
     ASSERT_GT(frames_to_buttons(), 0);
     EXPECT_TRUE(shown(kBox + "/Back/Icon")) << "Back shows the way to the map, not home";

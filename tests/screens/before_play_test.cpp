@@ -183,19 +183,32 @@ TEST_F(BeforePlayTest, BackFromThePauseShopReturnsToThePausedPanelWithTheBalance
 }
 
 TEST_F(BeforePlayTest, TheBonusCoinPanelOpensClosesAndPaysOnlyForAWatchedAdvert) {
-    BeforePlay& shop = open_map_shop(100);
+    open_map_shop(100);
     run("tap Canvas/Shop/UI/BonusGOLD");
     EXPECT_TRUE(shown("Canvas/Shop/BonusGOLD"));
     EXPECT_FALSE(shown("Canvas/Shop/UI"));
-    run("tap Canvas/Shop/BonusGOLD/Watch; frames 2");
-    EXPECT_EQ(keys::read(prefs(), keys::GOLD), 100);  // asked, not yet watched
-    run("host GetAndroidMsg RewardBackAddCoinBg; frames 1");
-    EXPECT_EQ(keys::read(prefs(), keys::GOLD), 2100);
-    EXPECT_EQ(shop.gold, 2100);
-    EXPECT_EQ(text("Canvas/Shop/UI/Gold"), "2100");
     run("tap Canvas/Shop/BonusGOLD/Close");
     EXPECT_FALSE(shown("Canvas/Shop/BonusGOLD"));
     EXPECT_TRUE(shown("Canvas/Shop/UI"));
+    run("tap Canvas/Shop/UI/BonusGOLD; tap Canvas/Shop/BonusGOLD/Watch; frames 2");
+    EXPECT_EQ(keys::read(prefs(), keys::GOLD), 100);  // asked, not yet watched
+    EXPECT_TRUE(shown("Canvas/Shop/BonusGOLD"));
+}
+
+TEST_F(BeforePlayTest, TheAdvertsCoinsJoinTheRunningBalanceAndTheShopComesBack) {
+    // 3100 buys boost 1 (100 left); the advert's 2000 must not give the 3000 back.
+    BeforePlay& shop = open_map_shop(3100);
+    run("tap Canvas/Shop/UI/Bullet; tap Canvas/Shop/UI/BonusGOLD; tap Canvas/Shop/BonusGOLD/Watch");
+    run("host GetAndroidMsg RewardBackAddCoinBg; frames 1");
+    EXPECT_EQ(keys::read(prefs(), keys::GOLD), 5100);
+    EXPECT_EQ(shop.gold, 2100);
+    EXPECT_EQ(text("Canvas/Shop/UI/Gold"), "2100");
+    EXPECT_FALSE(shown("Canvas/Shop/BonusGOLD"));
+    EXPECT_TRUE(shown("Canvas/Shop/UI"));
+    EXPECT_TRUE(looks_bought(std::string(kShop) + "/UI/Bullet"));
+    run("tap Canvas/Shop/UI/Start");
+    EXPECT_EQ(keys::read(prefs(), keys::GOLD), 2100);
+    EXPECT_EQ(keys::read(prefs(), keys::BoughtItem1), 1);
 }
 
 }  // namespace

@@ -111,6 +111,14 @@ TEST_F(LevelMapTest, ChoosingAnotherLevelMovesTheMarksAndStoresIt) {
     EXPECT_EQ(get("Level"), 5);
 }
 
+TEST_F(LevelMapTest, ALevelChosenAfterAnEndlessRunIsNamedInTheShop) {
+    open(3);
+    set("EndLess", 1);  // left by an endless run before the map
+    tap(button(2));
+    EXPECT_EQ(comp<Text>("Canvas/panelStart/UI/Caption").text(), "关卡 3");
+    EXPECT_EQ(get("EndLess"), 0);
+}
+
 TEST_F(LevelMapTest, TheCoinButtonPaysTwoThousandForAWatchedAdvert) {
     open(0);
     set("GOLD", 150);
@@ -124,8 +132,8 @@ TEST_F(LevelMapTest, TheCoinButtonPaysTwoThousandForAWatchedAdvert) {
     EXPECT_EQ(get("GOLD"), 2150);
 
     // Watched from the open shop: the shop shows the new balance, the map once the shop closes.
-    tap(button(0));
     set("GOLD", 100);
+    tap(button(0));
     comp<BeforePlay>("Canvas/panelStart").AddADCoin();
     reward("RewardBackAddCoinBg");
     EXPECT_EQ(comp<BeforePlay>("Canvas/panelStart").gold, 2100);

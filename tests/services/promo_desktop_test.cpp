@@ -5,18 +5,14 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "../support/loopback_server.h"
 #include "backends/desktop/curl_web.h"
 #include "backends/headless/headless.h"
 #include "backends/sdl/sprite_art.h"
@@ -30,75 +26,6 @@
 
 namespace hs {
 namespace {
-
-// Serves fixed answers by path; a path without one is never answered.
-class PromoServer {
-public:
-    std::map<std::string, std::string> answers;
-
-    PromoServer() {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t n = sizeof a;
-        if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            listen(listener_, 16) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
-            return;
-        fcntl(listener_, F_SETFL, O_NONBLOCK);
-        port_ = ntohs(a.sin_port);
-    }
-    ~PromoServer() {
-        for (auto& c : conns_) close(c.fd);
-        if (listener_ >= 0) close(listener_);
-    }
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-    static std::string ok(const std::string& body) {
-        return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
-               "\r\nConnection: close\r\n\r\n" + body;
-    }
-
-    void step() {
-        for (int fd; (fd = accept(listener_, nullptr, nullptr)) >= 0;) {
-            fcntl(fd, F_SETFL, O_NONBLOCK);
-            Conn c;
-            c.fd = fd;
-            conns_.push_back(std::move(c));
-        }
-        for (auto& c : conns_) {
-            char buf[4096];
-            for (ssize_t got; !c.answered && (got = read(c.fd, buf, sizeof buf)) > 0;) c.in.append(buf, got);
-            if (!c.answered && c.in.find("\r\n\r\n") != std::string::npos) {
-                c.answered = true;
-                auto it = answers.find(c.in.substr(4, c.in.find(' ', 4) - 4));
-                if (it != answers.end()) c.out = it->second;
-            }
-            while (c.sent < c.out.size()) {
-                ssize_t put = write(c.fd, c.out.data() + c.sent, c.out.size() - c.sent);
-                if (put <= 0) break;
-                c.sent += put;
-            }
-            if (!c.out.empty() && c.sent == c.out.size()) {
-                close(c.fd);
-                c.fd = -1;
-            }
-        }
-        std::erase_if(conns_, [](const Conn& c) { return c.fd < 0; });
-    }
-
-private:
-    struct Conn {
-        int fd = -1;
-        std::string in, out;
-        std::size_t sent = 0;
-        bool answered = false;
-    };
-    int listener_ = -1;
-    int port_ = 0;
-    std::vector<Conn> conns_;
-};
 
 constexpr const char* kPanel = R"({"objects": [
   {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
@@ -130,9 +57,9 @@ protected:
         roots = staged.roots;
         ASSERT_EQ(roots.size(), 1u);
         promo = roots[0]->find_child("Promotion")->get<Loaddatajson>();
-        server.answers["/probe"] = PromoServer::ok("ok");
-        server.answers["/egg.png"] = PromoServer::ok(png_bytes(96, 96));
-        server.answers["/bad.png"] = PromoServer::ok("<html>no picture here</html>");
+        server.answers["/probe"] = LoopbackServer::ok("ok");
+        server.answers["/egg.png"] = LoopbackServer::ok(png_bytes(96, 96));
+        server.answers["/bad.png"] = LoopbackServer::ok("<html>no picture here</html>");
     }
     void TearDown() override {
         engine.reset();
@@ -171,12 +98,12 @@ protected:
     headless::Recorders rec;
     std::vector<SceneObject*> roots;
     Loaddatajson* promo = nullptr;
-    PromoServer server;
+    LoopbackServer server;
     std::string logged;
 };
 
 TEST_F(PromoDownloadTest, AGoodListShowsAGameAndItsIcon) {
-    server.answers["/adgame.txt"] = PromoServer::ok(list("3", 3));
+    server.answers["/adgame.txt"] = LoopbackServer::ok(list("3", 3));
     run("/adgame.txt");
     EXPECT_TRUE(panel().active());
     EXPECT_EQ(promo->valuechek, 3);
@@ -188,7 +115,7 @@ TEST_F(PromoDownloadTest, AGoodListShowsAGameAndItsIcon) {
 }
 
 TEST_F(PromoDownloadTest, ANumberGivenAsAStringCounts) {
-    server.answers["/adgame.txt"] = PromoServer::ok(list("\"2\"", 4));  // entries past 2 ignored
+    server.answers["/adgame.txt"] = LoopbackServer::ok(list("\"2\"", 4));  // entries past 2 ignored
     run("/adgame.txt");
     EXPECT_EQ(promo->valuechek, 2);
     EXPECT_EQ(promo->Listlinkgame.size(), 2u);
@@ -202,9 +129,9 @@ TEST_F(PromoDownloadTest, BadListsKeepThePanelAsItWas) {
         const char* logged;
     };
     const Case cases[] = {
-        {"short list", PromoServer::ok(list("3", 2)), "announces 3 games but has 2"},
-        {"not JSON", PromoServer::ok("<html>maintenance</html>"), "not JSON"},
-        {"huge body", PromoServer::ok(std::string(settings::PromotionListMaxBytes + 1, ' ')),
+        {"short list", LoopbackServer::ok(list("3", 2)), "announces 3 games but has 2"},
+        {"not JSON", LoopbackServer::ok("<html>maintenance</html>"), "not JSON"},
+        {"huge body", LoopbackServer::ok(std::string(settings::PromotionListMaxBytes + 1, ' ')),
          "Error .. answer larger than"},
         {"slow server", "", "Error .. no answer within"},
     };
@@ -223,7 +150,7 @@ TEST_F(PromoDownloadTest, BadListsKeepThePanelAsItWas) {
 }
 
 TEST_F(PromoDownloadTest, ABadIconKeepsTheDefaultPicture) {
-    server.answers["/adgame.txt"] = PromoServer::ok(list("1", 1, "/bad.png"));
+    server.answers["/adgame.txt"] = LoopbackServer::ok(list("1", 1, "/bad.png"));
     run("/adgame.txt");
     EXPECT_EQ(label(), "Game 1");
     EXPECT_EQ(sprite(), "promo_default");

@@ -1,20 +1,14 @@
 #!/bin/sh
-# CTest: builds the browser page into OUT and walks it in headless Chromium. Skipped (77)
-# unless emscripten, the libraries built by scripts/build-web.sh and Chromium are all here:
-# the libraries take long to build, so only a machine that built them once runs this.
+# CTest: builds the browser page into OUT and walks it in headless Chromium. Skipped (77) where
+# emscripten or Chromium is not installed (scripts/install-deps.sh --web installs them), or with
+# HENSTORM_NO_WEB=1. The libraries come from scripts/build-web.sh's cache, built there when missing.
 set -eu
 OUT="$1"
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
-CACHE="${HENSTORM_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/henstorm-web}"
-command -v emcc >/dev/null || { echo "skipped: no emcc (apt-get install emscripten)"; exit 77; }
-for lib in sdl2 freetype sdl2-ttf sdl2-image sdl2-mixer sqlite3; do
-    [ -e "$CACHE/sysroot/.built-$lib" ] || {
-        echo "skipped: the web libraries are not built (scripts/build-web.sh --libs)"
-        exit 77
-    }
-done
+[ "${HENSTORM_NO_WEB:-0}" = 1 ] && { echo "skipped: HENSTORM_NO_WEB=1"; exit 77; }
+command -v emcc >/dev/null || { echo "skipped: no emcc (scripts/install-deps.sh --web)"; exit 77; }
 for tool in chromium chromedriver; do
-    command -v $tool >/dev/null || { echo "skipped: no $tool (apt-get install chromium chromium-driver)"; exit 77; }
+    command -v $tool >/dev/null || { echo "skipped: no $tool (scripts/install-deps.sh --web)"; exit 77; }
 done
 jobs=$(nproc)
 [ "$jobs" -gt 4 ] && jobs=4

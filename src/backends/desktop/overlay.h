@@ -19,8 +19,8 @@
 //                 `detail` (a file path, say) below it in small type.
 //   interstitial  while shown: the whole field dark, a white card with `title` ("插屏广告")
 //                 and `detail`, and "N 秒后关闭 · 点击关闭" with N = ceil(seconds_left).
-//   rewarded      while shown: the whole field dark, a card with `title`, `detail` (the
-//                 advert kind), a large "奖励将在 N 秒后发放" (N = ceil(seconds_left)) and a
+//   rewarded      while shown: the whole field dark, a card with `title`, `detail` (what
+//                 the reward is for, 免费金币 say), a large "奖励将在 N 秒后发放" (N = ceil(seconds_left)) and a
 //                 bar filled to progress(); when `rewarded_queued` > 0, "还有 K 个" in a corner.
 #pragma once
 

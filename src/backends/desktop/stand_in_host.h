@@ -1,9 +1,10 @@
 // The host application on the desktop: it logs every message the game sends, and answers a
 // rewarded request ("Reward" followed by the advert kind) the way the phone's host does once
 // the player has watched the advert: it delivers the same request string to GetAndroidMsg
-// of the object "Util". The advert is simulated: a card on the overlay counts down for a
-// few seconds first. One advert plays at a time; later requests wait their turn, and a
-// request for a kind already on show or waiting is not played twice.
+// of the object "Util". The advert is simulated: a card on the overlay, saying in the game's
+// language what the reward is for, counts down for a few seconds first. One advert plays at
+// a time; later requests wait their turn, and a request for a kind already on show or
+// waiting is not played twice.
 #pragma once
 
 #include <deque>
@@ -22,6 +23,24 @@ inline constexpr std::string_view kRewardPrefix = "Reward";
 inline constexpr std::string_view kRewardObject = "Util";
 inline constexpr std::string_view kRewardMethod = "GetAndroidMsg";
 inline constexpr double kRewardedAdvertSeconds = 3.0;
+
+// What the card tells the player the advert pays for, by the request's advert kind; the
+// kind itself is for the log, not the player.
+struct RewardCaption {
+    std::string_view kind, caption;
+};
+inline constexpr RewardCaption kRewardCaptions[] = {
+    {"BackAddCoinBg", "免费金币"},  // 2000 coins: the map, the shops, the pause panel
+    {"WatchAds", "解锁无尽模式"},    // the endless mode, for good
+    {"TakeHeath", "复活"},          // the defeat's continue
+};
+inline constexpr std::string_view kRewardCaptionOther = "领取奖励";
+
+inline std::string_view reward_caption(std::string_view kind) {
+    for (const RewardCaption& c : kRewardCaptions)
+        if (c.kind == kind) return c.caption;
+    return kRewardCaptionOther;
+}
 
 class StandInHost : public HostBridge {
 public:
@@ -58,8 +77,8 @@ public:
             playing_ = true;
             ends_at_ = now + advert_seconds_;
             const std::string& key = waiting_.front();
-            overlay_->rewarded.show("激励广告", key.substr(kRewardPrefix.size()), now,
-                                    advert_seconds_);
+            const std::string_view kind = std::string_view(key).substr(kRewardPrefix.size());
+            overlay_->rewarded.show("激励广告", std::string(reward_caption(kind)), now, advert_seconds_);
             log_.info("advert for \"" + key + "\" playing for " + seconds_text(advert_seconds_) + " s");
         }
         overlay_->rewarded_queued = waiting_.empty() ? 0 : static_cast<int>(waiting_.size()) - 1;

@@ -14,6 +14,7 @@
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/services.h"
+#include "platform/string_map.h"
 
 namespace hs::headless {
 
@@ -101,22 +102,18 @@ public:
     void pause_all(bool paused) override;
 
 private:
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
     Channel* channel_at(int channel);
     double real_now() const { return clock_ ? clock_->unscaled_time : 0; }
     double position_now(const Channel& ch) const;
     void record(Op op, int channel, int clip = -1);
 
     std::vector<Clip> clips_;
-    std::unordered_map<std::string, int, NameHash, std::equal_to<>> clip_ids_;
+    StringMap<int> clip_ids_;
     std::vector<Channel> channels_;  // closed ones are reused, so the list stays as long as the most open at once
     std::vector<int> free_channels_;
     uint64_t opened_ = 0;
     std::vector<std::string> labels_;  // every channel label seen, once
-    std::unordered_map<std::string, int, NameHash, std::equal_to<>> label_ids_;
+    StringMap<int> label_ids_;
     bool paused_ = false;
 };
 

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "backends/desktop/desktop_services.h"
+#include "backends/desktop/focus_pause.h"
 #include "backends/headless/autoplay.h"
 #include "backends/sdl/art_pictures.h"
 #include "backends/sdl/capture.h"
@@ -135,10 +136,8 @@ private:
     std::unique_ptr<PointerInput> pointer_;
     std::unique_ptr<KeyPadInput> keys_;
     bool sdl_ = false, ttf_ = false, img_ = false;
-    bool focus_paused_ = false;
-    bool panel_paused_ = false;  // the focus pause went through the scene's pause button
+    std::unique_ptr<desktop::FocusPause> focus_;
     Uint64 hold_until_ = 0;  // when the art may be rasterised again after a resize
-    float scale_before_pause_ = 1;
     std::string window_file_;  // where the window's size and full screen are kept
     WindowState window_;
     FrameTimes work_, interval_;
@@ -321,6 +320,7 @@ bool App::start() {
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         HS_WARN("no game controllers: %s", SDL_GetError());
     keys_ = std::make_unique<KeyPadInput>(engine_->input());
+    focus_ = std::make_unique<desktop::FocusPause>(*engine_);
     resized();
 
     std::string scene = first_scene();
@@ -404,31 +404,18 @@ void App::window_resized() {
     window_.height = kept.height;
 }
 
-// Like a phone app sent to the background: the game pauses and falls silent. A running level
-// pauses through its pause button, so the player comes back to the pause panel; elsewhere the
-// game freezes and goes on by itself when the focus is back.
+// The pause of a window that loses its focus (desktop/focus_pause.h); the held touches and
+// keys let go first.
 void App::set_focus(bool focused) {
-    if (!focused && !focus_paused_) {
-        focus_paused_ = true;
-        pointer_->release_all();
-        keys_->release_all();
-        engine_->audio().pause_all(true);
-        panel_paused_ = engine_->time.time_scale > 0 && engine_->input().press_shortcut("pause");
-        if (panel_paused_) {
-            HS_INFO("the window lost focus: paused on the pause panel");
-            return;
-        }
-        scale_before_pause_ = engine_->time.time_scale;
-        engine_->time.time_scale = 0;
-        HS_INFO("the window lost focus: paused");
-    } else if (focused && focus_paused_) {
-        focus_paused_ = false;
-        if (!panel_paused_ && engine_->time.time_scale == 0) engine_->time.time_scale = scale_before_pause_;
-        engine_->audio().pause_all(false);
-        HS_INFO(panel_paused_ ? "the window has focus again: the pause panel waits"
-                              : "the window has focus again: playing");
-        panel_paused_ = false;
+    if (!focus_) return;
+    if (focused) {
+        focus_->gained();
+        return;
     }
+    if (focus_->away()) return;
+    pointer_->release_all();
+    keys_->release_all();
+    focus_->lost();
 }
 
 void App::handle(const SDL_Event& e) {

@@ -17,6 +17,7 @@
 
 #include "platform/audio.h"
 #include "platform/audio_render.h"
+#include "platform/string_map.h"
 
 struct Mix_Chunk;
 typedef struct _Mix_Music Mix_Music;
@@ -96,10 +97,6 @@ private:
         bool main = false;
         uint64_t serial = 0;
     };
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
 
     int add_pending(const std::string& name, bool loop, std::size_t recipe);
     bool start_stream(Channel& ch, int channel, const Clip& clip, bool loop);
@@ -126,7 +123,7 @@ private:
     uint64_t serial_ = 0;
     int next_slot_ = 0;
     std::vector<Clip> clips_;
-    std::unordered_map<std::string, int, NameHash, std::equal_to<>> clip_ids_;
+    StringMap<int> clip_ids_;
     std::vector<Channel> channels_;
     std::vector<Slot> slots_;
 

@@ -12,6 +12,7 @@
 
 #include "backends/sdl/raster_worker.h"
 #include "platform/math.h"
+#include "platform/string_map.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -111,10 +112,6 @@ private:
         bool pinned = false;  // prepared for the scene: kept however long it goes unused
         bool kept = false;    // prepared while keeping: kept for good, unpinning aside
     };
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
     // Cache key: sprite, exact or bucketed, which side sets the size, grey, mirroring, and the
     // size of that side.
     struct Key {
@@ -130,8 +127,8 @@ private:
 
     SDL_Renderer* renderer_;
     std::vector<SpriteInfo> sprites_;
-    std::unordered_map<std::string, int, NameHash, std::equal_to<>> ids_;
-    std::unordered_set<std::string, NameHash, std::equal_to<>> missing_;
+    StringMap<int> ids_;
+    StringSet missing_;
     std::unordered_map<uint64_t, Entry> cache_;
     SDL_Texture* dot_ = nullptr;
     SDL_Texture* white_ = nullptr;
