@@ -3,7 +3,9 @@
 
     browser_test.py SITE_DIR              the walk: first frame, menu, settings, map, shop, Level1
                                           with the bot, a reload that keeps a setting, Escape as
-                                          back, the exit button and playing again
+                                          back, the exit button and playing again; then the
+                                          phone checks (emulated phones and a tablet, both ways)
+    browser_test.py SITE_DIR --phone      the phone checks only
     browser_test.py SITE_DIR --measure    frame times of Level4 played by the bot for 30 s
 
 The page is served from a loopback port by scripts/serve-web.sh. Taps are real touches (and one
@@ -304,6 +306,10 @@ def check_hidden_page(w):
         b.js(CLOCK)), 10)
     assert before["scale"] > 0, "the level is not running: %s" % before
     rect = b.s("GET", "/window/rect")
+    # A phone's screen going off hides the page without a blur: the window's blur is held back
+    # from the game, so the pause must come from the page's visibility alone.
+    b.js("""window.henstormNoBlur = (e) => e.stopImmediatePropagation();
+    window.addEventListener('blur', window.henstormNoBlur, true);""")
     b.s("POST", "/window/minimize", {})
     hidden = w.until("the page hidden", lambda: (lambda c: c if not c["visible"] else None)(b.js(CLOCK)), 10)
     time.sleep(1.5)
@@ -316,6 +322,7 @@ def check_hidden_page(w):
     assert back["visible"] and back["scale"] == 0, "the level is not paused: %s" % back
     assert back["time"] - before["time"] < 0.5, "the level ran on while hidden: %s -> %s" % (before, back)
     w.until("the sound back", lambda: b.js(CLOCK)["audio"] == "running", 10)
+    b.js("window.removeEventListener('blur', window.henstormNoBlur, true)")
     w.tap(RESUME)
     w.until("the level running again", lambda: b.js(CLOCK)["time"] > back["time"] + 0.2, 10)
     print("hidden page: paused at %.2f s of the level, sound suspended, resumed" % back["time"])

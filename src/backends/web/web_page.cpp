@@ -1,6 +1,5 @@
 #include "backends/web/web_page.h"
 
-#include <SDL.h>
 #include <emscripten.h>
 #include <sys/stat.h>
 
@@ -138,16 +137,6 @@ EMSCRIPTEN_KEEPALIVE const char* henstorm_locate(const char* path) {
     std::snprintf(buf, sizeof buf, "%.1f %.1f", px.x, px.y);
     g_answer = buf;
     return g_answer.c_str();
-}
-
-// The page was hidden (shown == 0) or shown again: to the game, the app going to the
-// background and coming back, which pauses it as a window's focus loss does. The events wait
-// in the queue for the next frame, which a hidden page only gets once it shows again.
-EMSCRIPTEN_KEEPALIVE void henstorm_page_shown(int shown) {
-    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
-    SDL_Event e{};
-    e.type = shown ? SDL_APP_DIDENTERFOREGROUND : SDL_APP_WILLENTERBACKGROUND;
-    SDL_PushEvent(&e);
 }
 
 // Where the frames are drawn: the canvas's pixels and the play field inside them, as JSON
