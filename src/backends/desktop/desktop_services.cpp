@@ -66,8 +66,8 @@ std::unique_ptr<Services> make_desktop_services(Engine& engine, const std::strin
     s->host = std::make_unique<StandInHost>(engine, overlay, in_dir(log_dir, "host.log"));
     s->adverts = std::make_unique<PlaceholderAdverts>(overlay, services_log);
     s->analytics = std::make_unique<AnalyticsLog>(in_dir(log_dir, "analytics.log"));
-    auto boards = std::make_unique<LocalLeaderboards>(overlay, in_dir(data_dir, "leaderboards.json"),
-                                                      services_log);
+    auto boards =
+        std::make_unique<LocalLeaderboards>(overlay, in_dir(data_dir, "leaderboards.json"), services_log);
     std::vector<std::pair<std::string, std::string>> titles;
     for (const settings::BoardTitle& b : settings::LeaderboardTitles) titles.emplace_back(b.id, b.title);
     boards->name_boards(std::move(titles));

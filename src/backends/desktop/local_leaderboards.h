@@ -32,11 +32,8 @@ class LocalLeaderboards : public Leaderboards {
 public:
     using Boards = std::map<std::string, long, std::less<>>;
 
-    LocalLeaderboards(std::shared_ptr<Overlay> overlay, std::string path,
-                      std::string log_path)
-        : overlay_(std::move(overlay)),
-          path_(std::move(path)),
-          log_("leaderboards", std::move(log_path)) {
+    LocalLeaderboards(std::shared_ptr<Overlay> overlay, std::string path, std::string log_path)
+        : overlay_(std::move(overlay)), path_(std::move(path)), log_("leaderboards", std::move(log_path)) {
         load();
     }
 

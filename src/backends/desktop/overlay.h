@@ -5,7 +5,8 @@
 //
 // A card over the whole field (rewarded, interstitial, boards) is opaque and modal: while
 // one is up the engine's input goes to the overlay, not the game (Overlay is the input's
-// cover). A tap or the back key closes the interstitial or the boards; the rewarded advert
+// cover), and the app runs no frame of the game at all (card_freeze.h); the cards count down
+// on the host's clock, which goes on meanwhile. A tap or the back key closes the interstitial or the boards; the rewarded advert
 // cannot be skipped, it plays to its end and then pays.
 //
 // How to draw it, over the letterboxed 1080 x 1920 field, after the game's own canvases and

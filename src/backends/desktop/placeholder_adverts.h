@@ -23,8 +23,7 @@ public:
     void request_interstitial() override {
         ++interstitials_;
         log_.info("interstitial advert #" + std::to_string(interstitials_) + " (placeholder card)");
-        overlay_->interstitial.show("插屏广告", "广告位", overlay_->clock.now(),
-                                    kInterstitialSeconds);
+        overlay_->interstitial.show("插屏广告", "广告位", overlay_->clock.now(), kInterstitialSeconds);
     }
     void show_banner() override {
         log_.info(overlay_->banner ? "show banner (already shown)" : "show banner (placeholder strip)");
