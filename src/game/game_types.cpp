@@ -14,6 +14,7 @@
 #include "platform/registry.h"
 #include "screens/back_key_in_level.h"
 #include "screens/back_shortcut.h"
+#include "screens/drag_hint.h"
 #include "screens/escape_event.h"
 #include "screens/exit.h"
 #include "screens/level_path.h"
@@ -82,6 +83,7 @@ void register_game_types() {
     register_type<EscapeEvent>("EscapeEvent");
     register_type<EscapeEventBack>("EscapeEventBack");
     register_type<BackShortcut>("BackShortcut");
+    register_type<DragHint>("DragHint");
     register_type<Exit>("Exit");
     register_type<Main>("Main");
     register_type<BeforeEndLess>("BeforeEndLess");

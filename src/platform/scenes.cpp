@@ -322,6 +322,22 @@ void Scenes::apply_pending() {
     if (job_) advance(*job_);
 }
 
+StagedScene Scenes::stage(std::string_view name) {
+    StagedScene out;
+    const std::string scene = resolve(name);
+    if (scene.empty()) {
+        out.error = "no scene named '" + std::string(name) + "'";
+        return out;
+    }
+    std::unique_ptr<SceneReader> reader = read_scene(scene);
+    if (!reader) {
+        out.error = last_error_;
+        return out;
+    }
+    out.roots = reader->release();
+    return out;
+}
+
 StagedScene Scenes::read_text(std::string_view text, std::string_view file) {
     StagedScene out;
     auto reader = make_reader(std::string(file), true);

@@ -91,6 +91,11 @@ public:
     // Objects per frame that an asynchronous load creates (and reads) per slice.
     void set_objects_per_frame(std::size_t n) { per_frame_ = n > 0 ? n : 1; }
 
+    // Reads a scene file by name (any letter case) into staged objects that are never made
+    // live: the backend looks at what the scene will show before it is needed. Remove them
+    // with Engine::destroy_now.
+    StagedScene stage(std::string_view name);
+
     // Reads a scene from JSON text (tests, fuzzing): builds staged objects, returns roots or
     // an error. Uses the templates loaded so far.
     StagedScene read_text(std::string_view text, std::string_view file = "(text)");

@@ -25,6 +25,7 @@ void Defeat::reflect(TypeBuilder<Defeat>& t) {
     t.field("text_HighScore", &Defeat::text_HighScore);
     t.field("text_wave", &Defeat::text_wave);
     t.field("text_HighScoreEL", &Defeat::text_HighScoreEL);
+    t.field("text_GOLD", &Defeat::text_GOLD);
     t.field("btn_Replay", &Defeat::btn_Replay);
     t.field("btn_TakeHeath", &Defeat::btn_TakeHeath);
     t.field("btn_Back", &Defeat::btn_Back);
@@ -70,8 +71,12 @@ void Defeat::on_enable() {
     } else {
         int wave = (run ? run->Wave() : 0) + 1;  // the wave number as play showed it
         int score = run ? run->Score() : 0;
-        GOLDbonus = 30 * (score / 5000);
+        // 30 coins per 5000 points; after a continue only the points since the first defeat pay.
+        GOLDbonus = 30 * (score / 5000) - paid_;
+        if (GOLDbonus < 0) GOLDbonus = 0;
+        paid_ += GOLDbonus;
         keys::write(prefs, keys::GOLD, keys::read(prefs, keys::GOLD) + GOLDbonus);
+        if (text_GOLD) text_GOLD->set_text("+" + std::to_string(GOLDbonus));
         if (keys::read(prefs, keys::EndLessHighScore) < wave)
             keys::write(prefs, keys::EndLessHighScore, wave);
         if (keys::read(prefs, keys::HighScoreEL) < score) keys::write(prefs, keys::HighScoreEL, score);

@@ -26,6 +26,8 @@ public:
     static inline Defeat* instance = nullptr;
 
     Ref<Text> text_Score, text_Time, text_Bonus, text_Total, text_HighScore, text_wave, text_HighScoreEL;
+    // The coins an endless run was paid ("+60"); may be absent.
+    Ref<Text> text_GOLD;
     Ref<Button> btn_Replay, btn_TakeHeath, btn_Back;
     ObjectRef panel_Defeat, panel_BeforePlay, Player_Ingame;
     // What only one mode shows (captions, Back's map or home face); the endless rows
@@ -56,6 +58,8 @@ public:
 
 private:
     bool endless() const;
+
+    int paid_ = 0;  // coins this screen paid the run so far (a continued run is not paid twice)
 };
 
 }  // namespace hs

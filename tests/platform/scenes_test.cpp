@@ -193,6 +193,40 @@ TEST_F(ScenesTest, SceneNamesMatchWithoutRegardToCase) {
     EXPECT_NE(engine->find("Map"), nullptr);
 }
 
+TEST_F(ScenesTest, AStagedSceneIsReadButNeverLiveAndLeavesTheCurrentOneAlone) {
+    write("scenes/Main.json", R"({"objects": [{"name": "Menu", "components": [{"type": "SceneGauge"}]}]})");
+    write("scenes/Loading.json", R"({"objects": [
+        {"name": "Bar", "components": [{"type": "SceneGauge", "speed": 4}],
+         "children": [{"name": "Fill", "components": [{"type": "SceneGauge"}]}]}]})");
+    write("scenes/Broken.json", R"({"objects": [{"name": "Bar", "components": [{"type": "NoSuchType"}]}]})");
+    ASSERT_TRUE(scenes().load_now("Main"));
+
+    StagedScene staged = scenes().stage("loading");
+    ASSERT_TRUE(staged.ok()) << staged.error;
+    ASSERT_EQ(staged.roots.size(), 1u);
+    SceneObject& bar = *staged.roots[0];
+    ASSERT_NE(bar.get<Gauge>(), nullptr);
+    EXPECT_EQ(bar.get<Gauge>()->speed, 4);
+    ASSERT_EQ(bar.children().size(), 1u);
+    frames(2);
+    EXPECT_FALSE(bar.active());
+    EXPECT_EQ(bar.get<Gauge>()->awakes, 0);  // no hook runs on a staged object
+    EXPECT_EQ(engine->find("Bar"), nullptr);
+    EXPECT_EQ(scenes().current(), "Main");
+    EXPECT_NE(engine->find("Menu"), nullptr);
+    ObjectRef gone = bar.ref();
+    for (SceneObject* o : staged.roots) engine->destroy_now(*o);
+    EXPECT_FALSE(gone);
+
+    for (const char* name : {"Nowhere", "Broken"}) {
+        SCOPED_TRACE(name);
+        StagedScene failed = scenes().stage(name);
+        EXPECT_FALSE(failed.ok());
+        EXPECT_TRUE(failed.roots.empty());
+        EXPECT_EQ(scenes().current(), "Main");
+    }
+}
+
 TEST_F(ScenesTest, SceneChangeWaitsForTheNextFrameAndPersistentObjectsSurvive) {
     write("scenes/Main.json", R"({"objects": [
         {"name": "SoundManager", "persistent": true, "components": [{"type": "SceneGauge"}]},

@@ -106,6 +106,8 @@ TEST_F(DefeatTest, AnEndlessDefeatPaysKeepsItsRecordsAndClearsTheSnapshotButNotI
         comp<GameManagerBehavior>("GameManager").healthPlayerEndless = 0;
         lose();
         EXPECT_EQ(keys::read(prefs(), keys::GOLD), 10 + c.coins);
+        EXPECT_TRUE(shown(kBox + "/Gold"));
+        EXPECT_EQ(text(kBox + "/Gold"), "+" + std::to_string(c.coins)) << "the player sees the pay";
         EXPECT_EQ(keys::read(prefs(), keys::EndLessHighScore), c.best_wave_after);
         EXPECT_EQ(label("Wave"), 12);
         EXPECT_TRUE(shown(kBox + "/Wave"));
@@ -133,6 +135,7 @@ TEST_F(DefeatTest, ACampaignDefeatPaysNothingShowsTheBestAndLeadsToTheMap) {
     keys::write_high_score(prefs(), 1, 7777);
     lose();
     EXPECT_EQ(keys::read(prefs(), keys::GOLD), 10);
+    EXPECT_FALSE(shown(kBox + "/Gold"));
     EXPECT_EQ(label("HighScore"), 7777);
     ASSERT_GT(frames_to_buttons(), 0);
     EXPECT_TRUE(shown(kBox + "/Back/Icon")) << "Back shows the way to the map, not home";
@@ -224,6 +227,21 @@ TEST_F(DefeatTest, AnEndlessContinueUsesTheRunsOneContinue) {
     EXPECT_EQ(keys::read(prefs(), keys::SaveKorbloADS), 1);
     EXPECT_EQ(keys::read(prefs(), keys::SaveHealth), 0);
     EXPECT_EQ(text("GameManager/Canvas/HeartText"), "X 1");
+}
+
+TEST_F(DefeatTest, AContinuedEndlessRunIsPaidOnlyForThePointsSinceItsFirstDefeat) {
+    auto& gm = start("Endless", 12000, 40, 3);
+    keys::write(prefs(), keys::GOLD, 10);
+    gm.healthPlayerEndless = 0;
+    lose();
+    EXPECT_EQ(keys::read(prefs(), keys::GOLD), 70);
+    ASSERT_GT(frames_to_buttons(), 0);
+    run("tap GameManager/Canvas/Defeat/Box/TakeHeath; host GetAndroidMsg RewardTakeHeath; frames 1");
+    run("tap GameManager/Canvas/ShopReplay/UI/Continue; frames 1");
+    gm.score = 16000;  // 90 coins' worth in all, 60 of them paid
+    lose();
+    EXPECT_EQ(keys::read(prefs(), keys::GOLD), 100);
+    EXPECT_EQ(text(kBox + "/Gold"), "+30");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "backends/desktop/desktop_services.h"
+#include "backends/desktop/card_freeze.h"
 #include "backends/desktop/focus_pause.h"
 #include "backends/headless/autoplay.h"
 #include "backends/sdl/art_pictures.h"
@@ -121,6 +122,7 @@ private:
     void window_resized();
     void render();
     int finish_screenshot();
+    void warm_loading();
 
     AppOptions opt_;
     SDL_Window* sdl_window_ = nullptr;
@@ -136,13 +138,19 @@ private:
     std::unique_ptr<KeyPadInput> keys_;
     bool sdl_ = false, ttf_ = false, img_ = false;
     std::unique_ptr<desktop::FocusPause> focus_;
+    std::unique_ptr<desktop::CardFreeze> cards_;  // runs each step: the game's frame, or only a card's
     Uint64 hold_until_ = 0;  // when the art may be rasterised again after a resize
     std::string window_file_;  // where the window's size and full screen are kept
     WindowState window_;
     FrameTimes work_, interval_;
     double first_frame_ms_ = -1;
     bool pace_ = false;
+    bool covered_ = false;  // the last frame drew only a card over the whole field
     const SceneObject* preparing_ = nullptr;  // the scene whose art is being prepared
+    // The loading screen, read but never live, while its art is made ahead and kept.
+    std::vector<SceneObject*> loading_roots_;
+    bool loading_ready_ = false;
+    int loading_frames_ = 0;
     std::string shown_scene_;                 // the scene of the last frame
     long trimmed_ = 0;                        // the frame the heap was last trimmed  // the renderer does not wait for vsync: sleep to the next 1/60 s
     // What the costliest frame did, for --stats.
@@ -164,6 +172,8 @@ private:
 
 App::~App() {
     keys_.reset();
+    if (engine_)
+        for (SceneObject* o : loading_roots_) engine_->destroy_now(*o);
     engine_.reset();  // closes the channels before the mixer goes
     overlay_drawer_.reset();
     drawer_.reset();
@@ -313,6 +323,7 @@ bool App::start() {
         HS_WARN("no game controllers: %s", SDL_GetError());
     keys_ = std::make_unique<KeyPadInput>(engine_->input());
     focus_ = std::make_unique<desktop::FocusPause>(*engine_);
+    cards_ = std::make_unique<desktop::CardFreeze>(*engine_, *focus_);
     resized();
 
     std::string scene = first_scene();
@@ -441,7 +452,14 @@ void App::handle(const SDL_Event& e) {
 }
 
 void App::render() {
-    drawer_->draw(*engine_);
+    // A card over the whole field (an advert, the boards) hides the game: it is not drawn.
+    covered_ = overlay_ && overlay_->covering();
+    if (covered_) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    } else {
+        drawer_->draw(*engine_);
+    }
     if (overlay_) overlay_drawer_->draw(*overlay_, drawer_->letterbox());
 }
 
@@ -493,18 +511,26 @@ bool App::step() {
     const std::size_t art_before = art_->made(), text_before = text_->made();
     const int clips_before = mixer_->rendered() + mixer_->from_cache();
     mixer_->poll();  // clips finished on the workers since the last frame
+    bool drawn = false;
     for (int i = 0; i < steps && !engine_->quit_requested(); ++i)
-        engine_->frame(static_cast<float>(kStep));
-    if (steps == 0) render();  // a display faster than 60 Hz: the same state again
+        drawn = cards_->step(static_cast<float>(kStep));
+    // A display faster than 60 Hz, or a card freezing the game: the same state again.
+    if (!drawn) render();
+    if (first_frame_ms_ >= 0 && !loading_ready_) warm_loading();
     if (art_->held() && SDL_GetTicks64() >= hold_until_) {
         art_->set_hold(false);
         text_->clear();
+        loading_ready_ = false;  // made again at the new size
     } else if (opt_.frames <= 0) {
         art_->warm(drawer_->letterbox().scale * engine_->camera.screen_height /
                    (2 * engine_->camera.half_height));
     }
-    art_->end_frame();
-    text_->end_frame();
+    // While the game is hidden its art and texts are not in use, yet still wanted after:
+    // the caches' clocks stand still.
+    if (!covered_) {
+        art_->end_frame();
+        text_->end_frame();
+    }
     if (engine_->scenes().current() != shown_scene_ || frames_ - trimmed_ >= kTrimFrames) {
         // A new scene, and every ten seconds: the heap's free pages (what the old scene held,
         // software drawing's scratch surfaces) go back to the system.
@@ -549,6 +575,27 @@ bool App::step() {
     storage_->after_frame();  // this frame's commit, into the browser's storage
 #endif
     return !last_frame && !engine_->quit_requested();
+}
+
+// Every scene change shows the loading screen at once (it is what loads the next scene in
+// the background), so its art is rasterised on the worker after the first frame and kept:
+// its first frame then draws without rasterising anything.
+void App::warm_loading() {
+    constexpr int kMaxFrames = 300;
+    if (art_->held()) return;  // the window is being resized: made once it settles
+    if (loading_roots_.empty() && loading_frames_ == 0) {
+        StagedScene staged = engine_->scenes().stage("Loading");
+        if (!staged.ok()) {
+            loading_ready_ = true;  // a game without a loading screen: nothing to make
+            return;
+        }
+        loading_roots_ = std::move(staged.roots);
+    }
+    if (!drawer_->prepare(*engine_, loading_roots_, true) && ++loading_frames_ < kMaxFrames) return;
+    for (SceneObject* o : loading_roots_) engine_->destroy_now(*o);
+    loading_roots_.clear();
+    loading_frames_ = 0;
+    loading_ready_ = true;
 }
 
 int App::finish() {

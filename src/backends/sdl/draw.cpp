@@ -30,6 +30,17 @@ bool inside_canvas(const SceneObject& o, const TypeInfo* canvas_type) {
 
 }  // namespace
 
+// Art made at the size it is drawn at, give or take the rounding of a pixel, is copied pixel
+// for pixel on whole pixels: the software renderer then blends it straight in, where a
+// stretched copy goes through a scratch surface of the drawn size.
+void one_to_one(SDL_FRect& dst, int tex_w, int tex_h) {
+    if (std::fabs(dst.w - tex_w) > 1.01f || std::fabs(dst.h - tex_h) > 1.01f) return;
+    dst.x = std::round(dst.x + (dst.w - tex_w) / 2);
+    dst.y = std::round(dst.y + (dst.h - tex_h) / 2);
+    dst.w = static_cast<float>(tex_w);
+    dst.h = static_cast<float>(tex_h);
+}
+
 FrameDrawer::FrameDrawer(SDL_Renderer* renderer, SpriteArt& art, TextCache& text)
     : renderer_(renderer), art_(art), text_(text) {}
 
@@ -176,6 +187,7 @@ void FrameDrawer::draw_sprite(Engine& engine, const SpriteRenderer& sr) {
                                      : art_.texture(*r.info, r.w, r.h);
     if (!tex.texture) return;
     SDL_FRect dst{r.x, r.y, r.w, r.h};
+    if (upright) one_to_one(dst, tex.w, tex.h);
     SDL_FPoint centre{r.centre.x, r.centre.y};
     int flip = (r.flip_x ? SDL_FLIP_HORIZONTAL : 0) | (r.flip_y ? SDL_FLIP_VERTICAL : 0);
     SDL_SetTextureColorMod(tex.texture, byte(sr.color.r), byte(sr.color.g), byte(sr.color.b));

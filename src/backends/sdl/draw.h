@@ -11,6 +11,7 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Rect;
+struct SDL_FRect;
 
 namespace hs {
 class Engine;
@@ -28,6 +29,9 @@ class SpriteArt;
 class TextCache;
 struct SpriteInfo;
 
+// Snaps dst to tex_w x tex_h on whole pixels, same centre, when they differ by at most a pixel.
+void one_to_one(SDL_FRect& dst, int tex_w, int tex_h);
+
 class FrameDrawer {
 public:
     FrameDrawer(SDL_Renderer* renderer, SpriteArt& art, TextCache& text);
@@ -43,7 +47,8 @@ public:
     // being loaded, its result panels too): art at its drawn size, rasterised on a worker, and
     // their texts laid out, one a call (a font's first use at a size is slow). True once all
     // of it is ready.
-    bool prepare(Engine& engine, const std::vector<SceneObject*>& roots);
+    // With keep, the art is kept for good (SpriteArt::set_keeping).
+    bool prepare(Engine& engine, const std::vector<SceneObject*>& roots, bool keep = false);
     // What the last frame drew, for the statistics and tests by eye.
     int sprites_drawn() const { return sprites_drawn_; }
     // Opaque backdrops covered the whole field: nothing under them was drawn, nor the fill.
@@ -99,6 +104,8 @@ private:
     Placed place(const SceneObject& canvas, const SceneObject& obj, float x0, float y0, float w,
                  float h) const;
     void blit(SDL_Texture* tex, const SDL_Rect* src, const Placed& p, Color c);
+    // An upright rectangle of plain colour, blended by its alpha.
+    void fill_rect(const Placed& p, Color c);
     void prepare_object(const SceneObject* canvas, const SceneObject& obj, int& texts_left, bool& more);
     void push_clip(const PixelRect& r);
     void pop_clip();

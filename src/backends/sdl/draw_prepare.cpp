@@ -15,12 +15,14 @@
 
 namespace hs::sdl {
 
-bool FrameDrawer::prepare(Engine& engine, const std::vector<SceneObject*>& roots) {
+bool FrameDrawer::prepare(Engine& engine, const std::vector<SceneObject*>& roots, bool keep) {
     px_per_unit_ = lb_.scale * engine.camera.screen_height / (2 * engine.camera.half_height);
     int texts_left = 1;
     bool more = false;
+    art_.set_keeping(keep);
     for (const SceneObject* root : roots)
         if (root) prepare_object(nullptr, *root, texts_left, more);
+    art_.set_keeping(false);
     const bool art_pending = art_.finish_prepared();
     return !art_pending && !more;
 }

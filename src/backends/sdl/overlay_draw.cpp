@@ -25,8 +25,11 @@ void OverlayDrawer::fill(float x, float y, float w, float h, Rgba c) {
     int x1 = static_cast<int>(std::lround(lb_.view.x + (x + w) * lb_.scale));
     int y1 = static_cast<int>(std::lround(lb_.view.y + (y + h) * lb_.scale));
     SDL_Rect r{x0, y0, x1 - x0, y1 - y0};
+    // An opaque fill is a plain fill: blending at full alpha costs a pass for nothing.
+    SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
     SDL_RenderFillRect(renderer_, &r);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
 float OverlayDrawer::text_height(std::string_view s, float size_ref, float wrap_ref) {

@@ -22,6 +22,9 @@ namespace {
 constexpr uint64_t kKeepFrames = 600;  // a rasterisation unused this long is released
 // The most the rasterised art may hold; in software drawing it is all in the process's memory.
 constexpr std::size_t kBudgetBytes = std::size_t{12} << 20;
+// Art made at one exact size and asked for at another within this many frames is taken to be
+// changing size.
+constexpr uint64_t kSettleFrames = 30;
 
 std::size_t bytes_of(const hs::sdl::SpriteArt::Texture& t) { return static_cast<std::size_t>(t.w) * t.h * 4; }
 
@@ -67,6 +70,7 @@ bool SpriteArt::load(const std::string& art_dir, std::string* error) {
     clear();
     sprites_.clear();
     ids_.clear();
+    last_exact_.clear();
     for (auto& [name, e] : j["sprites"].items()) {
         if (!e.is_object() || !e.contains("file") || !e["file"].is_string()) {
             HS_WARN("%s: sprite '%s' has no file", manifest.c_str(), name.c_str());
@@ -107,19 +111,21 @@ const SpriteInfo* SpriteArt::find(std::string_view name) {
 }
 
 // The SVG keeps its own proportions when rasterised, so it is sized by the side that needs
-// the most pixels; the other side then covers its need too.
-SpriteArt::Key SpriteArt::key_of(const SpriteInfo& sprite, float w, float h, bool grey, bool flip_x,
-                                 bool flip_y) {
+// the most pixels; the other side then covers its need too. Exact keys hold the art at the
+// whole pixel size it is drawn at (copied one to one); bucketed keys round the size up to one
+// of a few per octave, for art whose size keeps changing.
+SpriteArt::Key SpriteArt::key_of(const SpriteInfo& sprite, float w, float h, bool grey, bool flip_x, bool flip_y,
+                                 bool exact) {
     Key k;
     float aspect = sprite.size.y > 0 ? sprite.size.x / sprite.size.y : 1.0f;
     k.by_width = h <= 0 || w / h >= aspect;
-    // Backdrops are made at exactly their drawn size, so they are copied pixel for pixel
-    // instead of stretched every frame.
     const float side = k.by_width ? w : h;
-    k.bucket = sprite.exact ? std::clamp(static_cast<int>(std::lround(side)), 1, (1 << 20) - 1) : raster_bucket(side);
-    k.value = (static_cast<uint64_t>(sprite.id) << 24) | (static_cast<uint64_t>(k.by_width) << 23) |
-              (static_cast<uint64_t>(grey) << 22) | (static_cast<uint64_t>(flip_y) << 21) |
-              (static_cast<uint64_t>(flip_x) << 20) | static_cast<uint64_t>(k.bucket);
+    exact = exact || sprite.exact;
+    k.bucket = exact ? std::clamp(static_cast<int>(std::lround(side)), 1, (1 << 20) - 1) : raster_bucket(side);
+    k.value = (static_cast<uint64_t>(sprite.id) << 25) | (static_cast<uint64_t>(exact) << 24) |
+              (static_cast<uint64_t>(k.by_width) << 23) | (static_cast<uint64_t>(grey) << 22) |
+              (static_cast<uint64_t>(flip_y) << 21) | (static_cast<uint64_t>(flip_x) << 20) |
+              static_cast<uint64_t>(k.bucket);
     return k;
 }
 
@@ -177,17 +183,24 @@ bool SpriteArt::add_picture(std::string_view name, const std::vector<uint8_t>& b
 SpriteArt::Texture SpriteArt::texture(const SpriteInfo& sprite, float w, float h, bool grey, bool flip_x,
                                       bool flip_y) {
     if (sprite.picture) return {sprite.picture, sprite.picture_w, sprite.picture_h};
-    Key key = key_of(sprite, w, h, grey, flip_x, flip_y);
-    auto it = cache_.find(key.value);
+    const Key exact = key_of(sprite, w, h, grey, flip_x, flip_y, true);
+    auto it = cache_.find(exact.value);
     if (it != cache_.end()) {
         it->second.used = frame_;
         return it->second.tex;
+    }
+    const Key bucketed = key_of(sprite, w, h, grey, flip_x, flip_y, false);
+    if (bucketed.value != exact.value) {
+        if (it = cache_.find(bucketed.value); it != cache_.end()) {
+            it->second.used = frame_;
+            return it->second.tex;
+        }
     }
     if (hold_) {
         // Any rasterisation of this sprite will do for now: the largest one.
         Entry* best = nullptr;
         for (auto& [k, e] : cache_)
-            if ((k >> 24) == static_cast<uint64_t>(sprite.id) && ((k >> 22) & 1) == grey &&
+            if ((k >> 25) == static_cast<uint64_t>(sprite.id) && ((k >> 22) & 1) == grey &&
                 (!best || e.tex.w > best->tex.w))
                 best = &e;
         if (best) {
@@ -195,6 +208,13 @@ SpriteArt::Texture SpriteArt::texture(const SpriteInfo& sprite, float w, float h
             return best->tex;
         }
     }
+    // Art asked for at a new size soon after it was made at another one is changing size (a
+    // pulse, a tween): it gets a bucketed size, so a few rasterisations serve every frame.
+    const std::size_t id = static_cast<std::size_t>(sprite.id);
+    if (id >= last_exact_.size()) last_exact_.resize(sprites_.size(), 0);
+    const bool varying = last_exact_[id] != 0 && frame_ + 1 - last_exact_[id] < kSettleFrames;
+    const Key& key = varying ? bucketed : exact;
+    if (!varying) last_exact_[id] = frame_ + 1;
     Texture t =
         rasterise(sprite, key.by_width ? key.bucket : 0, key.by_width ? 0 : key.bucket, grey, flip_x, flip_y);
     cache_.emplace(key.value, Entry{t, frame_, false});
@@ -243,12 +263,14 @@ SpriteArt::Texture SpriteArt::to_texture(SDL_Surface* s) {
 
 void SpriteArt::prepare(const SpriteInfo& sprite, float w, float h, bool grey, bool flip_x, bool flip_y) {
     if (sprite.picture || hold_ || w < 1 || h < 1) return;
-    Key key = key_of(sprite, w, h, grey, flip_x, flip_y);
+    Key key = key_of(sprite, w, h, grey, flip_x, flip_y, true);
     if (auto it = cache_.find(key.value); it != cache_.end()) {
         it->second.pinned = true;
+        it->second.kept = it->second.kept || keeping_;
         it->second.used = frame_;
         return;
     }
+    if (keeping_) keep_.insert(key.value);
     if (!queued_.insert(key.value).second) return;
     worker_.push({key.value, sprite.svg, key.by_width ? key.bucket : 0, key.by_width ? 0 : key.bucket, grey, flip_x,
                   flip_y});
@@ -265,9 +287,10 @@ bool SpriteArt::finish_prepared() {
         if (!added && t.texture) {
             SDL_DestroyTexture(t.texture);  // made meanwhile in a frame that needed it
         } else {
-            it->second.pinned = true;
             bytes_ += bytes_of(t);
         }
+        it->second.pinned = true;
+        it->second.kept = it->second.kept || keep_.erase(d.key) > 0;
     }
     done_.clear();
     return worker_.pending() > 0;
@@ -320,7 +343,7 @@ bool SpriteArt::warm(float px_per_unit) {
         const SpriteInfo& s = sprites_[warm_next_++];
         float w = s.ui ? s.size.x : s.size.x * px_per_unit, h = s.ui ? s.size.y : s.size.y * px_per_unit;
         if (w * h > kMaxArea || w < 1 || h < 1) continue;
-        if (cache_.count(key_of(s, w, h, false).value)) continue;
+        if (cache_.count(key_of(s, w, h, false, false, false, true).value)) continue;
         texture(s, w, h);
         return true;
     }
@@ -334,7 +357,7 @@ void SpriteArt::keep_to_budget() {
     while (bytes_ > kBudgetBytes) {
         auto oldest = cache_.end();
         for (auto it = cache_.begin(); it != cache_.end(); ++it)
-            if (!it->second.pinned && frame_ - it->second.used > kInUse &&
+            if (!it->second.pinned && !it->second.kept && frame_ - it->second.used > kInUse &&
                 (oldest == cache_.end() || it->second.used < oldest->second.used))
                 oldest = it;
         if (oldest == cache_.end()) return;
@@ -352,7 +375,7 @@ void SpriteArt::end_frame() {
     }
     if (frame_ % 60 != 0) return;
     for (auto it = cache_.begin(); it != cache_.end();) {
-        if (!it->second.pinned && frame_ - it->second.used > kKeepFrames) {
+        if (!it->second.pinned && !it->second.kept && frame_ - it->second.used > kKeepFrames) {
             if (it->second.tex.texture) SDL_DestroyTexture(it->second.tex.texture);
             bytes_ -= bytes_of(it->second.tex);
             it = cache_.erase(it);
@@ -364,10 +387,12 @@ void SpriteArt::end_frame() {
 
 void SpriteArt::clear() {
     warm_next_ = 0;
+    std::fill(last_exact_.begin(), last_exact_.end(), 0);
     if (recent_.surface) SDL_FreeSurface(recent_.surface);
     recent_ = {};
     worker_.cancel();
     queued_.clear();
+    keep_.clear();
     for (auto& [k, e] : cache_)
         if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
     cache_.clear();

@@ -89,6 +89,9 @@ public:
     // rasterised on a worker thread and kept (pinned) until unpin_all().
     void prepare(const SpriteInfo& sprite, float w, float h, bool grey = false, bool flip_x = false,
                  bool flip_y = false);
+    // While set, what prepare() asks for is kept for good (never released, whatever the
+    // budget): the loading screen, shown at once by every scene change.
+    void set_keeping(bool keep) { keeping_ = keep; }
     // Makes textures of what the worker finished (a frame's step); true while any is pending.
     bool finish_prepared();
     // Lets earlier prepared art go the usual way (a new scene is being prepared).
@@ -107,15 +110,16 @@ private:
         Texture tex;
         uint64_t used = 0;
         bool pinned = false;  // prepared for the scene: kept however long it goes unused
+        bool kept = false;    // prepared while keeping: kept for good, unpinning aside
     };
-    // Cache key: sprite, which side sets the size, grey, and the size bucket of that side.
+    // Cache key: sprite, exact or bucketed, which side sets the size, grey, mirroring, and the
+    // size of that side.
     struct Key {
         uint64_t value = 0;
         bool by_width = true;
         int bucket = 0;
     };
-    static Key key_of(const SpriteInfo& sprite, float w, float h, bool grey, bool flip_x = false,
-                      bool flip_y = false);
+    static Key key_of(const SpriteInfo& sprite, float w, float h, bool grey, bool flip_x, bool flip_y, bool exact);
     Texture rasterise(const SpriteInfo& sprite, int w, int h, bool grey, bool flip_x = false, bool flip_y = false);
     Texture to_texture(SDL_Surface* s);
     void keep_to_budget();
@@ -131,6 +135,7 @@ private:
     uint64_t frame_ = 0;
     bool hold_ = false;
     std::size_t warm_next_ = 0;
+    std::vector<uint64_t> last_exact_;  // by sprite: 1 + the frame it was last made at an exact size
     std::size_t made_ = 0;
     std::size_t bytes_ = 0;  // the cache's pixels
     struct Recent {
@@ -140,6 +145,8 @@ private:
     } recent_;
     RasterWorker worker_;
     std::unordered_set<uint64_t> queued_;  // keys pushed to the worker and not back yet
+    std::unordered_set<uint64_t> keep_;    // keys asked for while keeping, kept once made
+    bool keeping_ = false;
     std::vector<RasterWorker::Done> done_;
 };
 

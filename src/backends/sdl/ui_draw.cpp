@@ -56,6 +56,8 @@ void FrameDrawer::blit(SDL_Texture* tex, const SDL_Rect* src, const Placed& p, C
         dst.y = std::round(dst.y);
         dst.w = x1 - dst.x;
         dst.h = y1 - dst.y;
+        int tw = 0, th = 0;
+        if (!src && SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th) == 0) one_to_one(dst, tw, th);
     }
     int flip = (p.flip_x ? SDL_FLIP_HORIZONTAL : 0) | (p.flip_y ? SDL_FLIP_VERTICAL : 0);
     SDL_SetTextureColorMod(tex, byte(c.r), byte(c.g), byte(c.b));
@@ -64,6 +66,17 @@ void FrameDrawer::blit(SDL_Texture* tex, const SDL_Rect* src, const Placed& p, C
         SDL_RenderCopyF(renderer_, tex, src, &dst);  // the plain copy is far cheaper in software
     else
         SDL_RenderCopyExF(renderer_, tex, src, &dst, p.angle, nullptr, static_cast<SDL_RendererFlip>(flip));
+}
+
+void FrameDrawer::fill_rect(const Placed& p, Color c) {
+    if (c.a <= 0 || p.size.x < 0.5f || p.size.y < 0.5f) return;
+    const float x0 = std::round(p.centre.x - p.size.x / 2), y0 = std::round(p.centre.y - p.size.y / 2);
+    const float x1 = std::round(p.centre.x + p.size.x / 2), y1 = std::round(p.centre.y + p.size.y / 2);
+    SDL_FRect r{x0, y0, x1 - x0, y1 - y0};
+    SDL_SetRenderDrawBlendMode(renderer_, c.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+    SDL_RenderFillRectF(renderer_, &r);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
 void FrameDrawer::draw_ui(const SceneObject& canvas, const SceneObject& obj, Look look) {
@@ -173,9 +186,16 @@ void FrameDrawer::draw_image(const SceneObject& canvas, const SceneObject& obj, 
         }
     }
     Placed full = place(canvas, obj, x0, y0, w, h);
+    Color c = looked(image.color, dim, grey);
+    if (!info && full.angle == 0) {
+        // A plain colour (a panel's shade) is a filled rectangle: the software renderer blends
+        // it in one pass, where a stretched texture would go through a scratch surface.
+        Placed part = fill >= 1 ? full : place(canvas, obj, x0, y0, w * fill, h);
+        fill_rect(part, c);
+        return;
+    }
     SDL_Texture* tex = art_.white();
     int tw = 4, th = 4;
-    Color c = looked(image.color, dim, grey);
     if (info) {
         SpriteArt::Texture t = art_.texture(*info, full.size.x, full.size.y, grey);
         tex = t.texture;
