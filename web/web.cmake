@@ -40,8 +40,9 @@ set(WEB_LINK
   # main, and the page's probes (src/backends/web/web_page.cpp)
   "-sEXPORTED_FUNCTIONS=@${WEB_DIR}/exported_functions.json"
   "SHELL:--shell-file ${WEB_DIR}/shell.html" "SHELL:--pre-js ${WEB_DIR}/pre.js"
+  "SHELL:--js-library ${WEB_DIR}/library_page.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
   "SHELL:--preload-file ${HENSTORM_WEB_FONT}@/fonts/game.ttf")
 target_link_options(henstorm PRIVATE ${WEB_LINK})
 set_target_properties(henstorm PROPERTIES SUFFIX ".html"
-  LINK_DEPENDS "${WEB_DIR}/shell.html;${WEB_DIR}/pre.js")
+  LINK_DEPENDS "${WEB_DIR}/shell.html;${WEB_DIR}/pre.js;${WEB_DIR}/library_page.js")

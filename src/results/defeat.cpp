@@ -71,7 +71,10 @@ void Defeat::on_enable() {
     } else {
         int wave = (run ? run->Wave() : 0) + 1;  // the wave number as play showed it
         int score = run ? run->Score() : 0;
-        GOLDbonus = 30 * (score / 5000);
+        // 30 coins per 5000 points; after a continue only the points since the first defeat pay.
+        GOLDbonus = 30 * (score / 5000) - paid_;
+        if (GOLDbonus < 0) GOLDbonus = 0;
+        paid_ += GOLDbonus;
         keys::write(prefs, keys::GOLD, keys::read(prefs, keys::GOLD) + GOLDbonus);
         if (text_GOLD) text_GOLD->set_text("+" + std::to_string(GOLDbonus));
         if (keys::read(prefs, keys::EndLessHighScore) < wave)

@@ -58,6 +58,8 @@ public:
 
 private:
     bool endless() const;
+
+    int paid_ = 0;  // coins this screen paid the run so far (a continued run is not paid twice)
 };
 
 }  // namespace hs

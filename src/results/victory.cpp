@@ -26,6 +26,7 @@ void Victory::reflect(TypeBuilder<Victory>& t) {
     t.field("btn_Back", &Victory::btn_Back);
     t.field("panel_Victory", &Victory::panel_Victory);
     t.field("panel_BeforePlay", &Victory::panel_BeforePlay);
+    t.field("NewRecord", &Victory::NewRecord);
     t.field("particle", &Victory::particle);
     t.field("gameManager", &Victory::gameManager);
     t.field("TextTime", &Victory::TextTime);
@@ -48,6 +49,7 @@ void Victory::on_enable() {
     set_shown(btn_Back, false);
     set_shown(btn_Replay, false);
     set_shown(btn_Next, false);
+    set_shown(NewRecord, false);
     countUnhideBtn = 0;
     keys::write(prefs, keys::CountVictory, 1);
     tally::interstitial(e);
@@ -61,13 +63,14 @@ void Victory::on_enable() {
     if (keys::read(prefs, keys::EndLess) != 0) {
         keys::write(prefs, keys::EndLessHighScore, run ? run->Wave() : 0);
         tally::write(text_HighScore, keys::read(prefs, keys::EndLessHighScore));
-        if (keys::read(prefs, keys::HighScoreEL) < totalScore)
-            keys::write(prefs, keys::HighScoreEL, totalScore);
+        new_record_ = keys::read(prefs, keys::HighScoreEL) < totalScore;
+        if (new_record_) keys::write(prefs, keys::HighScoreEL, totalScore);
         reset_endless_snapshot(prefs, true);
     } else {
         const int best = keys::read_high_score(prefs, level);
         tally::write(text_HighScore, best);  // the previous best, not this run's
-        if (best < totalScore) keys::write_high_score(prefs, level, totalScore);
+        new_record_ = best < totalScore;
+        if (new_record_) keys::write_high_score(prefs, level, totalScore);
         if (keys::read(prefs, keys::TotalLevelDone) < level) keys::write(prefs, keys::TotalLevelDone, level);
     }
     GOLDbonus = coin_reward(level, score);
@@ -131,6 +134,7 @@ void Victory::UnHideBtn() {
     set_shown(btn_Back, true);
     set_shown(btn_Replay, true);
     set_shown(btn_Next, true);
+    set_shown(NewRecord, new_record_);
 }
 
 void Victory::OnClick_Replay() {

@@ -17,6 +17,9 @@ public:
     Ref<Text> text_Score, text_Time, text_Bonus, text_Total, text_HighScore, text_GOLD;
     Ref<Button> btn_Replay, btn_Next, btn_Back;
     ObjectRef panel_Victory, panel_BeforePlay;
+    // The "new record" mark, shown with the buttons when the total beat the best it is compared
+    // with (the level's, or the endless best score); may be absent.
+    ObjectRef NewRecord;
     TemplateRef particle;
     Ref<GameManagerBehavior> gameManager;
     bool TextTime = true;
@@ -42,6 +45,8 @@ public:
 
 private:
     void leave_to_map(const char* control);
+
+    bool new_record_ = false;
 };
 
 }  // namespace hs

@@ -197,6 +197,7 @@ void BeforeEndLess::reflect(TypeBuilder<BeforeEndLess>& t) {
     t.field("btn_Yes", &BeforeEndLess::btn_Yes);
     t.field("btn_No", &BeforeEndLess::btn_No);
     t.field("GameObjectMain", &BeforeEndLess::GameObjectMain);
+    t.field("text_Saved", &BeforeEndLess::text_Saved);
     t.operation("OnClick_Yes", &BeforeEndLess::OnClick_Yes);
     t.operation("OnClick_No", &BeforeEndLess::OnClick_No);
     t.operation("OnClick_Close", &BeforeEndLess::OnClick_Close);
@@ -207,6 +208,14 @@ void BeforeEndLess::awake() {
     Ref<BeforeEndLess> self(this);
     if (btn_Yes) btn_Yes->add_listener([self] { if (self) self->OnClick_Yes(); });
     if (btn_No) btn_No->add_listener([self] { if (self) self->OnClick_No(); });
+}
+
+// The player sees which run the prompt would resume: its wave as play showed it, and its score.
+void BeforeEndLess::on_enable() {
+    if (!text_Saved) return;
+    const Preferences& prefs = engine().prefs();
+    text_Saved->set_text("第 " + std::to_string(keys::read(prefs, keys::SaveWave) + 1) + " 波 · 分数 " +
+                         std::to_string(keys::read(prefs, keys::SaveScore)));
 }
 
 // The snapshot stays as saved, so the endless level resumes from it.

@@ -59,12 +59,14 @@ public:
     Ref<Button> btn_Yes;  // resume the saved run
     Ref<Button> btn_No;   // discard it and start afresh
     ObjectRef GameObjectMain;
+    Ref<Text> text_Saved;  // what the saved run reached ("第 4 波 · 分数 4200"); may be absent
 
     void OnClick_Yes();
     void OnClick_No();
     void OnClick_Close();  // neither: the prompt closes and the saved run stays
 
     void awake() override;
+    void on_enable() override;
 
     static void reflect(TypeBuilder<BeforeEndLess>& t);
 };

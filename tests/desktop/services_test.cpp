@@ -111,11 +111,11 @@ struct RewardProbe : Component {
 class BoardsTest : public DesktopTest {
 protected:
     std::unique_ptr<LocalLeaderboards> open() {
-        return std::make_unique<LocalLeaderboards>(clock, overlay, (dir / "leaderboards.json").string(),
+        return std::make_unique<LocalLeaderboards>(overlay, (dir / "leaderboards.json").string(),
                                                    (dir / "services.log").string());
     }
     Clock clock;
-    std::shared_ptr<Overlay> overlay = std::make_shared<Overlay>();
+    std::shared_ptr<Overlay> overlay = std::make_shared<Overlay>(clock);
 };
 
 TEST_F(BoardsTest, KeepsTheBestScorePerBoardAcrossRuns) {
@@ -354,8 +354,8 @@ TEST_F(HostTest, OtherMessagesAreLoggedAndNeverAnswered) {
 
 TEST_F(DesktopTest, InterstitialCardAndBannerStripAreShownAndLogged) {
     Clock clock;
-    auto overlay = std::make_shared<Overlay>();
-    PlaceholderAdverts adverts(clock, overlay, (dir / "services.log").string());
+    auto overlay = std::make_shared<Overlay>(clock);
+    PlaceholderAdverts adverts(overlay, (dir / "services.log").string());
     clock.unscaled_time = 5;
     adverts.request_interstitial();
     EXPECT_TRUE(overlay->interstitial.shown);
@@ -570,8 +570,8 @@ TEST_F(DesktopTest, ScreenViewsAreAppendedWithTheirDateAndTime) {
 // there (no second copy anywhere), writes the message beside it and shows the saved path.
 TEST_F(DesktopTest, SharingHandsOverTheSavedPictureWithoutCopyingIt) {
     Clock clock;
-    auto overlay = std::make_shared<Overlay>();
-    ScreenshotShare share(clock, overlay, (dir / "services.log").string());
+    auto overlay = std::make_shared<Overlay>(clock);
+    ScreenshotShare share(overlay, (dir / "services.log").string());
     const uint8_t rgb[3] = {200, 40, 40};
     std::vector<uint8_t> png = headless::encode_png(4, 2, rgb);
     fs::path shot = dir / "2024-05-01-123456.png";

@@ -229,5 +229,20 @@ TEST_F(DefeatTest, AnEndlessContinueUsesTheRunsOneContinue) {
     EXPECT_EQ(text("GameManager/Canvas/HeartText"), "X 1");
 }
 
+TEST_F(DefeatTest, AContinuedEndlessRunIsPaidOnlyForThePointsSinceItsFirstDefeat) {
+    auto& gm = start("Endless", 12000, 40, 3);
+    keys::write(prefs(), keys::GOLD, 10);
+    gm.healthPlayerEndless = 0;
+    lose();
+    EXPECT_EQ(keys::read(prefs(), keys::GOLD), 70);
+    ASSERT_GT(frames_to_buttons(), 0);
+    run("tap GameManager/Canvas/Defeat/Box/TakeHeath; host GetAndroidMsg RewardTakeHeath; frames 1");
+    run("tap GameManager/Canvas/ShopReplay/UI/Continue; frames 1");
+    gm.score = 16000;  // 90 coins' worth in all, 60 of them paid
+    lose();
+    EXPECT_EQ(keys::read(prefs(), keys::GOLD), 100);
+    EXPECT_EQ(text(kBox + "/Gold"), "+30");
+}
+
 }  // namespace
 }  // namespace hs::testing

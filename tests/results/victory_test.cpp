@@ -135,11 +135,13 @@ TEST_F(VictoryTest, ACampaignWinRecordsTheBestTotalAndTheHighestLevelDone) {
     struct Case {
         int level, best_before, S, T, done_before;
         int label, best_after, done_after;
+        bool new_record;  // marked once the buttons are up
     } cases[] = {
-        {3, 5000, 2400, 0, 2, 5000, 5000, 3},  // total 4800: the old best stays
-        {3, 5000, 2600, 0, 2, 5000, 5200, 3},  // total 5200: stored, the label shows the old one
-        {5, 0, 1000, 10, 7, 0, 1900, 7},       // a lower level leaves "TotalLevelDone" alone
-        {8, 0, 1000, 10, 7, 0, 1900, 8},
+        {3, 5000, 2400, 0, 2, 5000, 5000, 3, false},  // total 4800: the old best stays
+        {3, 5000, 2600, 0, 2, 5000, 5200, 3, true},   // total 5200: stored, the label shows the old one
+        {3, 5000, 2500, 0, 2, 5000, 5000, 3, false},  // equal is no record
+        {5, 0, 1000, 10, 7, 0, 1900, 7, true},        // a lower level leaves "TotalLevelDone" alone
+        {8, 0, 1000, 10, 7, 0, 1900, 8, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.level));
@@ -153,6 +155,9 @@ TEST_F(VictoryTest, ACampaignWinRecordsTheBestTotalAndTheHighestLevelDone) {
         EXPECT_EQ(text(kBox + std::string("/HighScore")), std::to_string(c.label));
         EXPECT_EQ(keys::read_high_score(prefs(), c.level), c.best_after);
         EXPECT_EQ(keys::read(prefs(), keys::TotalLevelDone), c.done_after);
+        EXPECT_FALSE(shown(kBox + std::string("/NewRecord"))) << "not before the count is done";
+        run("until shown GameManager/Canvas/Victory/Box/Next 30");
+        EXPECT_EQ(shown(kBox + std::string("/NewRecord")), c.new_record);
     }
 }
 
@@ -196,6 +201,8 @@ TEST_F(VictoryTest, AnEndlessWinStoresItsWaveAndStartsTheNextRunFresh) {
     EXPECT_EQ(keys::read(prefs(), keys::SavePower), 1);
     EXPECT_EQ(keys::read(prefs(), keys::SaveKorbloADS), 0);
     EXPECT_EQ(keys::read(prefs(), keys::GOLD), 630);
+    run("until shown GameManager/Canvas/Victory/Box/Next 30");
+    EXPECT_TRUE(shown(kBox + std::string("/NewRecord"))) << "9000 beat the endless best of 10";
 }
 
 }  // namespace

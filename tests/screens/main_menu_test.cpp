@@ -110,6 +110,8 @@ TEST_F(MainMenuTest, OnlyARunWithScoreAndHealthLeftIsOfferedForResuming) {
         tap(kEndless);
         EXPECT_EQ(shown("Canvas/panel_BeforeEndLess"), c.resumable);
         if (c.resumable) {
+            EXPECT_EQ(comp<Text>("Canvas/panel_BeforeEndLess/Saved").text(),
+                      "第 8 波 · 分数 " + std::to_string(c.score));  // SaveWave 7 is the 8th wave
             EXPECT_EQ(get("SaveScore"), c.score);  // untouched until answered
             EXPECT_EQ(get_string("scenesname"), "");
         } else {

@@ -3,7 +3,9 @@
 
     browser_test.py SITE_DIR              the walk: first frame, menu, settings, map, shop, Level1
                                           with the bot, a reload that keeps a setting, Escape as
-                                          back, the exit button and playing again
+                                          back, the exit button and playing again; then the
+                                          phone checks (emulated phones and a tablet, both ways)
+    browser_test.py SITE_DIR --phone      the phone checks only
     browser_test.py SITE_DIR --measure    frame times of Level4 played by the bot for 30 s
 
 The page is served from a loopback port by scripts/serve-web.sh. Taps are real touches (and one
@@ -119,6 +121,8 @@ class Browser:
         wait_port(self.port, 30)
         args = ["--headless=new", "--window-size=540,960", "--enable-unsafe-swiftshader",
                 "--use-angle=swiftshader", "--ignore-gpu-blocklist", "--no-first-run",
+                # the sound runs from the start, so its pause with the page can be seen
+                "--autoplay-policy=no-user-gesture-required",
                 "--user-data-dir=" + os.path.join(profile, "chromium")]
         if os.geteuid() == 0:
             args.append("--no-sandbox")  # Chromium refuses to run as root with its sandbox
@@ -149,6 +153,26 @@ class Browser:
 
     def screenshot(self):
         return base64.b64decode(self.s("GET", "/screenshot"))
+
+    def cdp(self, command, **params):
+        """A Chrome DevTools command (emulation, raw touch input)."""
+        return self.s("POST", "/goog/cdp/execute", {"cmd": command, "params": params})
+
+    def shot(self, width, height, scale, ratio):
+        """The viewport's picture at `scale` PNG pixels per CSS pixel (the clip's scale counts
+        in device pixels)."""
+        return base64.b64decode(self.cdp("Page.captureScreenshot", format="png", clip={
+            "x": 0, "y": 0, "width": width, "height": height, "scale": scale / ratio})["data"])
+
+    def fingers(self, tracks):
+        """Raw touches: tracks is a list of fingers, each a list of (x, y) it passes through."""
+        def points(i):
+            return [{"x": t[min(i, len(t) - 1)][0], "y": t[min(i, len(t) - 1)][1], "id": n}
+                    for n, t in enumerate(tracks)]
+        self.cdp("Input.dispatchTouchEvent", type="touchStart", touchPoints=points(0))
+        for i in range(1, max(len(t) for t in tracks)):
+            self.cdp("Input.dispatchTouchEvent", type="touchMove", touchPoints=points(i))
+        self.cdp("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
 
     def pointer(self, kind, x, y):
         self.s("POST", "/actions", {"actions": [{
@@ -266,6 +290,44 @@ def check_downloads(w, base):
     print("downloads: %d cases" % len(DOWNLOADS))
 
 
+# The game's clock and the page's sound, for the check of a hidden page.
+CLOCK = """return {frames: Module._henstorm_frames(), time: Module._henstorm_game_time(),
+        scale: Module._henstorm_time_scale(), visible: document.visibilityState === 'visible',
+        audio: Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'}"""
+RESUME = "GameManager/Canvas/Pause/Box/Resume"
+
+
+def check_hidden_page(w):
+    """A running level with the page hidden (the window minimised, as an app switch or the screen
+    going off hides it): no frames and no sound while hidden; shown again, the level is paused on
+    its pause panel at the moment it was left, the sound back; Resume plays on."""
+    b = w.b
+    before = w.until("the level's sound running", lambda: (lambda c: c if c["audio"] == "running" else None)(
+        b.js(CLOCK)), 10)
+    assert before["scale"] > 0, "the level is not running: %s" % before
+    rect = b.s("GET", "/window/rect")
+    # A phone's screen going off hides the page without a blur: the window's blur is held back
+    # from the game, so the pause must come from the page's visibility alone.
+    b.js("""window.henstormNoBlur = (e) => e.stopImmediatePropagation();
+    window.addEventListener('blur', window.henstormNoBlur, true);""")
+    b.s("POST", "/window/minimize", {})
+    hidden = w.until("the page hidden", lambda: (lambda c: c if not c["visible"] else None)(b.js(CLOCK)), 10)
+    time.sleep(1.5)
+    later = b.js(CLOCK)
+    assert later["audio"] == "suspended", "the sound goes on while the page is hidden: %s" % later
+    assert later["frames"] - hidden["frames"] <= 1, "frames ran while the page was hidden: %s" % later
+    b.s("POST", "/window/rect", {"width": rect["width"], "height": rect["height"]})
+    w.until("the pause panel after the page shows again", lambda: b.js(LOCATE, RESUME), 10)
+    back = b.js(CLOCK)
+    assert back["visible"] and back["scale"] == 0, "the level is not paused: %s" % back
+    assert back["time"] - before["time"] < 0.5, "the level ran on while hidden: %s -> %s" % (before, back)
+    w.until("the sound back", lambda: b.js(CLOCK)["audio"] == "running", 10)
+    b.js("window.removeEventListener('blur', window.henstormNoBlur, true)")
+    w.tap(RESUME)
+    w.until("the level running again", lambda: b.js(CLOCK)["time"] > back["time"] + 0.2, 10)
+    print("hidden page: paused at %.2f s of the level, sound suspended, resumed" % back["time"])
+
+
 def walk(b, base, out_dir):
     w = Walk(b, base)
     wall, first = w.open("&autoplay=1")
@@ -296,6 +358,7 @@ def walk(b, base, out_dir):
     print("menu and level differ in %.0f%% of the pixels" % (changed * 100))
     assert changed > 0.2, "the level looks like the menu"
     assert w.scene() == "Level1", "the level ended early: %s" % w.scene()
+    check_hidden_page(w)
 
     # A reload keeps the setting; Escape (the back key) leads from the map to the menu.
     w.open("")
@@ -326,6 +389,187 @@ def walk(b, base, out_dir):
     w.until("the main menu after playing again", lambda: w.scene() == "Main")
     assert w.pref("Music") == "0", "playing again lost the music setting"
     print("walk passed")
+
+
+# Phones and a tablet, each turned both ways: (name, CSS width, height, device pixel ratio,
+# safe-area insets top/right/bottom/left, the canvas's backing size). The backing size follows
+# the device's ratio up to 2, and at most about 1440 x 2560 pixels in all (the tablet).
+PHONES = [
+    ("390x844 @3, notch", 390, 844, 3, (47, 0, 34, 0), (780, 1526)),
+    ("412x915 @2.625", 412, 915, 2.625, (0, 0, 0, 0), (824, 1830)),
+    ("844x390 @3 landscape, notch", 844, 390, 3, (0, 47, 21, 47), (1500, 738)),
+    ("915x412 @2.625 landscape", 915, 412, 2.625, (0, 0, 0, 0), (1830, 824)),
+    ("1024x1366 @2 tablet", 1024, 1366, 2, (24, 0, 20, 0), (1689, 2181)),
+    ("360x640 @1", 360, 640, 1, (0, 0, 0, 0), (360, 640)),
+]
+
+# The canvas's place on the page, its backing size and the play field inside it.
+LAYOUT = """const c = Module.canvas, r = c.getBoundingClientRect();
+return {css: [r.left, r.top, r.width, r.height], px: [c.width, c.height],
+        lb: JSON.parse(UTF8ToString(Module._henstorm_letterbox())), scale: visualViewport.scale,
+        scroll: [scrollX, scrollY]}"""
+
+
+def emulate(b, width, height, ratio, insets):
+    b.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=ratio, mobile=True)
+    b.cdp("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+    top, right, bottom, left = insets
+    b.cdp("Emulation.setSafeAreaInsetsOverride", insets={"top": top, "right": right, "bottom": bottom, "left": left})
+
+
+def check_layout(w, case, out_dir):
+    """The canvas covers the safe area at the capped pixel ratio, the field is letterboxed in
+    it (centred, 9:16, touching two sides), everything outside the field is black, and a
+    finger's tap lands on the button under it."""
+    name, width, height, ratio, (top, right, bottom, left), backing = case
+    b = w.b
+    emulate(b, width, height, ratio, (top, right, bottom, left))
+    want_css = [left, top, width - left - right, height - top - bottom]
+    end, got = time.time() + 15, None
+    while time.time() < end:
+        got = b.js(LAYOUT)
+        if got["css"] == want_css and got["px"] == list(backing) and got["lb"].get("w") == backing[0] \
+                and got["lb"].get("h") == backing[1]:
+            break
+        time.sleep(0.1)
+    else:
+        raise AssertionError("%s: the canvas is %s, expected CSS %s and %s pixels" % (name, got, want_css, backing))
+    assert got["scale"] == 1 and got["scroll"] == [0, 0], "%s: the page zoomed or scrolled: %s" % (name, got)
+    vx, vy, vw, vh = got["lb"]["view"]
+    pw, ph = backing
+    assert abs(vw * 1920 - vh * 1080) <= 1920, "%s: the field is not 9:16: %s" % (name, got["lb"])
+    assert vw == pw or vh == ph, "%s: the field touches no two sides: %s" % (name, got["lb"])
+    assert abs(2 * vx + vw - pw) <= 1 and abs(2 * vy + vh - ph) <= 1, "%s: off centre: %s" % (name, got["lb"])
+
+    time.sleep(0.5)  # the art rasterised for the new size
+    png = b.shot(width, height, 0.5, ratio)
+    with open(os.path.join(out_dir, "phone %s.png" % name), "wb") as f:
+        f.write(png)
+    iw, ih, rows = png_pixels(png)
+    per = got["css"][2] / float(pw) * iw / width  # picture pixels per backing pixel
+    x0, y0 = (left + vx * got["css"][2] / pw) * iw / width, (top + vy * got["css"][3] / ph) * ih / height
+    x1, y1 = x0 + vw * per, y0 + vh * per
+    inside, outside, lit_out = set(), 0, 0
+    lit_in = 0
+    for y, row in enumerate(rows):
+        for x, p in enumerate(row):
+            if x0 + 2 <= x < x1 - 2 and y0 + 2 <= y < y1 - 2:
+                inside.add(p)
+                lit_in += max(p) > 24
+            elif not (x0 - 2 <= x < x1 + 2 and y0 - 2 <= y < y1 + 2):
+                outside += 1
+                lit_out += max(p) > 24
+    field = (x1 - x0 - 4) * (y1 - y0 - 4)
+    assert len(inside) >= MIN_COLOURS and lit_in > 0.3 * field, "%s: the field is not drawn" % name
+    assert lit_out <= 0.01 * max(outside, 1), "%s: %d lit pixels outside the field" % (name, lit_out)
+
+    w.tap("Canvas/MainContent/btn_Setting")
+    w.until("%s: the settings open" % name, lambda: b.js(LOCATE, "Canvas/panel_Setting/btn_ExitSetting"), 10)
+    w.tap("Canvas/panel_Setting/btn_ExitSetting")
+    w.until("%s: the menu again" % name, lambda: b.js(LOCATE, "Canvas/MainContent/btn_Start"), 10)
+    print("%s: canvas %s at %s CSS, field %s" % (name, backing, want_css, got["lb"]["view"]))
+
+
+def check_loading(w, out_dir):
+    """On a slow network the loading bar fills within the phone's screen, then the game shows."""
+    b = w.b
+    emulate(b, 390, 844, 3, (47, 0, 34, 0))
+    b.cdp("Network.enable")
+    b.cdp("Network.setCacheDisabled", cacheDisabled=True)
+    b.cdp("Network.emulateNetworkConditions", offline=False, latency=20, downloadThroughput=4000000,
+          uploadThroughput=-1)
+    bar = """const c = document.getElementById('loading'), f = document.querySelector('#bar div');
+    if (!f || c.classList.contains('hidden')) return null;
+    const r = document.getElementById('bar').getBoundingClientRect();
+    return [parseFloat(f.style.width || '0') / 100, r.left, r.top, r.right, r.bottom,
+            document.getElementById('status').textContent];"""
+    try:
+        b.go(w.base + "index.html?sw=0")
+        seen, picture = [], False
+        end = time.time() + 60
+        while time.time() < end and not b.js("return window.henstormFirstFrameMs || 0"):
+            got = b.js(bar)
+            if got:
+                seen.append(got)
+                if 0.3 < got[0] < 0.9 and not picture:
+                    with open(os.path.join(out_dir, "phone loading.png"), "wb") as f:
+                        f.write(b.shot(390, 844, 3, 3))
+                    picture = True
+            time.sleep(0.1)
+    finally:
+        b.cdp("Network.emulateNetworkConditions", offline=False, latency=0, downloadThroughput=-1,
+              uploadThroughput=-1)
+        b.cdp("Network.setCacheDisabled", cacheDisabled=False)
+    w.until("the first frame after the slow load", lambda: b.js("return window.henstormFirstFrameMs || 0"), 60)
+    parts = [s[0] for s in seen]
+    assert any(0.1 < p < 0.95 for p in parts), "the loading bar never showed progress: %s" % parts
+    assert parts == sorted(parts), "the loading bar went back: %s" % parts
+    for part, x0, y0, x1, y1, text in seen:
+        assert 0 <= x0 and x1 <= 390 and 47 <= y0 and y1 <= 844 - 34, "the bar leaves the screen: %s" % seen[-1]
+    assert any("MB" in s[5] for s in seen), "the loading line never named the download: %s" % seen[-1]
+    print("loading: the bar went %s" % " ".join("%.0f%%" % (p * 100) for p in sorted(set(parts))[::4]))
+
+
+def check_page_gestures(w):
+    """A pinch, a swipe and a long press on the game neither zoom, scroll nor open a menu."""
+    b = w.b
+    # Two fingers apart and one up and down, over the logo (no button there).
+    b.fingers([[(150 - 6 * i, 200) for i in range(12)], [(240 + 6 * i, 200) for i in range(12)]])
+    b.fingers([[(195, 400 - 25 * i) for i in range(12)]])
+    b.fingers([[(195, 120 + 25 * i) for i in range(12)]])
+    time.sleep(0.3)
+    got = b.js(LAYOUT)
+    assert got["scale"] == 1 and got["scroll"] == [0, 0], "the page zoomed or scrolled: %s" % got
+    assert w.scene() == "Main", "the gestures left the menu: %s" % w.scene()
+    guarded = b.js("""const c = Module.canvas, e = new MouseEvent('contextmenu', {bubbles: true, cancelable: true});
+    c.dispatchEvent(e);
+    const page = new MouseEvent('contextmenu', {bubbles: true, cancelable: true});
+    document.body.dispatchEvent(page);
+    const s = getComputedStyle(c), h = getComputedStyle(document.documentElement);
+    return [e.defaultPrevented, page.defaultPrevented, s.touchAction, s.userSelect || s.webkitUserSelect,
+            s.webkitTapHighlightColor, h.overscrollBehaviorY];""")
+    assert guarded == [True, True, "none", "none", "rgba(0, 0, 0, 0)", "none"], \
+        "the page lets a long press, selection, tap highlight or pull-to-refresh through: %s" % guarded
+    print("gestures: no zoom, scroll or menu")
+
+
+# A browser without what the game needs: what is taken away before the page's scripts run, and
+# a piece of the message the page shows instead of the game.
+MISSING = [
+    ("delete window.WebAssembly;", "no WebAssembly"),
+    ("const get = HTMLCanvasElement.prototype.getContext;"
+     "HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {"
+     "  return /webgl/.test(kind) ? null : get.call(this, kind, ...rest); };", "WebGL is off or not supported"),
+]
+
+
+def check_missing(w):
+    b = w.b
+    for script, piece in MISSING:
+        added = b.cdp("Page.addScriptToEvaluateOnNewDocument", source=script)["identifier"]
+        try:
+            b.go(w.base + "index.html?sw=0")
+            time.sleep(1.0)
+            got = b.js("""const s = document.getElementById('status'), r = s.getBoundingClientRect();
+            return [s.textContent, s.offsetParent !== null, r.left >= 0 && r.right <= innerWidth,
+                    typeof Module._main, !!document.querySelector('script[src="henstorm.js"]')];""")
+        finally:
+            b.cdp("Page.removeScriptToEvaluateOnNewDocument", identifier=added)
+        assert piece in got[0] and got[1] and got[2], "no clear message for %s: %s" % (piece, got)
+        assert got[3] == "undefined" and not got[4], "the game loaded without %s: %s" % (piece, got)
+        print("missing %s: %r" % (piece, got[0]))
+
+
+def phone(b, base, out_dir):
+    w = Walk(b, base)
+    check_loading(w, out_dir)
+    w.until("the main menu on the phone", lambda: w.scene() == "Main")
+    w.until("the menu's buttons", lambda: b.js(LOCATE, "Canvas/MainContent/btn_Start"))
+    check_page_gestures(w)
+    for case in PHONES:
+        check_layout(w, case, out_dir)
+    check_missing(w)
+    print("phone passed")
 
 
 def measure(b, base, seconds=30):
@@ -361,7 +605,10 @@ def main():
         if "--measure" in sys.argv:
             measure(browser, base)
         else:
-            walk(browser, base, os.environ.get("HENSTORM_WEB_SHOTS", profile))
+            shots = os.environ.get("HENSTORM_WEB_SHOTS", profile)
+            if "--phone" not in sys.argv:
+                walk(browser, base, shots)
+            phone(browser, base, shots)
         return 0
     finally:
         if browser:

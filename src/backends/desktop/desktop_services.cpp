@@ -23,22 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Once a frame, in the update step: the host's adverts count down and pay, the downloads
-// move on, and the overlay's cards count down. The services are looked up each frame, so
-// services swapped in later are ticked, and ones that are not the desktop's are left alone.
+// Once a frame, in the update step: the stand-ins move on (tick_desktop_services).
 class DesktopServicesTick : public Component {
 public:
-    void update() override {
-        double now = engine().time.unscaled_time;
-        Services& s = engine().services();
-        if (auto* host = dynamic_cast<StandInHost*>(s.host.get())) {
-            host->tick(now);
-            host->overlay()->update(now);
-        }
-#ifndef __EMSCRIPTEN__
-        if (auto* web = dynamic_cast<CurlWeb*>(s.web.get())) web->pump();
-#endif
-    }
+    void update() override { tick_desktop_services(engine().services()); }
 };
 
 std::string in_dir(const std::string& dir, const char* name) {
@@ -46,6 +34,19 @@ std::string in_dir(const std::string& dir, const char* name) {
 }
 
 }  // namespace
+
+// The services are looked up each time, so services swapped in later are ticked, and ones
+// that are not the desktop's are left alone.
+void tick_desktop_services(Services& s) {
+    if (auto* host = dynamic_cast<StandInHost*>(s.host.get())) {
+        const double now = host->overlay()->clock.now();
+        host->tick(now);
+        host->overlay()->update(now);
+    }
+#ifndef __EMSCRIPTEN__
+    if (auto* web = dynamic_cast<CurlWeb*>(s.web.get())) web->pump();
+#endif
+}
 
 std::unique_ptr<Services> make_desktop_services(Engine& engine, const std::string& data_dir,
                                                 std::unique_ptr<ScreenCapture> capture) {
@@ -59,14 +60,14 @@ std::unique_ptr<Services> make_desktop_services(Engine& engine, const std::strin
     const std::string& log_dir = data_dir;
 #endif
     const std::string services_log = in_dir(log_dir, "services.log");
-    auto overlay = std::make_shared<Overlay>();
+    auto overlay = std::make_shared<Overlay>(engine.time);
 
     auto s = std::make_unique<Services>();
     s->host = std::make_unique<StandInHost>(engine, overlay, in_dir(log_dir, "host.log"));
-    s->adverts = std::make_unique<PlaceholderAdverts>(engine.time, overlay, services_log);
+    s->adverts = std::make_unique<PlaceholderAdverts>(overlay, services_log);
     s->analytics = std::make_unique<AnalyticsLog>(in_dir(log_dir, "analytics.log"));
-    auto boards = std::make_unique<LocalLeaderboards>(engine.time, overlay, in_dir(data_dir, "leaderboards.json"),
-                                                      services_log);
+    auto boards =
+        std::make_unique<LocalLeaderboards>(overlay, in_dir(data_dir, "leaderboards.json"), services_log);
     std::vector<std::pair<std::string, std::string>> titles;
     for (const settings::BoardTitle& b : settings::LeaderboardTitles) titles.emplace_back(b.id, b.title);
     boards->name_boards(std::move(titles));
@@ -77,7 +78,7 @@ std::unique_ptr<Services> make_desktop_services(Engine& engine, const std::strin
     s->web = std::make_unique<CurlWeb>(services_log);
 #endif
     s->url = std::make_unique<SdlUrlOpener>(services_log);
-    s->sharing = std::make_unique<ScreenshotShare>(engine.time, overlay, services_log);
+    s->sharing = std::make_unique<ScreenshotShare>(overlay, services_log);
     s->device = std::make_unique<SdlDevice>(engine, services_log);
     // The full-screen cards take the input while they are up, as the phone's would.
     engine.input().set_cover(overlay);
@@ -94,6 +95,11 @@ std::unique_ptr<Services> make_desktop_services(Engine& engine, const std::strin
 
 const Overlay* desktop_overlay(const Services& services) {
     auto* host = dynamic_cast<const StandInHost*>(services.host.get());
+    return host ? host->overlay().get() : nullptr;
+}
+
+Overlay* desktop_overlay(Services& services) {
+    auto* host = dynamic_cast<StandInHost*>(services.host.get());
     return host ? host->overlay().get() : nullptr;
 }
 

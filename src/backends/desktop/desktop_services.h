@@ -24,8 +24,14 @@ namespace hs::desktop {
 std::unique_ptr<Services> make_desktop_services(Engine& engine, const std::string& data_dir,
                                                 std::unique_ptr<ScreenCapture> capture);
 
+// What the stand-ins do once a step, on the host's clock: the simulated adverts count down
+// and pay, the overlay's cards count down, downloads advance. The "DesktopServices" object
+// calls it every frame; while a card freezes the game, CardFreeze calls it instead.
+void tick_desktop_services(Services& services);
+
 // What the stand-ins show over the game (draw it as overlay.h says), or nullptr when the
 // services are not the desktop's. The pointer holds as long as the services do.
 const Overlay* desktop_overlay(const Services& services);
+Overlay* desktop_overlay(Services& services);
 
 }  // namespace hs::desktop

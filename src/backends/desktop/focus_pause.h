@@ -1,6 +1,7 @@
 // Like a phone app sent to the background: when the window loses its focus the game pauses and
 // falls silent. A running level pauses through its pause button, so the player comes back to
 // the pause panel; elsewhere the game freezes and goes on by itself when the focus is back.
+// The sound stays paused while a card freezes the game (card_freeze.h), whatever the focus does.
 //
 // A card over the game (an advert, the boards) takes every press, so nothing beneath it is
 // pressed while it is up: the game freezes instead, and when the focus is back and the card
@@ -36,7 +37,7 @@ public:
     void gained() {
         if (!away_) return;
         away_ = false;
-        engine_.audio().pause_all(false);
+        engine_.audio().pause_all(card_holds_sound_);
         if (panel_paused_) {
             panel_paused_ = false;
             HS_INFO("the window has focus again: the pause panel waits");
@@ -54,6 +55,13 @@ public:
 
     bool away() const { return away_; }
 
+    // A card freezing the game holds the sound while it is up; it comes back once neither the
+    // card nor a lost focus holds it.
+    void hold_sound_for_card(bool held) {
+        card_holds_sound_ = held;
+        engine_.audio().pause_all(away_ || card_holds_sound_);
+    }
+
 private:
     // The scene's pause button, pressed as the P key would be, while the game runs and no card
     // covers it.
@@ -62,6 +70,7 @@ private:
     Engine& engine_;
     bool away_ = false;
     bool panel_paused_ = false;  // the pause went through the scene's pause button
+    bool card_holds_sound_ = false;
     float scale_before_ = 1;
 };
 

@@ -32,12 +32,8 @@ class LocalLeaderboards : public Leaderboards {
 public:
     using Boards = std::map<std::string, long, std::less<>>;
 
-    LocalLeaderboards(const Clock& clock, std::shared_ptr<Overlay> overlay, std::string path,
-                      std::string log_path)
-        : clock_(clock),
-          overlay_(std::move(overlay)),
-          path_(std::move(path)),
-          log_("leaderboards", std::move(log_path)) {
+    LocalLeaderboards(std::shared_ptr<Overlay> overlay, std::string path, std::string log_path)
+        : overlay_(std::move(overlay)), path_(std::move(path)), log_("leaderboards", std::move(log_path)) {
         load();
     }
 
@@ -54,7 +50,7 @@ public:
         }
         signed_in_ = true;
         log_.info("signed in (simulated); boards in " + path_);
-        overlay_->notice.show("已登录", "本地排行榜", clock_.unscaled_time, kNoticeSeconds);
+        overlay_->notice.show("已登录", "本地排行榜", overlay_->clock.now(), kNoticeSeconds);
     }
 
     void submit(std::string_view board_id, long score) override {
@@ -95,7 +91,7 @@ public:
         }
         if (overlay_->board_lines.empty()) overlay_->board_lines.push_back("暂无成绩");
         for (auto& line : overlay_->board_lines) log_.info("board  " + line);
-        overlay_->boards.show("排行榜", "", clock_.unscaled_time, kBoardsSeconds);
+        overlay_->boards.show("排行榜", "", overlay_->clock.now(), kBoardsSeconds);
     }
 
     const Boards& boards() const { return boards_; }
@@ -157,7 +153,6 @@ private:
         return !ec;
     }
 
-    const Clock& clock_;
     std::shared_ptr<Overlay> overlay_;
     std::string path_;
     ServiceLog log_;

@@ -5,7 +5,8 @@
 //
 // A card over the whole field (rewarded, interstitial, boards) is opaque and modal: while
 // one is up the engine's input goes to the overlay, not the game (Overlay is the input's
-// cover). A tap or the back key closes the interstitial or the boards; the rewarded advert
+// cover), and the app runs no frame of the game at all (card_freeze.h); the cards count down
+// on the host's clock, which goes on meanwhile. A tap or the back key closes the interstitial or the boards; the rewarded advert
 // cannot be skipped, it plays to its end and then pays.
 //
 // How to draw it, over the letterboxed 1080 x 1920 field, after the game's own canvases and
@@ -28,18 +29,35 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine.h"
 #include "platform/input.h"
 
 namespace hs::desktop {
 
-// A card shown for a number of real seconds, on the engine's unscaled clock.
+// Real seconds as the host counts them: the engine's unscaled clock while the game runs, and
+// on by itself while a card freezes the game (no frame of the game runs then, so the engine's
+// clocks stand still; see card_freeze.h).
+class HostClock {
+public:
+    HostClock() = default;
+    explicit HostClock(const Clock& game) : game_(&game) {}
+    double now() const { return (game_ ? game_->unscaled_time : 0.0) + frozen_; }
+    // Real time that passed while the game was frozen.
+    void pass_frozen(double seconds) { frozen_ += seconds; }
+
+private:
+    const Clock* game_ = nullptr;
+    double frozen_ = 0;
+};
+
+// A card shown for a number of real seconds, on the host's clock.
 struct OverlayCard {
     bool shown = false;
     std::string title;
     std::string detail;
     double length = 0;        // seconds it is shown for
     double seconds_left = 0;  // counts down to 0, then the card hides
-    double ends_at = 0;       // unscaled engine time
+    double ends_at = 0;       // on the host's clock
 
     void show(std::string title_text, std::string detail_text, double now, double seconds) {
         shown = true;
@@ -64,6 +82,10 @@ struct OverlayCard {
 };
 
 struct Overlay : InputCover {
+    Overlay() = default;
+    explicit Overlay(const Clock& game) : clock(game) {}
+
+    HostClock clock;           // what the cards count down on
     OverlayCard rewarded;      // the stand-in host's advert before it pays a reward
     int rewarded_queued = 0;   // rewarded requests waiting behind the one on show
     OverlayCard interstitial;  // the placeholder between screens

@@ -17,14 +17,13 @@ inline constexpr double kInterstitialSeconds = 2.0;
 
 class PlaceholderAdverts : public Adverts {
 public:
-    PlaceholderAdverts(const Clock& clock, std::shared_ptr<Overlay> overlay, std::string log_path)
-        : clock_(clock), overlay_(std::move(overlay)), log_("adverts", std::move(log_path)) {}
+    PlaceholderAdverts(std::shared_ptr<Overlay> overlay, std::string log_path)
+        : overlay_(std::move(overlay)), log_("adverts", std::move(log_path)) {}
 
     void request_interstitial() override {
         ++interstitials_;
         log_.info("interstitial advert #" + std::to_string(interstitials_) + " (placeholder card)");
-        overlay_->interstitial.show("插屏广告", "广告位", clock_.unscaled_time,
-                                    kInterstitialSeconds);
+        overlay_->interstitial.show("插屏广告", "广告位", overlay_->clock.now(), kInterstitialSeconds);
     }
     void show_banner() override {
         log_.info(overlay_->banner ? "show banner (already shown)" : "show banner (placeholder strip)");
@@ -38,7 +37,6 @@ public:
     int interstitials() const { return interstitials_; }
 
 private:
-    const Clock& clock_;
     std::shared_ptr<Overlay> overlay_;
     ServiceLog log_;
     int interstitials_ = 0;

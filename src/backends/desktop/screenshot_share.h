@@ -19,8 +19,8 @@ namespace hs::desktop {
 
 class ScreenshotShare : public Sharing {
 public:
-    ScreenshotShare(const Clock& clock, std::shared_ptr<Overlay> overlay, std::string log_path)
-        : clock_(clock), overlay_(std::move(overlay)), log_("share", std::move(log_path)) {}
+    ScreenshotShare(std::shared_ptr<Overlay> overlay, std::string log_path)
+        : overlay_(std::move(overlay)), log_("share", std::move(log_path)) {}
 
     bool share_image(std::string_view path, std::string_view text) override {
         namespace fs = std::filesystem;
@@ -35,7 +35,7 @@ public:
         if (!out) log_.error("cannot write the message beside the picture: " + note.string());
         last_ = picture.string();
         log_.info("shared " + last_ + " with the text \"" + std::string(text) + "\"");
-        overlay_->notice.show("截图已保存", last_, clock_.unscaled_time, kShareNoticeSeconds);
+        overlay_->notice.show("截图已保存", last_, overlay_->clock.now(), kShareNoticeSeconds);
         return true;
     }
 
@@ -47,11 +47,10 @@ public:
 private:
     bool fail(const std::string& why) {
         log_.error("share failed: " + why);
-        overlay_->notice.show("分享失败", why, clock_.unscaled_time, kShareNoticeSeconds);
+        overlay_->notice.show("分享失败", why, overlay_->clock.now(), kShareNoticeSeconds);
         return false;
     }
 
-    const Clock& clock_;
     std::shared_ptr<Overlay> overlay_;
     ServiceLog log_;
     std::string last_;

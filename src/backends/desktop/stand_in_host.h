@@ -62,7 +62,8 @@ public:
     }
 
     // Once a frame: ends the advert on show when its time is up, delivers its reward, and
-    // starts the next one. `now` is the engine's unscaled time.
+    // starts the next one. `now` is the host's clock (Overlay::clock), real seconds that go on
+    // while the card freezes the game.
     void tick(double now) {
         if (playing_ && now >= ends_at_) {
             std::string key = std::move(waiting_.front());

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "backends/desktop/desktop_services.h"
+#include "backends/desktop/card_freeze.h"
 #include "backends/desktop/focus_pause.h"
 #include "backends/headless/autoplay.h"
 #include "backends/sdl/art_pictures.h"
@@ -137,6 +138,7 @@ private:
     std::unique_ptr<KeyPadInput> keys_;
     bool sdl_ = false, ttf_ = false, img_ = false;
     std::unique_ptr<desktop::FocusPause> focus_;
+    std::unique_ptr<desktop::CardFreeze> cards_;  // runs each step: the game's frame, or only a card's
     Uint64 hold_until_ = 0;  // when the art may be rasterised again after a resize
     std::string window_file_;  // where the window's size and full screen are kept
     WindowState window_;
@@ -327,6 +329,7 @@ bool App::start() {
         HS_WARN("no game controllers: %s", SDL_GetError());
     keys_ = std::make_unique<KeyPadInput>(engine_->input());
     focus_ = std::make_unique<desktop::FocusPause>(*engine_);
+    cards_ = std::make_unique<desktop::CardFreeze>(*engine_, *focus_);
     resized();
 
     std::string scene = first_scene();
@@ -514,9 +517,11 @@ bool App::step() {
     const std::size_t art_before = art_->made(), text_before = text_->made();
     const int clips_before = mixer_->rendered() + mixer_->from_cache();
     mixer_->poll();  // clips finished on the workers since the last frame
+    bool drawn = false;
     for (int i = 0; i < steps && !engine_->quit_requested(); ++i)
-        engine_->frame(static_cast<float>(kStep));
-    if (steps == 0) render();  // a display faster than 60 Hz: the same state again
+        drawn = cards_->step(static_cast<float>(kStep));
+    // A display faster than 60 Hz, or a card freezing the game: the same state again.
+    if (!drawn) render();
     if (first_frame_ms_ >= 0 && !loading_ready_) warm_loading();
     if (art_->held() && SDL_GetTicks64() >= hold_until_) {
         art_->set_hold(false);

@@ -59,8 +59,9 @@ void StorageSync::now() {
 }
 
 void page_size(int* w, int* h) {
-    *w = EM_ASM_INT({ return window.innerWidth || 540; });
-    *h = EM_ASM_INT({ return window.innerHeight || 960; });
+    // The page's safe area (web/shell.html), measured again only after the page changed size.
+    *w = EM_ASM_INT({ return Module.henstormPageSize ? Module.henstormPageSize()[0] : (window.innerWidth || 540); });
+    *h = EM_ASM_INT({ return Module.henstormPageSize ? Module.henstormPageSize()[1] : (window.innerHeight || 960); });
 }
 
 void frame_presented() {
@@ -137,6 +138,23 @@ EMSCRIPTEN_KEEPALIVE const char* henstorm_locate(const char* path) {
     g_answer = buf;
     return g_answer.c_str();
 }
+
+// Where the frames are drawn: the canvas's pixels and the play field inside them, as JSON
+// {"w", "h", "view": [x, y, w, h]}; "{}" before the game has started.
+EMSCRIPTEN_KEEPALIVE const char* henstorm_letterbox() {
+    g_answer = "{}";
+    if (const hs::sdl::Letterbox* lb = g_probe.letterbox) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "{\"w\": %d, \"h\": %d, \"view\": [%d, %d, %d, %d]}", lb->drawable_w,
+                      lb->drawable_h, lb->view.x, lb->view.y, lb->view.w, lb->view.h);
+        g_answer = buf;
+    }
+    return g_answer.c_str();
+}
+
+// The game's clock: its scaled seconds so far, and the time scale (0 while paused).
+EMSCRIPTEN_KEEPALIVE double henstorm_game_time() { return g_probe.engine ? g_probe.engine->time.time : 0; }
+EMSCRIPTEN_KEEPALIVE double henstorm_time_scale() { return g_probe.engine ? g_probe.engine->time.time_scale : 0; }
 
 // Frames presented so far.
 EMSCRIPTEN_KEEPALIVE long henstorm_frames() { return g_probe.frames; }
