@@ -292,6 +292,8 @@ bool SpriteArt::finish_prepared() {
         it->second.pinned = true;
         it->second.kept = it->second.kept || keep_.erase(d.key) > 0;
     }
+    // Art of the scene before, no longer drawn, makes room for the scene being prepared.
+    if (!done_.empty()) keep_to_budget();
     done_.clear();
     return worker_.pending() > 0;
 }
