@@ -3,6 +3,7 @@
 // tile draws everything again. Drawn with SDL's software renderer into a surface.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -197,6 +198,90 @@ TEST_F(DrawTest, ArtPreparedWhileKeepingOutlivesUnpinningAndLongDisuse) {
     EXPECT_EQ(art->made(), made);  // kept: no rasterisation
     art->texture(*lock, 50, 50);
     EXPECT_EQ(art->made(), made + 1);  // released meanwhile, made again
+}
+
+TEST_F(DrawTest, AnUpsideDownBackdropIsItsUprightArtRowByRow) {
+    // One backdrop tile over the whole field, upright, then upside down.
+    SpriteRenderer* tile = sprite("bg_space_1", {0, 0, 8}, -100);
+    engine->frame(1.0f / 60);
+    drawer->draw(*engine);
+    SDL_RenderPresent(renderer);
+    SDL_Surface* upright = SDL_DuplicateSurface(surface);
+    ASSERT_NE(upright, nullptr);
+    const std::size_t made = art->made();
+
+    tile->object().set_local_scale({1, -1, 1});
+    drawer->draw(*engine);
+    SDL_RenderPresent(renderer);
+    EXPECT_EQ(art->made(), made);  // no mirrored copy of the art was made
+    // The tile is 960 pixels tall, centred on the 960-pixel field: row y shows row 959 - y.
+    int differing = 0;
+    for (int y : {0, 100, 333, 479, 480, 700, 959})
+        for (int x : {5, 130, 270, 401, 535}) {
+            SDL_Color want = pixel(upright, x, 959 - y), got = pixel(surface, x, y);
+            differing += want.r != got.r || want.g != got.g || want.b != got.b;
+        }
+    EXPECT_EQ(differing, 0);
+    // The art is not symmetric top to bottom, so the same rows unmirrored would differ.
+    int asymmetric = 0;
+    for (int y : {0, 100, 333, 700})
+        for (int x : {5, 130, 270, 401, 535}) asymmetric += pixel(upright, x, y).r != pixel(upright, x, 959 - y).r;
+    EXPECT_GT(asymmetric, 0);
+    SDL_FreeSurface(upright);
+}
+
+// Text with the game's own font (found as the game finds it).
+class TextCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        font = find_font_file(&error);
+        if (font.empty()) GTEST_SKIP() << error;
+        surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+        renderer = SDL_CreateSoftwareRenderer(surface);
+        ASSERT_NE(renderer, nullptr);
+        ASSERT_EQ(TTF_Init(), 0);
+        text = std::make_unique<TextCache>(renderer, font);
+    }
+    void TearDown() override {
+        text.reset();
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (surface) SDL_FreeSurface(surface);
+        if (!font.empty()) TTF_Quit();
+    }
+    std::string font;
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<TextCache> text;
+};
+
+TEST_F(TextCacheTest, ACountingLabelsNumbersGoSoonWhileLastingAndPreparedTextsStay) {
+    text->prepare("胜利", 48, 0, 1);  // a hidden panel's title, laid out ahead
+    const std::size_t made = text->made();
+    for (int n = 0; n < 300; ++n) {
+        ASSERT_NE(text->get("分数", 23, 0, 0).texture, nullptr);  // drawn every frame
+        ASSERT_NE(text->get(std::to_string(n * 37), 25, 190, 2).texture, nullptr);  // a new number each frame
+        if (n == 60) text->get("胜利", 48, 0, 1);  // the panel shows: its title is ready
+        text->end_frame();
+    }
+    EXPECT_LE(text->size(), 8u);  // not one texture per number shown
+    EXPECT_EQ(text->made(), made + 301);  // the caption and the title were laid out once
+}
+
+TEST_F(TextCacheTest, FontSizesNoLongerInUseAreClosed) {
+    // A label growing in a tween asks for a new size every frame.
+    for (int px = 20; px < 60; ++px) {
+        text->get("关卡", px, 0, 1);
+        text->get("1", 30, 0, 1);
+        text->end_frame();
+    }
+    for (int i = 0; i < 30; ++i) {
+        text->get("1", 30, 0, 1);
+        text->end_frame();
+    }
+    EXPECT_LE(text->fonts(), 4u);
+    EXPECT_GE(text->fonts(), 1u);
+    ASSERT_NE(text->get("关卡", 21, 0, 1).texture, nullptr);  // a closed size opens again
 }
 
 TEST(RendererChoice, SoftwareOnlyWithoutAGpuDeviceNode) {

@@ -189,6 +189,12 @@ App::~App() {
 bool App::start() {
 
     g_boxes = opt_.frames <= 0;
+#ifdef __GLIBC__
+    // Large blocks (textures, rasterised art, sound buffers) get pages of their own and give
+    // them back when freed. Left to itself glibc raises this threshold after each such free,
+    // and later textures then fragment the heap for good.
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);
+#endif
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {

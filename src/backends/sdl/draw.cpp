@@ -181,13 +181,28 @@ void FrameDrawer::draw_sprite(Engine& engine, const SpriteRenderer& sr) {
     SpriteRect r;
     if (!sprite_rect(engine, sr, r)) return;
     const SceneObject& o = sr.object();
-    // Upright art is drawn from a texture mirrored once, as a plain copy.
+    // Upright art is drawn from a texture mirrored once, as a plain copy. A backdrop turned
+    // upside down (the scrolling backdrop's second tile) is copied row by row instead, so the
+    // largest art is not held twice.
     const bool upright = o.rotation() == 0;
-    SpriteArt::Texture tex = upright ? art_.texture(*r.info, r.w, r.h, false, r.flip_x, r.flip_y)
+    const bool by_rows = upright && r.flip_y && !r.flip_x && r.info->exact;
+    SpriteArt::Texture tex = upright ? art_.texture(*r.info, r.w, r.h, false, r.flip_x, r.flip_y && !by_rows)
                                      : art_.texture(*r.info, r.w, r.h);
     if (!tex.texture) return;
     SDL_FRect dst{r.x, r.y, r.w, r.h};
     if (upright) one_to_one(dst, tex.w, tex.h);
+    if (by_rows && (dst.w != tex.w || dst.h != tex.h)) {
+        tex = art_.texture(*r.info, r.w, r.h, false, false, true);  // stretched: mirrored once after all
+        if (!tex.texture) return;
+    } else if (by_rows) {
+        SDL_SetTextureColorMod(tex.texture, byte(sr.color.r), byte(sr.color.g), byte(sr.color.b));
+        SDL_SetTextureAlphaMod(tex.texture, byte(sr.color.a));
+        SDL_SetTextureBlendMode(tex.texture,
+                                r.info->opaque && sr.color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        copy_rows_mirrored(tex.texture, tex.h, dst);
+        ++sprites_drawn_;
+        return;
+    }
     SDL_FPoint centre{r.centre.x, r.centre.y};
     int flip = (r.flip_x ? SDL_FLIP_HORIZONTAL : 0) | (r.flip_y ? SDL_FLIP_VERTICAL : 0);
     SDL_SetTextureColorMod(tex.texture, byte(sr.color.r), byte(sr.color.g), byte(sr.color.b));
@@ -201,6 +216,19 @@ void FrameDrawer::draw_sprite(Engine& engine, const SpriteRenderer& sr) {
         SDL_RenderCopyExF(renderer_, tex.texture, nullptr, &dst, -o.rotation(), &centre,
                           static_cast<SDL_RendererFlip>(flip));
     ++sprites_drawn_;
+}
+
+// The texture copied into dst (its own size, on whole pixels) upside down: each row of the
+// field it covers takes its mirrored row.
+void FrameDrawer::copy_rows_mirrored(SDL_Texture* tex, int tex_h, const SDL_FRect& dst) {
+    const int top = static_cast<int>(dst.y);
+    const int y0 = std::max(top, lb_.view.y), y1 = std::min(top + tex_h, lb_.view.y + lb_.view.h);
+    const int w = static_cast<int>(dst.w);
+    for (int y = y0; y < y1; ++y) {
+        const SDL_Rect src{0, tex_h - 1 - (y - top), w, 1};
+        const SDL_Rect row{static_cast<int>(dst.x), y, w, 1};
+        SDL_RenderCopy(renderer_, tex, &src, &row);
+    }
 }
 
 void FrameDrawer::draw_particles(Engine& engine, const ParticleEffect& fx) {

@@ -87,6 +87,7 @@ private:
     // the whole field, drawn later, so it would never be seen. Sets covered_.
     std::size_t first_visible(Engine& engine);
     void draw_sprite(Engine& engine, const SpriteRenderer& sr);
+    void copy_rows_mirrored(SDL_Texture* tex, int tex_h, const SDL_FRect& dst);
     void draw_particles(Engine& engine, const ParticleEffect& fx);
     void draw_ui(const SceneObject& canvas, const SceneObject& obj, Look look);
     void draw_image(const SceneObject& canvas, const SceneObject& obj, Vec2 size, Vec2 pivot, Look look,

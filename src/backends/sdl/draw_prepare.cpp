@@ -36,8 +36,10 @@ void FrameDrawer::prepare_object(const SceneObject* canvas, const SceneObject& o
             Vec2 size = (sr->size.x != 0 || sr->size.y != 0) ? sr->size : info->size;
             Vec3 scale = obj.world_scale();
             const bool fx = sr->flipX != (scale.x < 0), fy = scale.y < 0, upright = obj.rotation() == 0;
+            // Upside-down backdrops are drawn from the upright art, row by row (draw_sprite).
+            const bool by_rows = upright && fy && !fx && info->exact;
             art_.prepare(*info, size.x * std::fabs(scale.x) * px_per_unit_, size.y * std::fabs(scale.y) * px_per_unit_,
-                         false, upright && fx, upright && fy);
+                         false, upright && fx, upright && fy && !by_rows);
         }
     }
     if (canvas) {
@@ -75,7 +77,7 @@ void FrameDrawer::prepare_object(const SceneObject* canvas, const SceneObject& o
             if (px >= 3 && !text_.has(text->text(), px, wrap, align)) {
                 if (texts_left > 0) {
                     --texts_left;
-                    text_.get(text->text(), px, wrap, align);
+                    text_.prepare(text->text(), px, wrap, align);
                 } else {
                     more = true;
                 }

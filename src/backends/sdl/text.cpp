@@ -17,6 +17,12 @@ namespace {
 
 constexpr uint64_t kKeepFrames = 180;  // a texture unused this long is released
 constexpr std::size_t kMaxEntries = 600;
+// A text drawn only in the frame it was made, and not in the next few, was passing (a count
+// going up): it is released then.
+constexpr uint64_t kPassingFrames = 4;
+// Fonts at sizes unused this long are closed (a label that grows in a tween opens many).
+constexpr uint64_t kFontKeepFrames = 600;
+constexpr std::size_t kMaxFonts = 4;
 
 uint64_t text_key(std::string_view text, int px, int wrap, int align) {
     uint64_t h = std::hash<std::string_view>{}(text);
@@ -78,18 +84,22 @@ TextCache::TextCache(SDL_Renderer* renderer, std::string font_file)
 
 TextCache::~TextCache() {
     clear();
-    for (auto& [px, f] : fonts_) TTF_CloseFont(f);
+    for (auto& [px, f] : fonts_)
+        if (f.font) TTF_CloseFont(f.font);
 }
 
 TTF_Font* TextCache::font(int px) {
     auto it = fonts_.find(px);
-    if (it != fonts_.end()) return it->second;
+    if (it != fonts_.end()) {
+        it->second.used = frame_;
+        return it->second.font;
+    }
     TTF_Font* f = TTF_OpenFont(file_.c_str(), px);
     if (!f)
         HS_ERROR("font %s at %d px: %s", file_.c_str(), px, TTF_GetError());
     else
         TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
-    fonts_.emplace(px, f);
+    fonts_.emplace(px, Font{f, frame_});
     return f;
 }
 
@@ -139,18 +149,72 @@ TextCache::Rendered TextCache::get(std::string_view text, int px, int wrap_px, i
     e.px = px;
     e.wrap = wrap_px;
     e.align = align;
-    e.used = frame_;
+    e.made = e.used = frame_;
     Rendered r = e.r;
-    entries_.emplace(key, std::move(e));
+    auto it = entries_.emplace(key, std::move(e));
+    young_.emplace_back(key, &it->second);
     return r;
+}
+
+void TextCache::prepare(std::string_view text, int px, int wrap_px, int align) {
+    if (get(text, px, wrap_px, align).texture && !young_.empty()) {
+        Entry* e = young_.back().second;
+        if (e->text == text && e->made == frame_) e->ahead = true;
+    }
+}
+
+void TextCache::release(std::unordered_multimap<uint64_t, Entry>::iterator it) {
+    if (it->second.r.texture) SDL_DestroyTexture(it->second.r.texture);
+    entries_.erase(it);
+}
+
+void TextCache::drop_passing_texts() {
+    std::size_t kept = 0;
+    for (const auto& [key, entry] : young_) {
+        if (frame_ - entry->made <= kPassingFrames) {
+            young_[kept++] = {key, entry};
+            continue;
+        }
+        if (entry->used != entry->made || entry->ahead) continue;  // drawn again since, or ahead
+        auto range = entries_.equal_range(key);
+        for (auto it = range.first; it != range.second; ++it)
+            if (&it->second == entry) {
+                release(it);
+                break;
+            }
+    }
+    young_.resize(kept);
+}
+
+// Sizes unused for a while are closed, and beyond a few open sizes the least used go.
+void TextCache::close_unused_fonts() {
+    for (auto it = fonts_.begin(); it != fonts_.end();) {
+        if (frame_ - it->second.used > kFontKeepFrames) {
+            if (it->second.font) TTF_CloseFont(it->second.font);
+            it = fonts_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    while (fonts_.size() > kMaxFonts) {
+        auto oldest = fonts_.begin();
+        for (auto it = fonts_.begin(); it != fonts_.end(); ++it)
+            if (it->second.used < oldest->second.used) oldest = it;
+        if (frame_ - oldest->second.used < 2) break;  // all in use right now
+        if (oldest->second.font) TTF_CloseFont(oldest->second.font);
+        fonts_.erase(oldest);
+    }
 }
 
 void TextCache::end_frame() {
     ++frame_;
+    if (!young_.empty()) drop_passing_texts();
     if (frame_ % 30 != 0 && entries_.size() < kMaxEntries) return;
+    close_unused_fonts();
     uint64_t keep = entries_.size() >= kMaxEntries ? 2 : kKeepFrames;
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (frame_ - it->second.used > keep) {
+            std::erase_if(young_, [&](const auto& y) { return y.second == &it->second; });
             if (it->second.r.texture) SDL_DestroyTexture(it->second.r.texture);
             it = entries_.erase(it);
         } else {
@@ -163,6 +227,7 @@ void TextCache::clear() {
     for (auto& [k, e] : entries_)
         if (e.r.texture) SDL_DestroyTexture(e.r.texture);
     entries_.clear();
+    young_.clear();
 }
 
 }  // namespace hs::sdl

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -33,6 +35,8 @@ public:
     // The text at a pixel size, wrapped to wrap_px (0: only at line breaks), its lines
     // aligned 0 left, 1 centre, 2 right. Empty text gives no texture.
     Rendered get(std::string_view text, int px, int wrap_px, int align);
+    // get() ahead of need (a scene being loaded): the text is not taken for a passing one.
+    void prepare(std::string_view text, int px, int wrap_px, int align);
     // Whether get() would answer from the cache, with the font at that size open.
     bool has(std::string_view text, int px, int wrap_px, int align) const;
     // Ends a frame: textures unused for a while are released, so a counting label that
@@ -41,6 +45,8 @@ public:
     // Drops every texture (the renderer was reset, the window changed size).
     void clear();
     std::size_t size() const { return entries_.size(); }
+    // Font sizes open.
+    std::size_t fonts() const { return fonts_.size(); }
     // Texts laid out and rendered since the start (for the frame statistics).
     std::size_t made() const { return made_; }
 
@@ -49,14 +55,25 @@ private:
         std::string text;
         int px = 0, wrap = 0, align = 0;
         Rendered r;
+        uint64_t made = 0, used = 0;
+        bool ahead = false;  // laid out before it was shown
+    };
+    struct Font {
+        TTF_Font* font = nullptr;
         uint64_t used = 0;
     };
     TTF_Font* font(int px);
+    void release(std::unordered_multimap<uint64_t, Entry>::iterator it);
+    void drop_passing_texts();
+    void close_unused_fonts();
 
     SDL_Renderer* renderer_;
     std::string file_;
-    std::unordered_map<int, TTF_Font*> fonts_;
+    std::unordered_map<int, Font> fonts_;
     std::unordered_multimap<uint64_t, Entry> entries_;
+    // Texts made in the last few frames, by key and the entry's address: a counting label's
+    // numbers, each shown for a frame, are released soon instead of piling up.
+    std::vector<std::pair<uint64_t, Entry*>> young_;
     uint64_t frame_ = 0;
     std::size_t made_ = 0;
 };
