@@ -1,7 +1,10 @@
 // The keys-and-pads half of Input: the steering touch, the focus among the buttons a press
 // could reach, submit and shortcuts.
+#include "platform/focus.h"
+
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -37,7 +40,26 @@ const SceneObject* canvas_of(const SceneObject& obj) {
     return nullptr;
 }
 
+// Marked buttons shown since the focus last looked, across engines (each entry answers to its
+// own engine's input); an entry leaves when its object is hidden or destroyed. Usually empty.
+std::vector<DefaultFocus*>& fresh_defaults() {
+    static std::vector<DefaultFocus*> fresh;
+    return fresh;
+}
+
+// The marker's type is the engine's own, known to every scene file without a game's help.
+const TypeInfo& kDefaultFocusType = register_type<DefaultFocus>("DefaultFocus");
+
+bool marked(const Button& b) { return b.object().get<DefaultFocus>() != nullptr; }
+
 }  // namespace
+
+void DefaultFocus::on_enable() {
+    auto& fresh = fresh_defaults();
+    if (std::find(fresh.begin(), fresh.end(), this) == fresh.end()) fresh.push_back(this);
+}
+
+void DefaultFocus::on_disable() { std::erase(fresh_defaults(), this); }
 
 void Input::steer(Vec2 d) {
     float len = d.length();
@@ -113,8 +135,24 @@ void Input::update_steering() {
 // it was on while it stays reachable, else the first in reading order (a panel that opened
 // over it takes the focus). Looked for again a little later when there is none.
 void Input::keep_focus() {
+    // A marked button shown since the last frame is looked at once: it takes the focus if a
+    // press could reach it now.
+    Button* appeared = nullptr;
+    auto& fresh = fresh_defaults();
+    for (std::size_t i = 0; i < fresh.size();) {
+        if (&fresh[i]->engine().input() != this) {
+            ++i;
+            continue;
+        }
+        if (!appeared) appeared = fresh[i]->object().get<Button>();
+        fresh.erase(fresh.begin() + static_cast<std::ptrdiff_t>(i));
+    }
     if (!keys_used_ || steering()) return;
     show_focus_ = true;
+    if (appeared && reachable(*appeared, nullptr)) {
+        set_focus(appeared);
+        return;
+    }
     if (Button* b = focus_.get(); b && reachable(*b, nullptr)) return;
     focus_ = {};
     focus_retry_ -= engine_.time.unscaled_delta;
@@ -177,11 +215,12 @@ void Input::collect_walk(const SceneObject& canvas, const SceneObject& obj, Scro
         if (ch->active()) collect_walk(canvas, *ch, scroll);
 }
 
-// The first in reading order of those in sight, else of all.
+// The screen's marked button, else the first in reading order of those in sight, else of all.
 void Input::focus_first() {
     collect_candidates();
     auto first =
         std::min_element(candidates_.begin(), candidates_.end(), [](const Candidate& a, const Candidate& b) {
+            if (bool ma = marked(*a.button), mb = marked(*b.button); ma != mb) return ma;
             if (a.in_view != b.in_view) return a.in_view;
             return a.centre.y != b.centre.y ? a.centre.y < b.centre.y : a.centre.x < b.centre.x;
         });

@@ -27,6 +27,8 @@ void Victory::reflect(TypeBuilder<Victory>& t) {
     t.field("panel_Victory", &Victory::panel_Victory);
     t.field("panel_BeforePlay", &Victory::panel_BeforePlay);
     t.field("NewRecord", &Victory::NewRecord);
+    t.field("endlessOnly", &Victory::endlessOnly);
+    t.field("campaignOnly", &Victory::campaignOnly);
     t.field("particle", &Victory::particle);
     t.field("gameManager", &Victory::gameManager);
     t.field("TextTime", &Victory::TextTime);
@@ -60,7 +62,10 @@ void Victory::on_enable() {
     const int level = run ? run->scenesValue : 0;
     bonusScore = score - 10 * (run ? run->TIME() : 0);
     totalScore = score + bonusScore;
-    if (keys::read(prefs, keys::EndLess) != 0) {
+    const bool endless = keys::read(prefs, keys::EndLess) != 0;
+    for (const ObjectRef& o : endlessOnly) set_shown(o, endless);
+    for (const ObjectRef& o : campaignOnly) set_shown(o, !endless);
+    if (endless) {
         keys::write(prefs, keys::EndLessHighScore, run ? run->Wave() : 0);
         tally::write(text_HighScore, keys::read(prefs, keys::EndLessHighScore));
         new_record_ = keys::read(prefs, keys::HighScoreEL) < totalScore;

@@ -4,6 +4,8 @@
 // coins up on its labels frame by frame and reveals Replay, Next and Back once.
 #pragma once
 
+#include <vector>
+
 #include "platform/component.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
@@ -20,6 +22,9 @@ public:
     // The "new record" mark, shown with the buttons when the total beat the best it is compared
     // with (the level's, or the endless best score); may be absent.
     ObjectRef NewRecord;
+    // What only one mode shows: the best row's caption names the level's previous best score,
+    // or in the endless mode the best wave.
+    std::vector<ObjectRef> endlessOnly, campaignOnly;
     TemplateRef particle;
     Ref<GameManagerBehavior> gameManager;
     bool TextTime = true;

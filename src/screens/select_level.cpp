@@ -5,6 +5,7 @@
 #include "audio/music_manager.h"
 #include "core/keys.h"
 #include "platform/engine.h"
+#include "platform/focus.h"
 #include "platform/prefs.h"
 #include "platform/services.h"
 #include "screens/before_play.h"
@@ -85,6 +86,11 @@ void SelectLevel::on_enable() {
             if (SceneObject* face = face_mark(j)) face->show();
     }
     mark(lastIndex);
+    // Keys and pads start on the level to play next.
+    if (lastIndex < static_cast<int>(btn_Level.size()) && btn_Level[lastIndex]) {
+        SceneObject& next = btn_Level[lastIndex]->object();
+        if (!next.get<DefaultFocus>()) next.add<DefaultFocus>();
+    }
     show_gold();
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../support/ui_fixture.h"
+#include "platform/focus.h"
 
 namespace hs {
 namespace {
@@ -113,6 +114,44 @@ TEST_F(FocusTest, APanelOpeningOverTheFocusTakesItAndATouchHidesIt) {
     frames();
     EXPECT_EQ(focused(), "A");
     EXPECT_EQ(clicks.size(), 1u);
+}
+
+// A marked button is where the focus starts instead of the first in reading order; one shown
+// later takes the focus once, and the player's own moves stand after that.
+TEST_F(FocusTest, AMarkedButtonTakesTheFocusWhenItsScreenOpensOrItAppears) {
+    button(*root, "A", {-200, 200});
+    button(*root, "B", {200, 200});
+    button(*root, "C", {-200, -200});
+    button(*root, "D", {200, -200}).object().add<DefaultFocus>();
+    Button& later = button(*root, "Later", {0, -600});
+    later.object().add<DefaultFocus>();
+    later.object().hide();
+    frames();
+    input().navigate(NavKey::Next);
+    frames();
+    EXPECT_EQ(focused(), "D") << "not A, the first in reading order";
+
+    input().navigate(NavKey::Left);
+    frames();
+    EXPECT_EQ(focused(), "C");
+    later.object().show();
+    frames();
+    EXPECT_EQ(focused(), "Later") << "shown after the screen opened, it takes the focus";
+    input().navigate(NavKey::Up);
+    frames(5);
+    EXPECT_NE(focused(), "Later") << "once only";
+
+    // Hidden, it counts for nothing; shown while keys are not in use, it waits for the first key.
+    later.object().hide();
+    input().touch_down(0, {5, 5});
+    input().touch_up(0);
+    frames();
+    later.object().show();
+    frames();
+    EXPECT_EQ(focused(), "");
+    input().navigate(NavKey::Next);
+    frames();
+    EXPECT_EQ(focused(), "D") << "of two marked, the first in reading order";
 }
 
 // A level map: ten buttons down a scroll view that shows three at a time. The focus walks

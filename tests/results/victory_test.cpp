@@ -153,6 +153,8 @@ TEST_F(VictoryTest, ACampaignWinRecordsTheBestTotalAndTheHighestLevelDone) {
         gm.time = c.T;
         at(kPanel).show();
         EXPECT_EQ(text(kBox + std::string("/HighScore")), std::to_string(c.label));
+        EXPECT_TRUE(shown(kBox + std::string("/HighScore/Caption")));
+        EXPECT_FALSE(shown(kBox + std::string("/HighScore/CaptionEL")));
         EXPECT_EQ(keys::read_high_score(prefs(), c.level), c.best_after);
         EXPECT_EQ(keys::read(prefs(), keys::TotalLevelDone), c.done_after);
         EXPECT_FALSE(shown(kBox + std::string("/NewRecord"))) << "not before the count is done";
@@ -195,6 +197,8 @@ TEST_F(VictoryTest, AnEndlessWinStoresItsWaveAndStartsTheNextRunFresh) {
     at(kPanel).show();
     EXPECT_EQ(keys::read(prefs(), keys::EndLessHighScore), 30);  // even below the stored one
     EXPECT_EQ(text(kBox + std::string("/HighScore")), "30");
+    EXPECT_TRUE(shown(kBox + std::string("/HighScore/CaptionEL"))) << "the row holds the best wave";
+    EXPECT_FALSE(shown(kBox + std::string("/HighScore/Caption")));
     EXPECT_EQ(keys::read(prefs(), keys::HighScoreEL), 9000);
     EXPECT_EQ(keys::read(prefs(), keys::SaveScore), 0);
     EXPECT_EQ(keys::read(prefs(), keys::SaveHealth), 3);

@@ -3,6 +3,7 @@
 // shop's notice over a price or a button).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -103,6 +104,48 @@ TEST(PanelLayoutTest, ControlsSharingAParentDoNotCoverOneAnother) {
         const Rect price = rect_of(child(child(ui, boost), "Price"));
         const float price_bottom = (button.y0 + button.y1) / 2 + price.y0;
         EXPECT_LT(notice.y1, price_bottom);
+    }
+}
+
+// The in-level strip: every label and the pause button inside it, none over another (the
+// endless mode adds the lives and rockets to the second row), and its lower edge above the
+// highest parked chickens and the bosses' domes, so nothing of the field hides under it.
+TEST(PanelLayoutTest, TheLevelStripHoldsItsLabelsAndClearsTheField) {
+    const json shell = read_template("LevelShell");
+    const json& canvas = child(shell, "Canvas");
+    const Rect bar = rect_of(child(canvas, "HudBar"));
+    const std::vector<std::string> campaign = {"Score", "Time", "LevelInfo", "Power", "PauseButton"};
+    const std::vector<std::string> endless = {"Score",     "Time",       "WaveEndLessInScene", "Power",
+                                              "HeartIcon1", "HeartIcon2", "HeartText",          "RocketIcon",
+                                              "RocketText", "PauseButton"};
+    for (const auto& items : {campaign, endless}) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const Rect r = rect_of(child(canvas, items[i]));
+            EXPECT_TRUE(r.x0 >= bar.x0 && r.x1 <= bar.x1 && r.y0 >= bar.y0 && r.y1 <= bar.y1)
+                << items[i] << " sticks out of the strip";
+            for (std::size_t j = i + 1; j < items.size(); ++j)
+                EXPECT_FALSE(overlap(r, rect_of(child(canvas, items[j])))) << items[i] << " and " << items[j];
+        }
+    }
+    // World units to canvas units: the camera shows 12 units over the canvas's 1920.
+    constexpr float kCanvasPerUnit = 1920.0f / 12;
+    constexpr float kTopChickenHead = 4.75f + 0.4f;  // the highest slot (y 4.75), half a chicken up
+    EXPECT_GT(bar.y0, kTopChickenHead * kCanvasPerUnit);
+    std::ifstream sprites_in(std::string(HENSTORM_SOURCE_DIR) + "/content/art/sprites.json");
+    const json sprites = json::parse(sprites_in);
+    for (const char* boss : {"Boss1", "Boss2", "Boss3", "Boss4", "Boss5", "Boss6"}) {
+        SCOPED_TRACE(boss);
+        // The highest point of its route once in (the first point is off the top, where it
+        // enters from), plus half its picture's height.
+        const json b = read_template(boss);
+        const json& route = child(b, "Path")["children"];
+        float top = route[1]["position"][1];
+        for (std::size_t i = 1; i < route.size(); ++i) top = std::max(top, route[i]["position"][1].get<float>());
+        std::string sprite;
+        for (const json& c : child(b, "Body")["components"])
+            if (c.value("type", "") == "SpriteRenderer") sprite = c["sprite"];
+        const float half_height = sprites["sprites"][sprite]["size"][1].get<float>() / 2;
+        EXPECT_GT(bar.y0, (top + half_height) * kCanvasPerUnit);
     }
 }
 

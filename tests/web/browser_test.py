@@ -560,6 +560,37 @@ def check_missing(w):
         print("missing %s: %r" % (piece, got[0]))
 
 
+# Stand-ins for the phone's vibration and screen wake lock, installed before the page's scripts
+# run, that write down what the game asks of them.
+DEVICE_SPY = """
+window.henstormBuzz = []; window.henstormWake = [];
+navigator.vibrate = pattern => { window.henstormBuzz.push(pattern); return true; };
+Object.defineProperty(navigator, 'wakeLock', {configurable: true, value: {request: kind => {
+    window.henstormWake.push(kind);
+    const lock = new EventTarget();
+    lock.release = () => { window.henstormWake.push('release'); return Promise.resolve(); };
+    return Promise.resolve(lock);
+}}});
+"""
+
+
+def check_device(w):
+    """A level keeps the phone's screen awake, and the craft's buzz reaches the phone."""
+    b = w.b
+    added = b.cdp("Page.addScriptToEvaluateOnNewDocument", source=DEVICE_SPY)["identifier"]
+    try:
+        w.open("&scene=Level1&autoplay=1")
+        w.until("Level1", lambda: w.scene() == "Level1")
+        w.until("a screen wake lock asked for", lambda: b.js("return window.henstormWake.includes('screen')"))
+        before = b.js("return window.henstormBuzz.length")
+        b.js("Module._henstorm_vibrate()")
+        buzz = b.js("return window.henstormBuzz.slice(arguments[0])", before)
+    finally:
+        b.cdp("Page.removeScriptToEvaluateOnNewDocument", identifier=added)
+    assert buzz == [400], "the craft's buzz did not reach the phone's vibration: %s" % buzz
+    print("device: wake lock in the level, vibration %s" % buzz)
+
+
 def phone(b, base, out_dir):
     w = Walk(b, base)
     check_loading(w, out_dir)
@@ -568,6 +599,7 @@ def phone(b, base, out_dir):
     check_page_gestures(w)
     for case in PHONES:
         check_layout(w, case, out_dir)
+    check_device(w)
     check_missing(w)
     print("phone passed")
 

@@ -2,6 +2,11 @@
 
 #include <SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#endif
+
 namespace hs::desktop {
 
 namespace {
@@ -17,6 +22,32 @@ SDL_Window* game_window() {
         if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
     return nullptr;
 }
+
+#ifdef __EMSCRIPTEN__
+// A phone's screen dims and locks after a while without a touch; in the browser the page asks
+// for a screen wake lock while a level plays. The browser drops the lock when the page is hidden,
+// so it is asked for again each time the page shows while it is still wanted.
+EM_JS(void, page_keep_awake, (int keep), {
+    const page = Module.henstormWake || (Module.henstormWake = {wanted: false, lock: null});
+    const ask = () => {
+        if (!page.wanted || page.lock || !navigator.wakeLock) return;
+        navigator.wakeLock.request('screen').then(lock => {
+            page.lock = lock;
+            lock.addEventListener('release', () => { page.lock = null; });
+            if (!page.wanted) lock.release();
+        }).catch(() => {});  // refused (no permission, page hidden): the screen may dim
+    };
+    if (!page.listening) {
+        page.listening = true;
+        document.addEventListener('visibilitychange', () => {
+            if (document.visibilityState === 'visible') ask();
+        });
+    }
+    page.wanted = !!keep;
+    if (keep) ask();
+    else if (page.lock) page.lock.release();
+});
+#endif
 
 }  // namespace
 
@@ -49,6 +80,13 @@ SDL_GameController* SdlDevice::controller() {
 }
 
 void SdlDevice::vibrate() {
+#ifdef __EMSCRIPTEN__
+    // A phone's browser buzzes the phone itself; elsewhere (no vibration motor) a pad may rumble.
+    if (emscripten_vibrate(static_cast<int>(kRumbleMs)) == EMSCRIPTEN_RESULT_SUCCESS) {
+        log_.info("vibrate: the page's vibration");
+        return;
+    }
+#endif
     SDL_GameController* pad = controller();
     if (!pad) {
         log_.info("vibrate (no game controller to rumble)");
@@ -65,6 +103,9 @@ void SdlDevice::vibrate() {
 void SdlDevice::set_keep_awake(bool keep) {
     if (keep == keep_awake_) return;
     keep_awake_ = keep;
+#ifdef __EMSCRIPTEN__
+    page_keep_awake(keep ? 1 : 0);
+#endif
     if (keep)
         SDL_DisableScreenSaver();
     else

@@ -156,6 +156,12 @@ EMSCRIPTEN_KEEPALIVE const char* henstorm_letterbox() {
 EMSCRIPTEN_KEEPALIVE double henstorm_game_time() { return g_probe.engine ? g_probe.engine->time.time : 0; }
 EMSCRIPTEN_KEEPALIVE double henstorm_time_scale() { return g_probe.engine ? g_probe.engine->time.time_scale : 0; }
 
+// The device's buzz, as a hit on the craft gives it when vibration is on.
+EMSCRIPTEN_KEEPALIVE void henstorm_vibrate() {
+    if (g_probe.engine)
+        if (hs::Device* device = g_probe.engine->services().device.get()) device->vibrate();
+}
+
 // Frames presented so far.
 EMSCRIPTEN_KEEPALIVE long henstorm_frames() { return g_probe.frames; }
 

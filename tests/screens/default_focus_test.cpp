@@ -1,0 +1,80 @@
+// Where keys and pads start on each screen: on its obvious next step, not on its first button
+// in reading order (the coins button of the map and the shop, the victory's share button).
+#include <functional>
+#include <string>
+
+#include "core/game_manager_behavior.h"
+#include "platform/input.h"
+#include "shell_fixture.h"
+
+namespace hs::testing {
+namespace {
+
+class DefaultFocusTest : public ShellTest {
+public:  // for the cases' steps
+    using ShellTest::at;
+    Input& input() { return engine().input(); }
+    std::string focused() {
+        Button* b = input().focused();
+        return b ? b->object().path() : "";
+    }
+    GameManagerBehavior& run_state() { return comp<GameManagerBehavior>("GameManager"); }
+};
+
+TEST_F(DefaultFocusTest, EachScreenStartsOnItsNextStep) {
+    struct Case {
+        const char* screen;
+        const char* script;                       // driver commands that open it
+        std::function<void(DefaultFocusTest&)> then;  // and what the game does after them
+        const char* focus;                        // where the ring starts
+    };
+    const Case cases[] = {
+        {"main menu", "load Main; frames 2", nullptr, "Canvas/MainContent/btn_Start"},
+        {"exit prompt", "load Main; frames 2; tap Canvas/MainContent/btn_Exit", nullptr, "Canvas/panel_Exit/btn_No"},
+        {"map", "pref TotalLevelDone int 3; load Map_Level; frames 2", nullptr, "Canvas/Scroll/Path/Levels/Level4"},
+        {"map of a new player", "pref TotalLevelDone int 0; load Map_Level; frames 2", nullptr,
+         "Canvas/Scroll/Path/Levels/Level1"},
+        {"shop", "load Map_Level; frames 2; tap Canvas/Scroll/Path/Levels/Level1", nullptr,
+         "Canvas/panelStart/UI/Start"},
+        {"pause", "load Level1; frames 30", [](DefaultFocusTest& t) { t.input().shortcut("pause"); },
+         "GameManager/Canvas/Pause/Box/Resume"},
+        {"victory", "load Level1; frames 30",
+         [](DefaultFocusTest& t) {
+             t.run_state().gameOver = true;
+             t.at("GameManager/Canvas/Victory").show();
+         },
+         "GameManager/Canvas/Victory/Box/Next"},
+        {"defeat", "load Level1; frames 30",
+         [](DefaultFocusTest& t) {
+             t.at("GameManager/Player_ingame").hide();
+             t.run_state().Defeat();
+         },
+         "GameManager/Canvas/Defeat/Box/Replay"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        input().navigate(NavKey::Next);  // the player is on keys before the screen opens
+        run(c.script);
+        if (c.then) c.then(*this);
+        // Result screens reveal their buttons after the count.
+        run(std::string("until shown ") + c.focus + " 30; frames 2");
+        EXPECT_EQ(focused(), c.focus);
+    }
+}
+
+TEST_F(DefaultFocusTest, OnceTheVictoryButtonsAreUpThePlayersMovesStand) {
+    input().navigate(NavKey::Next);
+    run("load Level1; frames 30");
+    run_state().gameOver = true;
+    at("GameManager/Canvas/Victory").show();
+    run("frames 2");
+    EXPECT_EQ(focused(), "GameManager/Canvas/Victory/Box/Share") << "the only button during the count";
+    run("until shown GameManager/Canvas/Victory/Box/Next 30; frames 2");
+    ASSERT_EQ(focused(), "GameManager/Canvas/Victory/Box/Next");
+    input().navigate(NavKey::Left);
+    run("frames 30");
+    EXPECT_EQ(focused(), "GameManager/Canvas/Victory/Box/Replay");
+}
+
+}  // namespace
+}  // namespace hs::testing
