@@ -24,6 +24,18 @@ TEST(Resample, SameRateAtPitchOneIsAnExactStereoCopy) {
     }
 }
 
+TEST(Resample, MonoHoldsTheStereoLeftChannelInHalfTheSamples) {
+    std::vector<int16_t> in = ramp(900), mono, stereo;
+    for (float pitch : {1.0f, 0.73f, 1.6f}) {
+        SCOPED_TRACE(pitch);
+        to_device(in, 22050, 44100, pitch, true, 1, mono);
+        to_device(in, 22050, 44100, pitch, true, 2, stereo);
+        ASSERT_EQ(stereo.size(), 2 * mono.size());
+        ASSERT_GT(mono.size(), 0u);
+        for (std::size_t i = 0; i < mono.size(); ++i) ASSERT_EQ(mono[i], stereo[2 * i]) << i;
+    }
+}
+
 TEST(Resample, PitchChangesLengthLikeASpedUpRecord) {
     struct Case {
         int src, dst;

@@ -261,11 +261,17 @@ TEST_F(TextCacheTest, ACountingLabelsNumbersGoSoonWhileLastingAndPreparedTextsSt
     for (int n = 0; n < 300; ++n) {
         ASSERT_NE(text->get("分数", 23, 0, 0).texture, nullptr);  // drawn every frame
         ASSERT_NE(text->get(std::to_string(n * 37), 25, 190, 2).texture, nullptr);  // a new number each frame
-        if (n == 60) text->get("胜利", 48, 0, 1);  // the panel shows: its title is ready
         text->end_frame();
     }
     EXPECT_LE(text->size(), 8u);  // not one texture per number shown
-    EXPECT_EQ(text->made(), made + 301);  // the caption and the title were laid out once
+    EXPECT_EQ(text->made(), made + 301);
+    text->get("胜利", 48, 0, 1);  // the panel shows, long after: its title is ready
+    EXPECT_EQ(text->made(), made + 301);
+
+    text->unpin_all();  // the next scene is being prepared: the title ages as any other
+    for (int i = 0; i < 240; ++i) text->end_frame();
+    text->get("胜利", 48, 0, 1);
+    EXPECT_EQ(text->made(), made + 302);
 }
 
 TEST_F(TextCacheTest, FontSizesNoLongerInUseAreClosed) {

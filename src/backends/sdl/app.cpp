@@ -319,6 +319,7 @@ bool App::start() {
         const SceneObject* first = roots.empty() ? nullptr : roots.front();
         if (first != preparing_) {
             art_->unpin_all();
+            text_->unpin_all();
             preparing_ = first;
         }
         return drawer_->prepare(*engine_, roots);

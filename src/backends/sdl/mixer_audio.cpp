@@ -30,7 +30,10 @@ MixerAudio::MixerAudio() {
             slots_.resize(static_cast<std::size_t>(Mix_AllocateChannels(kFirstSlots)));
             int freq = 0, channels = 0;
             Uint16 format = 0;
-            if (Mix_QuerySpec(&freq, &format, &channels)) rate_ = freq;
+            if (Mix_QuerySpec(&freq, &format, &channels)) {
+                rate_ = freq;
+                device_channels_ = channels;
+            }
         }
         open_ok_ = ok;
     };
@@ -82,7 +85,8 @@ MixerAudio::~MixerAudio() {
 bool MixerAudio::open_device() {
     auto try_open = [] {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-        if (Mix_OpenAudioDevice(kDeviceRate, AUDIO_S16SYS, 2, 1024, nullptr, 0) == 0) return true;
+        // Mono: every sound is mono and centred, and each clip's buffers take half the memory.
+        if (Mix_OpenAudioDevice(kDeviceRate, AUDIO_S16SYS, 1, 1024, nullptr, 0) == 0) return true;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     };
@@ -256,7 +260,7 @@ Mix_Chunk* MixerAudio::chunk_for(Clip& clip, float pitch) {
     Version v;
     v.bucket = bucket;
     v.used = serial_;
-    to_stereo(clip.samples, clip.rate, rate_, bucket / 100.0f, clip.loop, v.pcm);
+    to_device(clip.samples, clip.rate, rate_, bucket / 100.0f, clip.loop, device_channels_, v.pcm);
     v.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(v.pcm.data()),
                                 static_cast<Uint32>(v.pcm.size() * sizeof(int16_t)));
     if (!v.chunk) return nullptr;

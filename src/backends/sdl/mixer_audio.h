@@ -1,6 +1,6 @@
 // The desktop sound backend on SDL2_mixer. Every engine channel borrows mixer channels as it
 // plays: one for its clip, one per layered one-shot. Clips are converted once to the device's
-// format (stereo, 16-bit, 44.1 kHz) and again per pitch bucket when a pitch is asked for.
+// format (mono, 16-bit, 44.1 kHz) and again per pitch bucket when a pitch is asked for.
 // Long clips (the music) are not held in memory: they play streamed from their cache file.
 // When no sound device opens, the game says so once and mixes into SDL's dummy driver, so
 // timing (is_playing) behaves the same as with sound.
@@ -66,7 +66,7 @@ public:
 private:
     struct Version {
         int bucket = 100;            // pitch in hundredths
-        std::vector<int16_t> pcm;    // interleaved stereo at the device rate
+        std::vector<int16_t> pcm;    // the device's channels at its rate
         Mix_Chunk* chunk = nullptr;  // points into pcm
         uint64_t used = 0;           // last use, for eviction
     };
@@ -119,6 +119,7 @@ private:
     bool mixing_ = false;   // the mixer is open (real device or dummy driver)
     bool audible_ = false;
     int rate_ = 44100;
+    int device_channels_ = 1;  // as the device was opened
     bool paused_ = false;
     uint64_t serial_ = 0;
     int next_slot_ = 0;

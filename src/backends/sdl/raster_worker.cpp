@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace hs::sdl {
 
@@ -16,6 +17,19 @@ void mirror_surface(SDL_Surface* s, bool flip_x, bool flip_y) {
     if (flip_y)
         for (int y = 0; y < s->h / 2; ++y) std::swap_ranges(row(y), row(y) + s->w, row(s->h - 1 - y));
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+}
+
+SDL_Surface* fit_surface(SDL_Surface* s, int w, int h) {
+    if (!s || w <= 0 || h <= 0 || (std::abs(s->w - w) <= 1 && std::abs(s->h - h) <= 1)) return s;
+    SDL_Surface* fitted = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, s->format->format);
+    if (!fitted) return s;
+    SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+    if (SDL_SoftStretchLinear(s, nullptr, fitted, nullptr) != 0) {
+        SDL_FreeSurface(fitted);
+        return s;
+    }
+    SDL_FreeSurface(s);
+    return fitted;
 }
 
 namespace {
@@ -79,7 +93,8 @@ void RasterWorker::run() {
         ++in_hand_;
         const uint64_t generation = generation_;
         lock.unlock();
-        SDL_Surface* s = rasterise_svg(job.svg, job.w, job.h, job.grey, job.flip_x, job.flip_y);
+        SDL_Surface* s =
+            fit_surface(rasterise_svg(job.svg, job.w, job.h, job.grey, job.flip_x, job.flip_y), job.fit_w, job.fit_h);
         lock.lock();
         --in_hand_;
         if (generation == generation_)
@@ -97,7 +112,8 @@ void RasterWorker::take(std::vector<Done>& out) {
     while (!jobs_.empty()) {
         Job job = std::move(jobs_.front());
         jobs_.pop_front();
-        done_.push_back({job.key, rasterise_svg(job.svg, job.w, job.h, job.grey, job.flip_x, job.flip_y)});
+        done_.push_back({job.key, fit_surface(rasterise_svg(job.svg, job.w, job.h, job.grey, job.flip_x, job.flip_y),
+                                              job.fit_w, job.fit_h)});
         if (SDL_GetTicks64() >= until) break;
     }
 #endif

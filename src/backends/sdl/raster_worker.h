@@ -17,6 +17,9 @@ namespace hs::sdl {
 // The SVG at w x h pixels (either 0: keep the art's proportions), greyed and mirrored as
 // asked; nullptr when it cannot be rasterised. Safe on any thread.
 SDL_Surface* rasterise_svg(const std::string& svg, int w, int h, bool grey, bool flip_x, bool flip_y);
+// The surface stretched to w x h (smoothly), when it is more than a pixel off that size and
+// both are given; else the surface itself. Frees the one it replaces.
+SDL_Surface* fit_surface(SDL_Surface* s, int w, int h);
 // Mirrors a 32-bit surface in place, left to right and/or top to bottom.
 void mirror_surface(SDL_Surface* s, bool flip_x, bool flip_y);
 
@@ -27,6 +30,7 @@ public:
         std::string svg;  // a copy: the art may change while the job waits
         int w = 0, h = 0;
         bool grey = false, flip_x = false, flip_y = false;
+        int fit_w = 0, fit_h = 0;  // then stretched to this size (fit_surface)
     };
     struct Done {
         uint64_t key = 0;

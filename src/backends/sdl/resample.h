@@ -1,5 +1,5 @@
-// Sample conversion for the mixer: a mono 16-bit clip, played at a pitch, becomes interleaved
-// stereo 16-bit at the device's rate. Pitch works the way a record speeds up: higher and
+// Sample conversion for the mixer: a mono 16-bit clip, played at a pitch, becomes 16-bit at
+// the device's rate, mono or interleaved stereo. Pitch works the way a record speeds up: higher and
 // shorter. Pure code with no SDL, so the tests reach it directly.
 #pragma once
 
@@ -28,11 +28,13 @@ inline std::size_t converted_frames(std::size_t samples, int src_rate, int dst_r
 
 // Linear interpolation; a looping clip reads its start after its end, so the seam stays
 // smooth when it repeats; a one-shot holds its last sample. Same rate at pitch 1 is an
-// exact copy. `out` is resized to 2 * frames.
-inline void to_stereo(std::span<const int16_t> in, int src_rate, int dst_rate, float pitch, bool loop,
-                      std::vector<int16_t>& out) {
+// exact copy. `out` is resized to channels * frames (channels 1 or 2, each frame's sample
+// in every channel).
+inline void to_device(std::span<const int16_t> in, int src_rate, int dst_rate, float pitch, bool loop,
+                      int channels, std::vector<int16_t>& out) {
+    const std::size_t per = channels == 1 ? 1 : 2;
     std::size_t frames = converted_frames(in.size(), src_rate, dst_rate, pitch);
-    out.resize(frames * 2);
+    out.resize(frames * per);
     if (frames == 0) return;
     double step = static_cast<double>(src_rate) * pitch / dst_rate;
     std::size_t n = in.size();
@@ -49,8 +51,13 @@ inline void to_stereo(std::span<const int16_t> in, int src_rate, int dst_rate, f
             double s = in[a] + (in[b] - in[a]) * t;
             v = static_cast<int16_t>(std::lround(std::clamp(s, -32768.0, 32767.0)));
         }
-        out[2 * i] = out[2 * i + 1] = v;
+        for (std::size_t c = 0; c < per; ++c) out[per * i + c] = v;
     }
+}
+
+inline void to_stereo(std::span<const int16_t> in, int src_rate, int dst_rate, float pitch, bool loop,
+                      std::vector<int16_t>& out) {
+    to_device(in, src_rate, dst_rate, pitch, loop, 2, out);
 }
 
 }  // namespace hs::sdl

@@ -122,10 +122,12 @@ SpriteArt::Key SpriteArt::key_of(const SpriteInfo& sprite, float w, float h, boo
     const float side = k.by_width ? w : h;
     exact = exact || sprite.exact;
     k.bucket = exact ? std::clamp(static_cast<int>(std::lround(side)), 1, (1 << 20) - 1) : raster_bucket(side);
-    k.value = (static_cast<uint64_t>(sprite.id) << 25) | (static_cast<uint64_t>(exact) << 24) |
-              (static_cast<uint64_t>(k.by_width) << 23) | (static_cast<uint64_t>(grey) << 22) |
-              (static_cast<uint64_t>(flip_y) << 21) | (static_cast<uint64_t>(flip_x) << 20) |
-              static_cast<uint64_t>(k.bucket);
+    // Exact art is stretched to the other side too, once, when its box has other proportions.
+    if (exact) k.other = std::clamp(static_cast<int>(std::lround(k.by_width ? h : w)), 0, (1 << 19) - 1);
+    k.value = (static_cast<uint64_t>(sprite.id) << 44) | (static_cast<uint64_t>(exact) << 43) |
+              (static_cast<uint64_t>(k.by_width) << 42) | (static_cast<uint64_t>(grey) << 41) |
+              (static_cast<uint64_t>(flip_y) << 40) | (static_cast<uint64_t>(flip_x) << 39) |
+              (static_cast<uint64_t>(k.other) << 20) | static_cast<uint64_t>(k.bucket);
     return k;
 }
 
@@ -200,7 +202,7 @@ SpriteArt::Texture SpriteArt::texture(const SpriteInfo& sprite, float w, float h
         // Any rasterisation of this sprite will do for now: the largest one.
         Entry* best = nullptr;
         for (auto& [k, e] : cache_)
-            if ((k >> 25) == static_cast<uint64_t>(sprite.id) && ((k >> 22) & 1) == grey &&
+            if ((k >> 44) == static_cast<uint64_t>(sprite.id) && ((k >> 41) & 1) == grey &&
                 (!best || e.tex.w > best->tex.w))
                 best = &e;
         if (best) {
@@ -215,8 +217,8 @@ SpriteArt::Texture SpriteArt::texture(const SpriteInfo& sprite, float w, float h
     const bool varying = last_exact_[id] != 0 && frame_ + 1 - last_exact_[id] < kSettleFrames;
     const Key& key = varying ? bucketed : exact;
     if (!varying) last_exact_[id] = frame_ + 1;
-    Texture t =
-        rasterise(sprite, key.by_width ? key.bucket : 0, key.by_width ? 0 : key.bucket, grey, flip_x, flip_y);
+    Texture t = rasterise(sprite, key.by_width ? key.bucket : 0, key.by_width ? 0 : key.bucket, grey, flip_x,
+                          flip_y, key.by_width ? key.bucket : key.other, key.by_width ? key.other : key.bucket);
     cache_.emplace(key.value, Entry{t, frame_, false});
     bytes_ += bytes_of(t);
     keep_to_budget();
@@ -224,23 +226,24 @@ SpriteArt::Texture SpriteArt::texture(const SpriteInfo& sprite, float w, float h
 }
 
 SpriteArt::Texture SpriteArt::rasterise(const SpriteInfo& sprite, int w, int h, bool grey, bool flip_x,
-                                        bool flip_y) {
+                                        bool flip_y, int fit_w, int fit_h) {
     // The art just rasterised at this size, for a mirrored copy of it (the scrolling
     // backdrop's second tile) made from its pixels instead of from the SVG again.
-    const uint64_t base = (static_cast<uint64_t>(sprite.id) << 32) ^ (static_cast<uint64_t>(w) << 16) ^
-                          static_cast<uint64_t>(h) ^ (grey ? 1ull << 63 : 0);
+    const Recent want{sprite.id, w, h, fit_w, fit_h, grey};
     SDL_Surface* s = nullptr;
-    if (recent_.surface && recent_.base == base) {
+    if (recent_.surface && recent_.same(want)) {
         s = SDL_DuplicateSurface(recent_.surface);
     } else {
         ++made_;
-        s = rasterise_svg(sprite.svg, w, h, grey, false, false);
+        s = fit_surface(rasterise_svg(sprite.svg, w, h, grey, false, false), fit_w, fit_h);
         if (!s) {
             HS_WARN("art: cannot rasterise '%s': %s", sprite.name.c_str(), SDL_GetError());
             return {};
         }
         if (recent_.surface) SDL_FreeSurface(recent_.surface);
-        recent_ = {base, SDL_DuplicateSurface(s), frame_};
+        recent_ = want;
+        recent_.surface = SDL_DuplicateSurface(s);
+        recent_.frame = frame_;
     }
     if (!s) return {};
     if (flip_x || flip_y) mirror_surface(s, flip_x, flip_y);
@@ -272,8 +275,11 @@ void SpriteArt::prepare(const SpriteInfo& sprite, float w, float h, bool grey, b
     }
     if (keeping_) keep_.insert(key.value);
     if (!queued_.insert(key.value).second) return;
-    worker_.push({key.value, sprite.svg, key.by_width ? key.bucket : 0, key.by_width ? 0 : key.bucket, grey, flip_x,
-                  flip_y});
+    RasterWorker::Job job{key.value, sprite.svg, key.by_width ? key.bucket : 0, key.by_width ? 0 : key.bucket, grey,
+                          flip_x, flip_y};
+    job.fit_w = key.by_width ? key.bucket : key.other;
+    job.fit_h = key.by_width ? key.other : key.bucket;
+    worker_.push(std::move(job));
 }
 
 bool SpriteArt::finish_prepared() {
@@ -292,6 +298,8 @@ bool SpriteArt::finish_prepared() {
         it->second.pinned = true;
         it->second.kept = it->second.kept || keep_.erase(d.key) > 0;
     }
+    // Art of the scene before, no longer drawn, makes room for the scene being prepared.
+    if (!done_.empty()) keep_to_budget();
     done_.clear();
     return worker_.pending() > 0;
 }

@@ -118,9 +118,11 @@ private:
         uint64_t value = 0;
         bool by_width = true;
         int bucket = 0;
+        int other = 0;  // exact keys: the other side's size, 0 for the art's own proportions
     };
     static Key key_of(const SpriteInfo& sprite, float w, float h, bool grey, bool flip_x, bool flip_y, bool exact);
-    Texture rasterise(const SpriteInfo& sprite, int w, int h, bool grey, bool flip_x = false, bool flip_y = false);
+    Texture rasterise(const SpriteInfo& sprite, int w, int h, bool grey, bool flip_x, bool flip_y, int fit_w,
+                      int fit_h);
     Texture to_texture(SDL_Surface* s);
     void keep_to_budget();
     void make_plain_textures();
@@ -139,9 +141,13 @@ private:
     std::size_t made_ = 0;
     std::size_t bytes_ = 0;  // the cache's pixels
     struct Recent {
-        uint64_t base = 0;  // sprite, size and grey, mirroring aside
+        int id = -1, w = 0, h = 0, fit_w = 0, fit_h = 0;  // sprite, size and grey, mirroring aside
+        bool grey = false;
         SDL_Surface* surface = nullptr;
         uint64_t frame = 0;
+        bool same(const Recent& o) const {
+            return id == o.id && w == o.w && h == o.h && fit_w == o.fit_w && fit_h == o.fit_h && grey == o.grey;
+        }
     } recent_;
     RasterWorker worker_;
     std::unordered_set<uint64_t> queued_;  // keys pushed to the worker and not back yet

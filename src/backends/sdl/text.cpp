@@ -163,6 +163,10 @@ void TextCache::prepare(std::string_view text, int px, int wrap_px, int align) {
     }
 }
 
+void TextCache::unpin_all() {
+    for (auto& [k, e] : entries_) e.ahead = false;
+}
+
 void TextCache::release(std::unordered_multimap<uint64_t, Entry>::iterator it) {
     if (it->second.r.texture) SDL_DestroyTexture(it->second.r.texture);
     entries_.erase(it);
@@ -213,7 +217,7 @@ void TextCache::end_frame() {
     close_unused_fonts();
     uint64_t keep = entries_.size() >= kMaxEntries ? 2 : kKeepFrames;
     for (auto it = entries_.begin(); it != entries_.end();) {
-        if (frame_ - it->second.used > keep) {
+        if (frame_ - it->second.used > keep && (!it->second.ahead || keep != kKeepFrames)) {
             std::erase_if(young_, [&](const auto& y) { return y.second == &it->second; });
             if (it->second.r.texture) SDL_DestroyTexture(it->second.r.texture);
             it = entries_.erase(it);

@@ -35,8 +35,10 @@ public:
     // The text at a pixel size, wrapped to wrap_px (0: only at line breaks), its lines
     // aligned 0 left, 1 centre, 2 right. Empty text gives no texture.
     Rendered get(std::string_view text, int px, int wrap_px, int align);
-    // get() ahead of need (a scene being loaded): the text is not taken for a passing one.
+    // get() ahead of need (a scene being loaded): the text is kept, however long unused, until
+    // unpin_all() (the next scene is being prepared).
     void prepare(std::string_view text, int px, int wrap_px, int align);
+    void unpin_all();
     // Whether get() would answer from the cache, with the font at that size open.
     bool has(std::string_view text, int px, int wrap_px, int align) const;
     // Ends a frame: textures unused for a while are released, so a counting label that
