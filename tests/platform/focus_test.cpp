@@ -1,5 +1,7 @@
 // Keys and pads through the engine's input: the steering touch, the focus among reachable
 // buttons, submit, and shortcuts.
+#include "platform/focus.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "../support/ui_fixture.h"
-#include "platform/focus.h"
 
 namespace hs {
 namespace {

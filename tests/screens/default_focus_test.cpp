@@ -24,14 +24,16 @@ public:  // for the cases' steps
 TEST_F(DefaultFocusTest, EachScreenStartsOnItsNextStep) {
     struct Case {
         const char* screen;
-        const char* script;                       // driver commands that open it
+        const char* script;                           // driver commands that open it
         std::function<void(DefaultFocusTest&)> then;  // and what the game does after them
-        const char* focus;                        // where the ring starts
+        const char* focus;                            // where the ring starts
     };
     const Case cases[] = {
         {"main menu", "load Main; frames 2", nullptr, "Canvas/MainContent/btn_Start"},
-        {"exit prompt", "load Main; frames 2; tap Canvas/MainContent/btn_Exit", nullptr, "Canvas/panel_Exit/btn_No"},
-        {"map", "pref TotalLevelDone int 3; load Map_Level; frames 2", nullptr, "Canvas/Scroll/Path/Levels/Level4"},
+        {"exit prompt", "load Main; frames 2; tap Canvas/MainContent/btn_Exit", nullptr,
+         "Canvas/panel_Exit/btn_No"},
+        {"map", "pref TotalLevelDone int 3; load Map_Level; frames 2", nullptr,
+         "Canvas/Scroll/Path/Levels/Level4"},
         {"map of a new player", "pref TotalLevelDone int 0; load Map_Level; frames 2", nullptr,
          "Canvas/Scroll/Path/Levels/Level1"},
         {"shop", "load Map_Level; frames 2; tap Canvas/Scroll/Path/Levels/Level1", nullptr,

@@ -115,7 +115,7 @@ TEST(PanelLayoutTest, TheLevelStripHoldsItsLabelsAndClearsTheField) {
     const json& canvas = child(shell, "Canvas");
     const Rect bar = rect_of(child(canvas, "HudBar"));
     const std::vector<std::string> campaign = {"Score", "Time", "LevelInfo", "Power", "PauseButton"};
-    const std::vector<std::string> endless = {"Score",     "Time",       "WaveEndLessInScene", "Power",
+    const std::vector<std::string> endless = {"Score",      "Time",       "WaveEndLessInScene", "Power",
                                               "HeartIcon1", "HeartIcon2", "HeartText",          "RocketIcon",
                                               "RocketText", "PauseButton"};
     for (const auto& items : {campaign, endless}) {
@@ -140,7 +140,8 @@ TEST(PanelLayoutTest, TheLevelStripHoldsItsLabelsAndClearsTheField) {
         const json b = read_template(boss);
         const json& route = child(b, "Path")["children"];
         float top = route[1]["position"][1];
-        for (std::size_t i = 1; i < route.size(); ++i) top = std::max(top, route[i]["position"][1].get<float>());
+        for (std::size_t i = 1; i < route.size(); ++i)
+            top = std::max(top, route[i]["position"][1].get<float>());
         std::string sprite;
         for (const json& c : child(b, "Body")["components"])
             if (c.value("type", "") == "SpriteRenderer") sprite = c["sprite"];
