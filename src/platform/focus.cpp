@@ -52,6 +52,9 @@ const TypeInfo& kDefaultFocusType = register_type<DefaultFocus>("DefaultFocus");
 
 bool marked(const Button& b) { return b.object().get<DefaultFocus>() != nullptr; }
 
+// Panels open over panels only a few deep; older openers than this are dropped.
+constexpr std::size_t kMaxOpeners = 8;
+
 }  // namespace
 
 void DefaultFocus::on_enable() {
@@ -132,7 +135,8 @@ void Input::update_steering() {
 }
 
 // Once keys are in use and nothing is steered, some reachable button holds the focus: the one
-// it was on while it stays reachable, else the first in reading order (a panel that opened
+// it was on while it stays reachable; when a panel closes, the button that was focused when it
+// opened; else the screen's marked button or the first in reading order (a panel that opened
 // over it takes the focus). Looked for again a little later when there is none.
 void Input::keep_focus() {
     // A marked button shown since the last frame is looked at once: it takes the focus if a
@@ -149,16 +153,49 @@ void Input::keep_focus() {
     }
     if (!keys_used_ || steering()) return;
     show_focus_ = true;
+    bool kept = focus_.get() && reachable(*focus_.get(), nullptr);
+    if (!kept) {
+        Button* lost = focus_.get();
+        focus_ = {};
+        if (lost) {
+            if (return_to_opener()) return;  // a panel closed: back to the button that opened it
+            remember_opener(*lost);          // a panel opened over it or in its place
+        }
+    }
     if (appeared && reachable(*appeared, nullptr)) {
         set_focus(appeared);
         return;
     }
-    if (Button* b = focus_.get(); b && reachable(*b, nullptr)) return;
-    focus_ = {};
+    if (kept) return;
     focus_retry_ -= engine_.time.unscaled_delta;
     if (focus_retry_ > 0) return;
+    if (return_to_opener()) return;  // a panel that fades out uncovers its opener late
     focus_first();
     if (!focus_) focus_retry_ = 0.25f;
+}
+
+// The focus left a button that is still there to press: covered by a panel that opened over
+// it, or hidden by the panel it just opened (a settings page that takes the menu's place).
+void Input::remember_opener(Button& b) {
+    if (!b.interactable || (!b.object().active() && pressed_.get() != &b)) return;
+    if (!openers_.empty() && openers_.back().get() == &b) return;
+    if (openers_.size() >= kMaxOpeners) openers_.erase(openers_.begin());  // oldest, long forgotten
+    openers_.push_back(&b);
+}
+
+// The latest remembered opener a press could reach again takes the focus, and the ones above
+// it, whose panels have closed too, are forgotten. One still covered or hidden waits (its
+// panel is still open); a destroyed one is dropped.
+bool Input::return_to_opener() {
+    std::erase_if(openers_, [](const Ref<Button>& r) { return r.get() == nullptr; });
+    for (std::size_t i = openers_.size(); i-- > 0;) {
+        Button* b = openers_[i].get();
+        if (!reachable(*b, nullptr)) continue;
+        openers_.erase(openers_.begin() + static_cast<std::ptrdiff_t>(i), openers_.end());
+        set_focus(b);
+        return true;
+    }
+    return false;
 }
 
 // The centre of a control's rectangle on the screen.
@@ -289,6 +326,7 @@ void Input::move_focus(NavKey key) {
 void Input::do_submit() {
     Button* b = focus_.get();
     if (b && show_focus_ && reachable(*b, nullptr)) {
+        pressed_ = b;
         b->click();
         return;
     }

@@ -181,6 +181,8 @@ private:
     void set_focus(Button* b);
     void move_focus(NavKey key);
     void focus_first();
+    void remember_opener(Button& b);
+    bool return_to_opener();
     void do_submit();
     Button* shortcut_button(std::string_view name);
 
@@ -204,6 +206,8 @@ private:
     bool show_focus_ = false;  // the focus ring is wanted (not hidden by steering)
     float focus_retry_ = 0;    // seconds until looking again for a button to focus
     Ref<Button> focus_;
+    Ref<Button> pressed_;                      // the button submit last clicked
+    std::vector<Ref<Button>> openers_;         // buttons that opened the panels now open, the last on top
     std::vector<Candidate> candidates_;        // scratch, reused
     std::vector<std::string> shortcuts_;       // names of queued shortcut events, in order
 };

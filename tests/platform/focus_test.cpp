@@ -155,6 +155,46 @@ TEST_F(FocusTest, AMarkedButtonTakesTheFocusWhenItsScreenOpensOrItAppears) {
     EXPECT_EQ(focused(), "D") << "of two marked, the first in reading order";
 }
 
+// Closing a panel gives the focus back to the button it covered, a panel over a panel too;
+// an opener hidden meanwhile gives way to the screen's marked button.
+TEST_F(FocusTest, AClosedPanelGivesTheFocusBackToTheButtonItCovered) {
+    grid();
+    engine->find("B")->add<DefaultFocus>();
+    auto panel = [&](int order, const char* name) -> SceneObject& {
+        SceneObject& top = canvas(order);
+        SceneObject& p = engine->create(std::string(name) + "Panel", &top);
+        p.add<UIRect>()->size = {kCanvasWidth, kCanvasHeight};
+        p.add<Image>()->raycastTarget = true;
+        button(p, name, {0, 0});
+        top.hide();
+        return top;
+    };
+    SceneObject& first = panel(10, "First");
+    SceneObject& second = panel(20, "Second");
+    frames();
+    input().navigate(NavKey::Next);
+    input().navigate(NavKey::Down);
+    frames();
+    ASSERT_EQ(focused(), "D");
+
+    struct Step {
+        SceneObject* show;
+        SceneObject* hide;
+        const char* to;
+    };
+    const Step steps[] = {{&first, nullptr, "First"},  {&second, nullptr, "Second"},
+                          {nullptr, &second, "First"}, {nullptr, &first, "D"},
+                          {&first, nullptr, "First"},  {nullptr, engine->find("D"), "First"},
+                          {nullptr, &first, "B"}};
+    for (const Step& s : steps) {
+        if (s.show) s.show->show();
+        if (s.hide) s.hide->hide();
+        frames();
+        EXPECT_EQ(focused(), s.to) << "after " << (s.show ? "showing " : "hiding ")
+                                   << (s.show ? s.show : s.hide)->name();
+    }
+}
+
 // A level map: ten buttons down a scroll view that shows three at a time. The focus walks
 // through all of them, each scrolled into sight as it takes the focus.
 TEST_F(FocusTest, ButtonsScrolledAwayAreBroughtIntoViewByTheFocus) {

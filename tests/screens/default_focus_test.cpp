@@ -19,6 +19,14 @@ public:  // for the cases' steps
         return b ? b->object().path() : "";
     }
     GameManagerBehavior& run_state() { return comp<GameManagerBehavior>("GameManager"); }
+    // Tabs through the screen until the ring is on the button.
+    bool focus_on(const std::string& path) {
+        for (int i = 0; i < 40 && focused() != path; ++i) {
+            input().navigate(NavKey::Next);
+            run("frames 1");
+        }
+        return focused() == path;
+    }
 };
 
 TEST_F(DefaultFocusTest, EachScreenStartsOnItsNextStep) {
@@ -76,6 +84,46 @@ TEST_F(DefaultFocusTest, OnceTheVictoryButtonsAreUpThePlayersMovesStand) {
     input().navigate(NavKey::Left);
     run("frames 30");
     EXPECT_EQ(focused(), "GameManager/Canvas/Victory/Box/Replay");
+}
+
+// Closing a panel with keys puts the ring back on the button that opened it while that button
+// is still shown; one hidden with its screen under the panel gives way to the screen's marker.
+TEST_F(DefaultFocusTest, AClosedPanelGivesTheFocusBackToItsOpener) {
+    struct Case {
+        const char* panel;
+        const char* script;  // driver commands that open the screen under it
+        bool pause;          // and the pause key after them
+        const char* opener;
+        const char* closer;  // the panel's button that closes it
+        const char* focus;   // where the ring lands after
+    };
+    const Case cases[] = {
+        {"settings", "load Main; frames 2", false, "Canvas/MainContent/btn_Setting",
+         "Canvas/panel_Setting/btn_ExitSetting", "Canvas/MainContent/btn_Setting"},
+        {"exit prompt", "load Main; frames 2", false, "Canvas/MainContent/btn_Exit", "Canvas/panel_Exit/btn_No",
+         "Canvas/MainContent/btn_Exit"},
+        {"map shop", "pref TotalLevelDone int 3; load Map_Level; frames 2", false, "Canvas/Scroll/Path/Levels/Level2",
+         "Canvas/panelStart/UI/Back", "Canvas/Scroll/Path/Levels/Level2"},
+        {"pause shop", "load Level1; frames 30", true, "GameManager/Canvas/Pause/Box/Shopping",
+         "GameManager/Canvas/ShopPause/UI/Back", "GameManager/Canvas/Pause/Box/Shopping"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panel);
+        input().navigate(NavKey::Next);
+        run(c.script);
+        if (c.pause) {
+            input().shortcut("pause");
+            run("frames 2");
+        }
+        ASSERT_TRUE(focus_on(c.opener));
+        input().submit();
+        run("frames 5");
+        ASSERT_NE(focused(), c.opener) << "the panel takes the focus";
+        ASSERT_TRUE(focus_on(c.closer));
+        input().submit();
+        run("frames 5");
+        EXPECT_EQ(focused(), c.focus);
+    }
 }
 
 }  // namespace
