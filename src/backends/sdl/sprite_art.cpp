@@ -44,7 +44,13 @@ Vec2 pair_of(const nlohmann::json& j, Vec2 def) {
 
 }  // namespace
 
-SpriteArt::SpriteArt(SDL_Renderer* renderer) : renderer_(renderer) { make_plain_textures(); }
+SpriteArt::SpriteArt(SDL_Renderer* renderer) : renderer_(renderer) {
+    make_plain_textures();
+    // A GPU tints for free; the software renderer is where tinted copies pay.
+    SDL_RendererInfo info{};
+    if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0)
+        tinting_ = (info.flags & SDL_RENDERER_SOFTWARE) && (info.flags & SDL_RENDERER_TARGETTEXTURE);
+}
 
 SpriteArt::~SpriteArt() {
     clear();
@@ -339,6 +345,65 @@ void SpriteArt::make_plain_textures() {
     }
 }
 
+void SpriteArt::release(const Texture& t) {
+    if (!t.texture) return;
+    for (auto it = tinted_.lower_bound({t.texture, 0}); it != tinted_.end() && it->first.first == t.texture;) {
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        bytes_ -= it->second.bytes;
+        it = tinted_.erase(it);
+    }
+    SDL_DestroyTexture(t.texture);
+}
+
+SDL_Texture* SpriteArt::tinted(const Texture& base, uint32_t rgba) {
+    if (!tinting_ || !base.texture || hold_) return nullptr;
+    auto [it, added] = tinted_.try_emplace({base.texture, rgba});
+    Tinted& t = it->second;
+    t.used = frame_;
+    if (added) t.first = frame_;
+    // One a frame, so two bands coming into view do not stall the same frame.
+    if (!t.texture && frame_ > t.first && tinted_made_frame_ != frame_ + 1) {
+        tinted_made_frame_ = frame_ + 1;
+        t.texture = make_tinted(base, rgba);
+        t.first = UINT64_MAX;  // tried once: a failure is not retried every frame
+        if (t.texture) {
+            t.bytes = bytes_of(base);
+            bytes_ += t.bytes;
+        }
+    }
+    return t.texture;
+}
+
+// Copies base, tinted, into a texture of its own with blending off: the renderer's own
+// modulation (the same arithmetic it does when blending tinted art) lands in the pixels.
+SDL_Texture* SpriteArt::make_tinted(const Texture& base, uint32_t rgba) {
+    SDL_Texture* out =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, base.w, base.h);
+    if (!out) return nullptr;
+    SDL_Texture* before = SDL_GetRenderTarget(renderer_);
+    bool ok = SDL_SetRenderTarget(renderer_, out) == 0;
+    if (ok) {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+        SDL_RenderClear(renderer_);
+        SDL_SetTextureColorMod(base.texture, static_cast<Uint8>(rgba >> 24), static_cast<Uint8>(rgba >> 16),
+                               static_cast<Uint8>(rgba >> 8));
+        SDL_SetTextureAlphaMod(base.texture, static_cast<Uint8>(rgba));
+        SDL_SetTextureBlendMode(base.texture, SDL_BLENDMODE_NONE);
+        ok = SDL_RenderCopy(renderer_, base.texture, nullptr, nullptr) == 0;
+        SDL_SetTextureBlendMode(base.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    }
+    SDL_SetRenderTarget(renderer_, before);
+    if (!ok) {
+        SDL_DestroyTexture(out);
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(out, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(out, SDL_ScaleModeLinear);
+    return out;
+}
+
 void SpriteArt::set_hold(bool hold) {
     if (hold_ && !hold) clear();
     hold_ = hold;
@@ -369,7 +434,7 @@ void SpriteArt::keep_to_budget() {
                 (oldest == cache_.end() || it->second.used < oldest->second.used))
                 oldest = it;
         if (oldest == cache_.end()) return;
-        if (oldest->second.tex.texture) SDL_DestroyTexture(oldest->second.tex.texture);
+        release(oldest->second.tex);
         bytes_ -= bytes_of(oldest->second.tex);
         cache_.erase(oldest);
     }
@@ -382,9 +447,19 @@ void SpriteArt::end_frame() {
         recent_ = {};
     }
     if (frame_ % 60 != 0) return;
+    // A tinted copy not drawn for a second goes (scrolled away, or its tint changed).
+    for (auto it = tinted_.begin(); it != tinted_.end();) {
+        if (frame_ - it->second.used > 60) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            bytes_ -= it->second.bytes;
+            it = tinted_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (auto it = cache_.begin(); it != cache_.end();) {
         if (!it->second.pinned && !it->second.kept && frame_ - it->second.used > kKeepFrames) {
-            if (it->second.tex.texture) SDL_DestroyTexture(it->second.tex.texture);
+            release(it->second.tex);
             bytes_ -= bytes_of(it->second.tex);
             it = cache_.erase(it);
         } else {
@@ -404,6 +479,9 @@ void SpriteArt::clear() {
     for (auto& [k, e] : cache_)
         if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
     cache_.clear();
+    for (auto& [k, t] : tinted_)
+        if (t.texture) SDL_DestroyTexture(t.texture);
+    tinted_.clear();
     bytes_ = 0;
 }
 

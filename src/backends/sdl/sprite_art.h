@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -71,6 +73,16 @@ public:
     // software renderer is far cheaper than a flipped one.
     Texture texture(const SpriteInfo& sprite, float w, float h, bool grey = false, bool flip_x = false,
                     bool flip_y = false);
+    // base (a texture of this cache) with a fixed tint (colour and alpha, 0xRRGGBBAA) multiplied
+    // into its pixels, or no texture when that is not worth it yet: the software renderer
+    // blends plain art several times faster than tinted art, and a large tinted image (the
+    // level map's world bands) was most of a frame. A tint asked for on one frame only (a
+    // fade, a press) is left to the renderer; one asked for again on a later frame is made.
+    // Made only when tinting() is on.
+    SDL_Texture* tinted(const Texture& base, uint32_t rgba);
+    void set_tinting(bool on) { tinting_ = on; }
+    bool tinting() const { return tinting_; }
+    std::size_t tinted_count() const { return tinted_.size(); }
     // A soft round dot for particles without a sprite, and a plain white square.
     SDL_Texture* dot() const { return dot_; }
     SDL_Texture* white() const { return white_; }
@@ -126,6 +138,9 @@ private:
     Texture to_texture(SDL_Surface* s);
     void keep_to_budget();
     void make_plain_textures();
+    // Destroys a texture of the cache and its tinted copies.
+    void release(const Texture& t);
+    SDL_Texture* make_tinted(const Texture& base, uint32_t rgba);
 
     SDL_Renderer* renderer_;
     std::vector<SpriteInfo> sprites_;
@@ -154,6 +169,15 @@ private:
     std::unordered_set<uint64_t> keep_;    // keys asked for while keeping, kept once made
     bool keeping_ = false;
     std::vector<RasterWorker::Done> done_;
+    struct Tinted {
+        SDL_Texture* texture = nullptr;
+        uint64_t first = 0;  // the frame it was first asked for
+        uint64_t used = 0;
+        std::size_t bytes = 0;
+    };
+    std::map<std::pair<SDL_Texture*, uint32_t>, Tinted> tinted_;
+    bool tinting_ = false;
+    uint64_t tinted_made_frame_ = 0;  // 1 + the frame a tinted copy was last made in
 };
 
 }  // namespace hs::sdl
