@@ -136,6 +136,58 @@ TEST_F(DrawTest, PlainColourPanelsBlendOverTheFieldAndFillFromTheLeft) {
     }
 }
 
+// Large tinted art (the level map's world bands) is drawn from a copy with the tint in its
+// pixels once its tint holds for a second frame; it looks as the renderer's own tinting did.
+TEST_F(DrawTest, LargeTintedArtIsDrawnFromATintedCopyThatLooksTheSame) {
+    SceneObject& canvas = engine->create("Canvas");
+    canvas.add<Canvas>();
+    SceneObject& band = engine->create("Band", &canvas);
+    band.add<UIRect>()->size = {1000, 1700};
+    Image* image = band.add<Image>();
+    image->sprite = "ui_world_band";
+    image->color = {1.0f, 0.65f, 0.3f, 0.9f};
+    engine->frame(1.0f / 60);
+    const int xs[] = {40, 50, 130, 270, 400, 490}, ys[] = {60, 90, 300, 480, 700, 900};
+    auto draw = [&] {
+        drawer->draw(*engine);
+        SDL_RenderPresent(renderer);
+        art->end_frame();
+    };
+
+    art->set_tinting(false);
+    draw();
+    std::vector<SDL_Color> want;
+    for (int y : ys)
+        for (int x : xs) want.push_back(pixel(surface, x, y));
+    EXPECT_EQ(art->tinted_count(), 0u);
+
+    art->set_tinting(true);
+    draw();  // the tint is asked for once: not copied yet
+    draw();
+    ASSERT_EQ(art->tinted_count(), 1u);
+    std::size_t i = 0;
+    for (int y : ys)
+        for (int x : xs) {
+            SCOPED_TRACE(testing::Message() << "at " << x << ", " << y);
+            SDL_Color got = pixel(surface, x, y), w = want[i++];
+            EXPECT_NEAR(got.r, w.r, 4);
+            EXPECT_NEAR(got.g, w.g, 4);
+            EXPECT_NEAR(got.b, w.b, 4);
+        }
+
+    // A fade changes the tint every frame: the renderer tints it, no copy is made per frame.
+    for (int f = 0; f < 5; ++f) {
+        image->color.a = 0.8f - 0.1f * f;
+        draw();
+    }
+    EXPECT_EQ(art->tinted_count(), 1u);
+    // Settled at the last tint: that one is copied, and the first, no longer drawn, goes.
+    for (int f = 0; f < 130; ++f) draw();
+    EXPECT_EQ(art->tinted_count(), 1u);
+    art->clear();
+    EXPECT_EQ(art->tinted_count(), 0u);
+}
+
 TEST_F(DrawTest, ArtIsMadeAtItsDrawnSizeAndOnceForArtThatKeepsChangingSize) {
     const SpriteInfo* chicken = art->find("chicken_plain");
     ASSERT_NE(chicken, nullptr);

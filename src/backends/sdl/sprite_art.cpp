@@ -355,6 +355,12 @@ void SpriteArt::release(const Texture& t) {
     SDL_DestroyTexture(t.texture);
 }
 
+std::size_t SpriteArt::tinted_count() const {
+    std::size_t n = 0;
+    for (const auto& [k, t] : tinted_) n += t.texture != nullptr;
+    return n;
+}
+
 SDL_Texture* SpriteArt::tinted(const Texture& base, uint32_t rgba) {
     if (!tinting_ || !base.texture || hold_) return nullptr;
     auto [it, added] = tinted_.try_emplace({base.texture, rgba});

@@ -82,7 +82,8 @@ public:
     SDL_Texture* tinted(const Texture& base, uint32_t rgba);
     void set_tinting(bool on) { tinting_ = on; }
     bool tinting() const { return tinting_; }
-    std::size_t tinted_count() const { return tinted_.size(); }
+    // Tinted copies held (for tests).
+    std::size_t tinted_count() const;
     // A soft round dot for particles without a sprite, and a plain white square.
     SDL_Texture* dot() const { return dot_; }
     SDL_Texture* white() const { return white_; }
