@@ -137,7 +137,7 @@ TEST_F(DrawTest, PlainColourPanelsBlendOverTheFieldAndFillFromTheLeft) {
 }
 
 // Large tinted art (the level map's world bands) is drawn from a copy with the tint in its
-// pixels once its tint holds for a second frame; it looks as the renderer's own tinting did.
+// pixels once its tint has held for a few frames; it looks as the renderer's own tinting did.
 TEST_F(DrawTest, LargeTintedArtIsDrawnFromATintedCopyThatLooksTheSame) {
     SceneObject& canvas = engine->create("Canvas");
     canvas.add<Canvas>();
@@ -162,8 +162,9 @@ TEST_F(DrawTest, LargeTintedArtIsDrawnFromATintedCopyThatLooksTheSame) {
     EXPECT_EQ(art->tinted_count(), 0u);
 
     art->set_tinting(true);
-    draw();  // the tint is asked for once: not copied yet
-    draw();
+    draw();  // a tint just asked for is not copied yet
+    EXPECT_EQ(art->tinted_count(), 0u);
+    for (int f = 0; f < 5; ++f) draw();
     ASSERT_EQ(art->tinted_count(), 1u);
     std::size_t i = 0;
     for (int y : ys)

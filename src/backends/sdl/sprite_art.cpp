@@ -25,6 +25,8 @@ constexpr std::size_t kBudgetBytes = std::size_t{12} << 20;
 // Art made at one exact size and asked for at another within this many frames is taken to be
 // changing size.
 constexpr uint64_t kSettleFrames = 30;
+// A tint held this many frames is copied into the art's pixels.
+constexpr uint64_t kTintSettleFrames = 4;
 
 std::size_t bytes_of(const hs::sdl::SpriteArt::Texture& t) { return static_cast<std::size_t>(t.w) * t.h * 4; }
 
@@ -368,7 +370,8 @@ SDL_Texture* SpriteArt::tinted(const Texture& base, uint32_t rgba) {
     t.used = frame_;
     if (added) t.first = frame_;
     // One a frame, so two bands coming into view do not stall the same frame.
-    if (!t.texture && frame_ > t.first && tinted_made_frame_ != frame_ + 1) {
+    // A few frames late, too, so it stays out of a scene's first frames and their art.
+    if (!t.texture && frame_ >= t.first + kTintSettleFrames && tinted_made_frame_ != frame_ + 1) {
         tinted_made_frame_ = frame_ + 1;
         t.texture = make_tinted(base, rgba);
         t.first = UINT64_MAX;  // tried once: a failure is not retried every frame

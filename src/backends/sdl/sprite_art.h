@@ -76,8 +76,8 @@ public:
     // base (a texture of this cache) with a fixed tint (colour and alpha, 0xRRGGBBAA) multiplied
     // into its pixels, or no texture when that is not worth it yet: the software renderer
     // blends plain art several times faster than tinted art, and a large tinted image (the
-    // level map's world bands) was most of a frame. A tint asked for on one frame only (a
-    // fade, a press) is left to the renderer; one asked for again on a later frame is made.
+    // level map's world bands) was most of a frame. A tint that keeps changing (a fade, a
+    // press) is left to the renderer; one held for a few frames is copied.
     // Made only when tinting() is on.
     SDL_Texture* tinted(const Texture& base, uint32_t rgba);
     void set_tinting(bool on) { tinting_ = on; }
