@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -59,6 +60,35 @@ TEST(MixerWhileRendering, SkipsSinglePlaysAndStartsLoopsWhenTheirClipArrives) {
         EXPECT_FALSE(audio.is_playing(music));
         audio.play(music, song, true);  // ready now: at once
         EXPECT_TRUE(audio.is_playing(music));
+    }
+    fs::remove_all(root);
+}
+
+TEST(MixerLayering, AChannelLayersAFewOneShotsAndFadesTheOldestForANewOne) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const fs::path root = fs::temp_directory_path() / ("hs_mixer_layers_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "sounds");
+    std::ofstream(root / "sounds" / "fall.json")
+        << R"({"name": "fall", "length": 1, "voices": [{"wave": "sine", "freq": 440, "duration": 0.9}]})";
+    {
+        MixerAudio audio;
+        audio.load_folder_async((root / "sounds").string(), (root / "cache").string());
+        const int fall = audio.clip_id("fall");
+        const int fx = audio.open_channel("fx"), other = audio.open_channel("other");
+        for (int i = 0; i < 500 && !audio.loaded(); ++i) {
+            audio.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        audio.poll();
+        ASSERT_TRUE(audio.loaded());
+        for (int k = 1; k <= MixerAudio::kMaxLayered + 2; ++k) {
+            audio.play_one_shot(fx, fall);
+            EXPECT_EQ(audio.layered(fx), std::min(k, MixerAudio::kMaxLayered)) << k;
+        }
+        audio.play_one_shot(other, fall);  // the limit is per channel
+        EXPECT_EQ(audio.layered(other), 1);
+        EXPECT_EQ(audio.layered(fx), MixerAudio::kMaxLayered);
     }
     fs::remove_all(root);
 }
