@@ -27,7 +27,7 @@ void usage(std::FILE* to) {
         "       henstorm-sim --validate [--wave-limit SECONDS] [SCENE...]\n"
         "       henstorm-sim --winrate RUNS [--seed FIRST] [SCENE...]\n"
         "Runs the game headless. Commands: load SCENE, wait SECONDS, frames N, until shown PATH [S],\n"
-        "until scene NAME [S], tap PATH, touch X Y, drag X Y, release, back, host METHOD TEXT,\n"
+        "until scene NAME [S], tap PATH, touch X Y, drag X Y, release, back, key space, host METHOD TEXT,\n"
         "get PATH[.Component.field], set PATH.Component.field VALUE, call PATH.Component.Op [ARG...],\n"
         "pref KEY [int|float|string VALUE], expect ..., dump, echo TEXT, autoplay on|off, untouchable on|off.\n"
         "Exit status: 0 done, 1 a failed until or expect, 2 a script error.\n"

@@ -34,6 +34,10 @@ void Defeat::reflect(TypeBuilder<Defeat>& t) {
     t.field("Player_Ingame", &Defeat::Player_Ingame);
     t.field("endlessOnly", &Defeat::endlessOnly);
     t.field("campaignOnly", &Defeat::campaignOnly);
+    t.field("box", &Defeat::box);
+    t.field("campaignLowered", &Defeat::campaignLowered);
+    t.field("campaignRaised", &Defeat::campaignRaised);
+    t.field("campaignSpare", &Defeat::campaignSpare);
     t.field("gameManager", &Defeat::gameManager);
     t.field("TextTime", &Defeat::TextTime);
     t.field("countTakeHeath", &Defeat::countTakeHeath);
@@ -48,6 +52,23 @@ void Defeat::reflect(TypeBuilder<Defeat>& t) {
 }
 
 bool Defeat::endless() const { return keys::read(engine().prefs(), keys::EndLess) != 0; }
+
+// Closes the box up around the rows the mode shows; the data's positions are the endless
+// layout, read once so every showing starts from them.
+void Defeat::lay_out() {
+    if (!laid_) {
+        laid_ = true;
+        if (box) box_height_ = box->size.y;
+        for (const ObjectRef& o : campaignLowered)
+            if (o) placed_.push_back({o, o->local_position(), -1});
+        for (const ObjectRef& o : campaignRaised)
+            if (o) placed_.push_back({o, o->local_position(), 1});
+    }
+    const float spare = endless() ? 0 : campaignSpare;
+    if (box) box->size.y = box_height_ - spare;
+    for (const Placed& p : placed_)
+        if (p.object) p.object->set_local_position(p.at + Vec3{0, p.shift * spare / 2, 0});
+}
 
 void Defeat::awake() { gameManager = find_run_state(engine()); }
 
@@ -64,6 +85,7 @@ void Defeat::on_enable() {
     set_shown(text_HighScoreEL, endless());
     for (const ObjectRef& o : endlessOnly) set_shown(o, endless());
     for (const ObjectRef& o : campaignOnly) set_shown(o, !endless());
+    lay_out();
     GameManagerBehavior* run = gameManager.get();
     if (!endless()) {
         int level = run ? run->scenesValue : 0;

@@ -33,6 +33,12 @@ public:
     // What only one mode shows (captions, Back's map or home face); the endless rows
     // text_wave and text_HighScoreEL are shown by mode as well.
     std::vector<ObjectRef> endlessOnly, campaignOnly;
+    // A campaign result has a row fewer than an endless one: its box is campaignSpare units
+    // shorter, the rows above sit half that lower and the buttons below half that higher, so
+    // no blank band is left where the endless row would be.
+    Ref<UIRect> box;
+    std::vector<ObjectRef> campaignLowered, campaignRaised;
+    float campaignSpare = 0;
     Ref<GameManagerBehavior> gameManager;
     bool TextTime = true;
     int countTakeHeath = 0;
@@ -58,7 +64,16 @@ public:
 
 private:
     bool endless() const;
+    void lay_out();
 
+    struct Placed {
+        ObjectRef object;
+        Vec3 at;      // where the data puts it (the endless layout)
+        float shift;  // -1 lowered, +1 raised
+    };
+    std::vector<Placed> placed_;  // filled on the first showing
+    float box_height_ = 0;
+    bool laid_ = false;
     int paid_ = 0;  // coins this screen paid the run so far (a continued run is not paid twice)
 };
 

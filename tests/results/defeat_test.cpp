@@ -147,6 +147,48 @@ TEST_F(DefeatTest, ACampaignDefeatPaysNothingShowsTheBestAndLeadsToTheMap) {
     EXPECT_EQ(interstitials(), 1);
 }
 
+// A campaign result has a row fewer than an endless one; its box closes up around the rows
+// it shows, so the spaces above, between and below match the endless box's.
+TEST_F(DefeatTest, TheBoxClosesUpAroundTheRowsItsModeShows) {
+    struct Case {
+        const char* scene;
+        std::vector<std::string> rows;  // top to bottom
+    } cases[] = {
+        {"Level1", {"Score", "Time", "Bonus", "Total", "HighScore"}},
+        {"Endless", {"Score", "Time", "Wave", "HighScoreEL", "HighScore", "Gold"}},
+    };
+    auto y = [&](const std::string& row) { return at(kBox + "/" + row).local_position().y; };
+    auto half = [&](const std::string& row) { return comp<UIRect>(kBox + "/" + row).size.y / 2; };
+    struct Spaces {
+        float above_title, below_rows, below_buttons;
+    };
+    std::vector<Spaces> seen;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        start(c.scene, 100, 10).healthPlayerEndless = 0;  // the last life, where endless
+        lose();
+        ASSERT_GT(frames_to_buttons(), 0);
+        for (int showing = 0; showing < 2; ++showing) {  // a second showing lays out the same
+            const float box = comp<UIRect>(kBox).size.y / 2;
+            for (std::size_t i = 0; i < c.rows.size(); ++i) {
+                EXPECT_TRUE(shown(kBox + "/" + c.rows[i])) << c.rows[i];
+                if (i > 0) EXPECT_NEAR(y(c.rows[i - 1]) - y(c.rows[i]), 80, 0.5f) << c.rows[i];
+            }
+            seen.push_back({box - (y("Title") + half("Title")),
+                            y(c.rows.back()) - half(c.rows.back()) - (y("TakeHeath") + half("TakeHeath")),
+                            y("Replay") - half("Replay") + box});
+            at(kPanel).hide();
+            at(kPanel).show();
+        }
+    }
+    ASSERT_EQ(seen.size(), 4u);
+    for (const Spaces& s : seen) {
+        EXPECT_NEAR(s.above_title, seen.back().above_title, 0.5f);
+        EXPECT_NEAR(s.below_rows, seen.back().below_rows, 0.5f) << "no blank band under the rows";
+        EXPECT_NEAR(s.below_buttons, seen.back().below_buttons, 0.5f);
+    }
+}
+
 TEST_F(DefeatTest, TheContinueIsOfferedOnceAndPutsTheCraftBack) {
     start("Level1", 500, 40);
     keys::write(prefs(), keys::GOLD, 3500);
