@@ -2,6 +2,7 @@
 // asked for before its clip is ready is skipped (not played late), and a loop asked for then
 // (the music) starts by itself once the clip arrives, streamed from its cache file when long.
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -89,6 +91,31 @@ TEST(MixerLayering, AChannelLayersAFewOneShotsAndFadesTheOldestForANewOne) {
         audio.play_one_shot(other, fall);  // the limit is per channel
         EXPECT_EQ(audio.layered(other), 1);
         EXPECT_EQ(audio.layered(fx), MixerAudio::kMaxLayered);
+
+        // A loop replaced or stopped mid-way fades out rather than stepping to silence. Fades
+        // started earlier may end at any moment, so each step counts only the mixer channels
+        // that were sounding, not fading, just before it.
+        const int gun = audio.open_channel("gun");
+        auto steady = [] {
+            std::vector<int> slots;
+            for (int i = 0; i < Mix_AllocateChannels(-1); ++i)
+                if (Mix_Playing(i) && Mix_FadingChannel(i) == MIX_NO_FADING) slots.push_back(i);
+            return slots;
+        };
+        auto now_fading = [](const std::vector<int>& slots) {
+            int n = 0;
+            for (int i : slots) n += Mix_FadingChannel(i) == MIX_FADING_OUT;
+            return n;
+        };
+        audio.play(gun, fall, true);
+        std::vector<int> was = steady();
+        audio.play(gun, fall, true);
+        EXPECT_EQ(now_fading(was), 1) << "the replaced loop";
+        EXPECT_TRUE(audio.is_playing(gun));
+        was = steady();
+        audio.stop(gun);
+        EXPECT_FALSE(audio.is_playing(gun));
+        EXPECT_EQ(now_fading(was), 1) << "the stopped loop";
     }
     fs::remove_all(root);
 }

@@ -333,6 +333,15 @@ int MixerAudio::free_slot() {
     return oldest;
 }
 
+// A sound stopped mid-way would step from its level to silence, a click: it fades out instead.
+// A paused one is silent already and is halted.
+void MixerAudio::fade_out(int slot) {
+    if (paused_)
+        Mix_HaltChannel(slot);
+    else
+        Mix_FadeOutChannel(slot, kLayerFadeMs);
+}
+
 int MixerAudio::mix_volume(const Channel& ch) const {
     if (ch.mute) return 0;
     return static_cast<int>(std::lround(std::clamp(ch.volume, 0.0f, 1.0f) * kMixLevel * MIX_MAX_VOLUME));
@@ -357,8 +366,7 @@ int MixerAudio::start(Channel& ch, int channel, int clip, bool main, bool loop) 
 void MixerAudio::play(int channel, int clip, bool loop) {
     Channel* ch = channel_at(channel);
     if (!ch) return;
-    if (ch->mix >= 0 && slots_[static_cast<std::size_t>(ch->mix)].serial == ch->serial)
-        Mix_HaltChannel(ch->mix);
+    if (ch->mix >= 0 && slots_[static_cast<std::size_t>(ch->mix)].serial == ch->serial) fade_out(ch->mix);
     if (music_owner_ == channel) stop_stream();
     ch->clip = clip;
     ch->mix = -1;
@@ -423,7 +431,7 @@ void MixerAudio::stop(int channel) {
     if (music_owner_ == channel) stop_stream();
     for (int i = 0; i < static_cast<int>(slots_.size()); ++i) {
         Slot& s = slots_[static_cast<std::size_t>(i)];
-        if (s.owner == channel && Mix_Playing(i)) Mix_HaltChannel(i);
+        if (s.owner == channel && Mix_Playing(i)) fade_out(i);
         if (s.owner == channel) s.owner = -1;
     }
     ch->mix = -1;

@@ -30,6 +30,7 @@ public:
     // channel plays at kMixLevel of its volume, headroom for the music, the gun and a burst of
     // effects at once; and one engine channel layers at most kMaxLayered one-shots, the oldest
     // fading out over kLayerFadeMs for a new one (a chicken's fall masks the one before anyway).
+    // A sound stopped or replaced mid-way fades out over the same time instead of clicking.
     static constexpr float kMixLevel = 0.55f;
     static constexpr int kMaxLayered = 3;
     static constexpr int kLayerFadeMs = 10;
@@ -121,6 +122,7 @@ private:
     void free_versions(Clip& clip);
     int free_slot();
     int start(Channel& ch, int channel, int clip, bool main, bool loop);
+    void fade_out(int slot);
     int mix_volume(const Channel& ch) const;
     void apply_volume(int channel, const Channel& ch);
 
