@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Bump when the stored samples would differ for the same recipe (a synthesiser change).
+// Bump when the stored file changes; a synthesiser change bumps kSynthVersion instead.
 constexpr std::string_view kFormat = "henstorm-wav-1";
 
 void put_u32(std::string& out, uint32_t v) {
@@ -49,6 +49,7 @@ uint64_t recipe_key(std::string_view text, int sample_rate) {
         }
     };
     mix(kFormat);
+    mix(kSynthVersion);
     mix(std::to_string(sample_rate));
     mix("|");
     mix(text);

@@ -538,6 +538,14 @@ AudioClipData render(const Recipe& r, int rate) {
         else if (r.loop)
             mix[i % n] += dry[i];
     }
+    if (r.loop && n > 0) {
+        // A repeating clip carries no DC: a constant offset wastes headroom in the mix and thumps
+        // when the loop starts or stops. A constant shift leaves the seam as smooth as it was.
+        double mean = 0;
+        for (double s : mix) mean += s;
+        mean /= static_cast<double>(n);
+        for (double& s : mix) s -= mean;
+    }
     if (!r.loop) {
         size_t fade = std::min<size_t>(n, static_cast<size_t>(0.004 * rate) + 1);
         for (size_t i = 0; i < fade; ++i) mix[n - 1 - i] *= static_cast<double>(i) / fade;

@@ -31,6 +31,9 @@
 
 namespace hs {
 
+// Changes whenever the same recipe would render different samples, so cached clips are redone.
+inline constexpr std::string_view kSynthVersion = "synth-2";
+
 // One rendered clip: mono 16-bit samples.
 struct AudioClipData {
     std::string name;

@@ -179,7 +179,8 @@ bool MixerAudio::start_stream(Channel& ch, int channel, const Clip& clip, bool l
         return false;
     }
     Mix_VolumeMusic(mix_volume(ch));
-    if (Mix_PlayMusic(music_, loop ? -1 : 0) < 0) {
+    // A short fade in: a loop's first sample carries on from its last, not from silence.
+    if (Mix_FadeInMusic(music_, loop ? -1 : 0, kMusicFadeInMs) < 0) {
         stop_stream();
         return false;
     }
@@ -332,9 +333,18 @@ int MixerAudio::free_slot() {
     return oldest;
 }
 
+// A sound stopped mid-way would step from its level to silence, a click: it fades out instead.
+// A paused one is silent already and is halted.
+void MixerAudio::fade_out(int slot) {
+    if (paused_)
+        Mix_HaltChannel(slot);
+    else
+        Mix_FadeOutChannel(slot, kLayerFadeMs);
+}
+
 int MixerAudio::mix_volume(const Channel& ch) const {
     if (ch.mute) return 0;
-    return static_cast<int>(std::lround(std::clamp(ch.volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+    return static_cast<int>(std::lround(std::clamp(ch.volume, 0.0f, 1.0f) * kMixLevel * MIX_MAX_VOLUME));
 }
 
 // Starts a clip on a free mixer channel at the engine channel's pitch and volume.
@@ -356,8 +366,7 @@ int MixerAudio::start(Channel& ch, int channel, int clip, bool main, bool loop) 
 void MixerAudio::play(int channel, int clip, bool loop) {
     Channel* ch = channel_at(channel);
     if (!ch) return;
-    if (ch->mix >= 0 && slots_[static_cast<std::size_t>(ch->mix)].serial == ch->serial)
-        Mix_HaltChannel(ch->mix);
+    if (ch->mix >= 0 && slots_[static_cast<std::size_t>(ch->mix)].serial == ch->serial) fade_out(ch->mix);
     if (music_owner_ == channel) stop_stream();
     ch->clip = clip;
     ch->mix = -1;
@@ -389,7 +398,29 @@ void MixerAudio::play_one_shot(int channel, int clip) {
         if (queue_) queue_->hurry(c.recipe);  // skipped this time; ready sooner for the next
         return;
     }
+    // At the layering limit the oldest one-shot fades out (a halt would click) for the new one.
+    if (mixing_) {
+        int oldest = -1, layered = 0;
+        for (int i = 0; i < static_cast<int>(slots_.size()); ++i) {
+            const Slot& s = slots_[static_cast<std::size_t>(i)];
+            if (s.owner != channel || s.main || !Mix_Playing(i) || Mix_FadingChannel(i) == MIX_FADING_OUT)
+                continue;
+            ++layered;
+            if (oldest < 0 || s.serial < slots_[static_cast<std::size_t>(oldest)].serial) oldest = i;
+        }
+        if (layered >= kMaxLayered && oldest >= 0) Mix_FadeOutChannel(oldest, kLayerFadeMs);
+    }
     start(*ch, channel, clip, false, false);
+}
+
+int MixerAudio::layered(int channel) const {
+    if (!mixing_ || !channel_at(channel)) return 0;
+    int n = 0;
+    for (int i = 0; i < static_cast<int>(slots_.size()); ++i) {
+        const Slot& s = slots_[static_cast<std::size_t>(i)];
+        n += s.owner == channel && !s.main && Mix_Playing(i) && Mix_FadingChannel(i) != MIX_FADING_OUT;
+    }
+    return n;
 }
 
 void MixerAudio::stop(int channel) {
@@ -400,7 +431,7 @@ void MixerAudio::stop(int channel) {
     if (music_owner_ == channel) stop_stream();
     for (int i = 0; i < static_cast<int>(slots_.size()); ++i) {
         Slot& s = slots_[static_cast<std::size_t>(i)];
-        if (s.owner == channel && Mix_Playing(i)) Mix_HaltChannel(i);
+        if (s.owner == channel && Mix_Playing(i)) fade_out(i);
         if (s.owner == channel) s.owner = -1;
     }
     ch->mix = -1;

@@ -26,6 +26,16 @@ namespace hs::sdl {
 
 class MixerAudio : public Audio {
 public:
+    // Mix levels. The mixer adds its channels together and saturates at full scale, so every
+    // channel plays at kMixLevel of its volume, headroom for the music, the gun and a burst of
+    // effects at once; and one engine channel layers at most kMaxLayered one-shots, the oldest
+    // fading out over kLayerFadeMs for a new one (a chicken's fall masks the one before anyway).
+    // A sound stopped or replaced mid-way fades out over the same time instead of clicking.
+    static constexpr float kMixLevel = 0.55f;
+    static constexpr int kMaxLayered = 3;
+    static constexpr int kLayerFadeMs = 10;
+    static constexpr int kMusicFadeInMs = 15;  // a track's start, so it does not step out of silence
+
     MixerAudio();
     ~MixerAudio() override;
     MixerAudio(const MixerAudio&) = delete;
@@ -61,6 +71,8 @@ public:
     void set_volume(int channel, float volume) override;
     bool is_playing(int channel) const override;
     int clip_of(int channel) const override;
+    // One-shots the channel has sounding over its clip, not counting those fading out.
+    int layered(int channel) const;
     void pause_all(bool paused) override;
 
 private:
@@ -110,6 +122,7 @@ private:
     void free_versions(Clip& clip);
     int free_slot();
     int start(Channel& ch, int channel, int clip, bool main, bool loop);
+    void fade_out(int slot);
     int mix_volume(const Channel& ch) const;
     void apply_volume(int channel, const Channel& ch);
 
