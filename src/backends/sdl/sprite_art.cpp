@@ -27,6 +27,8 @@ constexpr std::size_t kBudgetBytes = std::size_t{12} << 20;
 constexpr uint64_t kSettleFrames = 30;
 // A tint held this many frames is copied into the art's pixels.
 constexpr uint64_t kTintSettleFrames = 4;
+// How much of a tinted copy is made in a frame (about a millisecond of software drawing).
+constexpr int kTintPixelsPerFrame = 256 * 1024;
 
 std::size_t bytes_of(const hs::sdl::SpriteArt::Texture& t) { return static_cast<std::size_t>(t.w) * t.h * 4; }
 
@@ -359,7 +361,7 @@ void SpriteArt::release(const Texture& t) {
 
 std::size_t SpriteArt::tinted_count() const {
     std::size_t n = 0;
-    for (const auto& [k, t] : tinted_) n += t.texture != nullptr;
+    for (const auto& [k, t] : tinted_) n += t.ready;
     return n;
 }
 
@@ -369,48 +371,48 @@ SDL_Texture* SpriteArt::tinted(const Texture& base, uint32_t rgba) {
     Tinted& t = it->second;
     t.used = frame_;
     if (added) t.first = frame_;
-    // One a frame, so two bands coming into view do not stall the same frame.
-    // A few frames late, too, so it stays out of a scene's first frames and their art.
-    if (!t.texture && frame_ >= t.first + kTintSettleFrames && tinted_made_frame_ != frame_ + 1) {
-        tinted_made_frame_ = frame_ + 1;
-        t.texture = make_tinted(base, rgba);
-        t.first = UINT64_MAX;  // tried once: a failure is not retried every frame
-        if (t.texture) {
-            t.bytes = bytes_of(base);
-            bytes_ += t.bytes;
+    if (t.ready) return t.texture;
+    // A few frames late, so it stays out of a scene's first frames and their art; one copy
+    // at a time and a band of rows a frame, so a large one never stalls a frame.
+    if (t.failed || frame_ < t.first + kTintSettleFrames || tinted_made_frame_ == frame_ + 1) return nullptr;
+    tinted_made_frame_ = frame_ + 1;
+    if (!t.texture) {
+        t.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, base.w, base.h);
+        if (!t.texture) {
+            t.failed = true;
+            return nullptr;
         }
+        SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
+        t.bytes = bytes_of(base);
+        bytes_ += t.bytes;
     }
-    return t.texture;
+    const int rows = std::min(base.h - t.rows, std::max(1, kTintPixelsPerFrame / std::max(1, base.w)));
+    if (!copy_tinted(base, rgba, t.texture, t.rows, rows)) {
+        t.failed = true;
+        return nullptr;
+    }
+    t.rows += rows;
+    t.ready = t.rows >= base.h;
+    return t.ready ? t.texture : nullptr;
 }
 
-// Copies base, tinted, into a texture of its own with blending off: the renderer's own
+// Copies rows [y, y + rows) of base, tinted, into out with blending off: the renderer's own
 // modulation (the same arithmetic it does when blending tinted art) lands in the pixels.
-SDL_Texture* SpriteArt::make_tinted(const Texture& base, uint32_t rgba) {
-    SDL_Texture* out =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, base.w, base.h);
-    if (!out) return nullptr;
+bool SpriteArt::copy_tinted(const Texture& base, uint32_t rgba, SDL_Texture* out, int y, int rows) {
     SDL_Texture* before = SDL_GetRenderTarget(renderer_);
     bool ok = SDL_SetRenderTarget(renderer_, out) == 0;
     if (ok) {
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-        SDL_RenderClear(renderer_);
         SDL_SetTextureColorMod(base.texture, static_cast<Uint8>(rgba >> 24), static_cast<Uint8>(rgba >> 16),
                                static_cast<Uint8>(rgba >> 8));
         SDL_SetTextureAlphaMod(base.texture, static_cast<Uint8>(rgba));
         SDL_SetTextureBlendMode(base.texture, SDL_BLENDMODE_NONE);
-        ok = SDL_RenderCopy(renderer_, base.texture, nullptr, nullptr) == 0;
+        const SDL_Rect band{0, y, base.w, rows};
+        ok = SDL_RenderCopy(renderer_, base.texture, &band, &band) == 0;
         SDL_SetTextureBlendMode(base.texture, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     }
     SDL_SetRenderTarget(renderer_, before);
-    if (!ok) {
-        SDL_DestroyTexture(out);
-        return nullptr;
-    }
-    SDL_SetTextureBlendMode(out, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(out, SDL_ScaleModeLinear);
-    return out;
+    return ok;
 }
 
 void SpriteArt::set_hold(bool hold) {

@@ -77,12 +77,13 @@ public:
     // into its pixels, or no texture when that is not worth it yet: the software renderer
     // blends plain art several times faster than tinted art, and a large tinted image (the
     // level map's world bands) was most of a frame. A tint that keeps changing (a fade, a
-    // press) is left to the renderer; one held for a few frames is copied.
+    // press) is left to the renderer; one held for a few frames is copied, a band of
+    // rows a frame.
     // Made only when tinting() is on.
     SDL_Texture* tinted(const Texture& base, uint32_t rgba);
     void set_tinting(bool on) { tinting_ = on; }
     bool tinting() const { return tinting_; }
-    // Tinted copies held (for tests).
+    // Tinted copies ready (for tests).
     std::size_t tinted_count() const;
     // A soft round dot for particles without a sprite, and a plain white square.
     SDL_Texture* dot() const { return dot_; }
@@ -141,7 +142,7 @@ private:
     void make_plain_textures();
     // Destroys a texture of the cache and its tinted copies.
     void release(const Texture& t);
-    SDL_Texture* make_tinted(const Texture& base, uint32_t rgba);
+    bool copy_tinted(const Texture& base, uint32_t rgba, SDL_Texture* out, int y, int rows);
 
     SDL_Renderer* renderer_;
     std::vector<SpriteInfo> sprites_;
@@ -172,6 +173,8 @@ private:
     std::vector<RasterWorker::Done> done_;
     struct Tinted {
         SDL_Texture* texture = nullptr;
+        int rows = 0;  // rows copied so far: usable once all are
+        bool ready = false, failed = false;
         uint64_t first = 0;  // the frame it was first asked for
         uint64_t used = 0;
         std::size_t bytes = 0;
