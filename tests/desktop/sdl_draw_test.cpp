@@ -185,6 +185,10 @@ TEST_F(DrawTest, LargeTintedArtIsDrawnFromATintedCopyThatLooksTheSame) {
     // Settled at the last tint: that one is copied, and the first, no longer drawn, goes.
     for (int f = 0; f < 130; ++f) draw();
     EXPECT_EQ(art->tinted_count(), 1u);
+    art->unpin_all();  // a new scene is being prepared: the copies go at once
+    EXPECT_EQ(art->tinted_count(), 0u);
+    for (int f = 0; f < 6; ++f) draw();
+    EXPECT_EQ(art->tinted_count(), 1u);
     art->clear();
     EXPECT_EQ(art->tinted_count(), 0u);
 }

@@ -316,6 +316,13 @@ bool SpriteArt::finish_prepared() {
 
 void SpriteArt::unpin_all() {
     for (auto& [k, e] : cache_) e.pinned = false;
+    // The last scene's tinted copies go at once, not a second later on top of the next
+    // scene's art; whatever is still drawn has its copy made again in a few frames.
+    for (auto& [k, t] : tinted_) {
+        if (t.texture) SDL_DestroyTexture(t.texture);
+        bytes_ -= t.bytes;
+    }
+    tinted_.clear();
 }
 
 void SpriteArt::make_plain_textures() {

@@ -108,7 +108,8 @@ public:
     void set_keeping(bool keep) { keeping_ = keep; }
     // Makes textures of what the worker finished (a frame's step); true while any is pending.
     bool finish_prepared();
-    // Lets earlier prepared art go the usual way (a new scene is being prepared).
+    // Lets earlier prepared art go the usual way (a new scene is being prepared), and drops
+    // the tinted copies.
     void unpin_all();
 
     // Ends a frame: rasterisations unused for a while are released.
