@@ -1,6 +1,7 @@
 // Renders every sound recipe to a 16-bit mono WAV file, for listening and inspection.
 // Build by hand from the repository root, then run it:
-//   g++ -std=c++20 -O2 -Isrc tools/render_sounds.cpp src/platform/synth.cpp src/platform/log.cpp -o rs
+//   g++ -std=c++20 -O2 -Isrc tools/render_sounds.cpp src/platform/synth.cpp src/platform/log.cpp \
+//       src/platform/json_text.cpp -o rs
 //   ./rs [content/sounds] [out_dir] [rate]
 #include <chrono>
 #include <cstdint>
@@ -10,31 +11,12 @@
 #include <string>
 
 #include "platform/synth.h"
+#include "wav_file.h"
 
 namespace {
 
-void put(std::ofstream& out, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xff));
-}
+using hs::tools::write_wav;
 
-bool write_wav(const std::string& path, const hs::AudioClipData& clip) {
-    std::ofstream out(path, std::ios::binary);
-    const uint32_t data = static_cast<uint32_t>(clip.samples.size() * 2);
-    out.write("RIFF", 4);
-    put(out, 36 + data, 4);
-    out.write("WAVEfmt ", 8);
-    put(out, 16, 4);
-    put(out, 1, 2);  // PCM
-    put(out, 1, 2);  // mono
-    put(out, static_cast<uint32_t>(clip.sample_rate), 4);
-    put(out, static_cast<uint32_t>(clip.sample_rate * 2), 4);
-    put(out, 2, 2);
-    put(out, 16, 2);
-    out.write("data", 4);
-    put(out, data, 4);
-    for (int16_t s : clip.samples) put(out, static_cast<uint16_t>(s), 2);
-    return static_cast<bool>(out);
-}
 
 }  // namespace
 
@@ -51,7 +33,7 @@ int main(int argc, char** argv) {
         int peak = 0;
         for (int16_t s : clip.samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
         std::string path = out_dir + "/" + clip.name + ".wav";
-        if (!write_wav(path, clip)) failed++;
+        if (!write_wav(path, clip.samples, clip.sample_rate)) failed++;
         std::printf("%-18s %7.3f s %8zu samples peak %5d%s\n", clip.name.c_str(), clip.length,
                     clip.samples.size(), peak, clip.loop ? "  loop" : "");
     }

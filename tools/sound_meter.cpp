@@ -19,32 +19,14 @@
 
 #include "backends/sdl/mixer_audio.h"
 #include "platform/synth.h"
+#include "wav_file.h"
 
 namespace {
 
+using hs::tools::write_wav;
+
 using hs::AudioClipData;
 
-void put(std::ofstream& out, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xff));
-}
-
-void write_wav(const std::string& path, const std::vector<int16_t>& samples, int rate) {
-    std::ofstream out(path, std::ios::binary);
-    const auto data = static_cast<uint32_t>(samples.size() * 2);
-    out.write("RIFF", 4);
-    put(out, 36 + data, 4);
-    out.write("WAVEfmt ", 8);
-    put(out, 16, 4);
-    put(out, 1, 2);  // PCM
-    put(out, 1, 2);  // mono
-    put(out, static_cast<uint32_t>(rate), 4);
-    put(out, static_cast<uint32_t>(rate * 2), 4);
-    put(out, 2, 2);
-    put(out, 16, 2);
-    out.write("data", 4);
-    put(out, data, 4);
-    for (int16_t s : samples) put(out, static_cast<uint16_t>(s), 2);
-}
 
 // The volume (0..128 as the mixer takes it) of a child AudioSource in a manager's template.
 int template_volume(const std::string& content, const char* file, const char* child) {
