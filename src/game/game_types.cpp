@@ -21,6 +21,7 @@
 #include "screens/loading.h"
 #include "screens/main_menu.h"
 #include "screens/select_level.h"
+#include "player/craft_drag.h"
 #include "player/guns.h"
 #include "player/items.h"
 #include "player/player.h"
@@ -46,6 +47,7 @@ void register_game_types() {
     register_type<MusicManager>("MusicManager");
     register_type<Player>("Player");
     register_type<MovePlayer>("MovePlayer");
+    register_type<GrabArea>("GrabArea");
     register_type<GunShotStype1>("GunShotStype1");
     register_type<GunShotStype2>("GunShotStype2");
     register_type<GunShotStype3>("GunShotStype3");
