@@ -20,6 +20,7 @@
 #include "screens/level_path.h"
 #include "screens/loading.h"
 #include "screens/main_menu.h"
+#include "screens/relative_drag_switch.h"
 #include "screens/select_level.h"
 #include "player/craft_drag.h"
 #include "player/guns.h"
@@ -86,6 +87,7 @@ void register_game_types() {
     register_type<EscapeEventBack>("EscapeEventBack");
     register_type<BackShortcut>("BackShortcut");
     register_type<DragHint>("DragHint");
+    register_type<RelativeDragSwitch>("RelativeDragSwitch");
     register_type<Exit>("Exit");
     register_type<Main>("Main");
     register_type<BeforeEndLess>("BeforeEndLess");
