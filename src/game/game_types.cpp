@@ -14,6 +14,7 @@
 #include "platform/registry.h"
 #include "screens/back_key_in_level.h"
 #include "screens/back_shortcut.h"
+#include "screens/banner_space.h"
 #include "screens/drag_hint.h"
 #include "screens/escape_event.h"
 #include "screens/exit.h"
@@ -87,6 +88,7 @@ void register_game_types() {
     register_type<EscapeEventBack>("EscapeEventBack");
     register_type<BackShortcut>("BackShortcut");
     register_type<DragHint>("DragHint");
+    register_type<BannerSpace>("BannerSpace");
     register_type<RelativeDragSwitch>("RelativeDragSwitch");
     register_type<Exit>("Exit");
     register_type<Main>("Main");
