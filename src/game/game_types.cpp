@@ -27,6 +27,7 @@
 #include "player/items.h"
 #include "player/player.h"
 #include "player/projectiles.h"
+#include "results/coin_flight.h"
 #include "results/defeat.h"
 #include "results/victory.h"
 #include "screens/before_play.h"
@@ -90,6 +91,7 @@ void register_game_types() {
     register_type<BackKeyInLevel>("BackKeyInLevel");
     register_type<Victory>("Victory");
     register_type<Defeat>("Defeat");
+    register_type<CoinFlight>("CoinFlight");
     register_type<Loading>("Loading");
     register_type<EscapeEvent>("EscapeEvent");
     register_type<EscapeEventBack>("EscapeEventBack");
