@@ -35,6 +35,9 @@ inline constexpr Key<int> Vibrate{"Vibrate"};
 // 1: no screen shake and no full-screen flashes (the settings' reduce-motion switch).
 inline constexpr Key<int> ReduceMotion{"ReduceMotion"};
 inline constexpr Key<int> Money{"Money"};
+// 1: a press anywhere on the field below the heads-up strip moves the craft by the finger's
+// motion (相对拖动); 0 or absent: the craft goes to the finger that grabbed it.
+inline constexpr Key<int> RelativeDrag{"RelativeDrag"};
 
 // Coins, records and unlocks.
 inline constexpr Key<int> GOLD{"GOLD"};
