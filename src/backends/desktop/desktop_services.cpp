@@ -72,7 +72,7 @@ std::unique_ptr<Services> make_desktop_services(Engine& engine, const std::strin
 
     auto s = std::make_unique<Services>();
     s->host = std::make_unique<StandInHost>(engine, overlay, in_dir(log_dir, "host.log"));
-    s->adverts = std::make_unique<PlaceholderAdverts>(overlay, services_log);
+    s->adverts = std::make_unique<PlaceholderAdverts>(services_log);
     s->analytics = std::make_unique<AnalyticsLog>(in_dir(log_dir, "analytics.log"));
     auto boards =
         std::make_unique<LocalLeaderboards>(overlay, in_dir(data_dir, "leaderboards.json"), services_log);
