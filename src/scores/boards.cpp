@@ -1,7 +1,9 @@
 #include "scores/boards.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "scores/secrets.h"
 #include "scores/store.h"
 
 namespace hs::scores {
@@ -10,6 +12,11 @@ bool is_board(std::string_view board) {
     for (auto b : kGameBoards)
         if (b == board) return true;
     return is_ranked_level(board);
+}
+
+std::string sent_hash(const Claim& c, std::string_view replay_hash) {
+    return sha256_hex(c.level + " " + c.result + " " + std::to_string(c.score) + " " + std::to_string(c.wave) + " " +
+                      std::to_string(std::lround(c.time * 1000)) + " " + std::string(replay_hash));
 }
 
 bool counts_for_boards(const Claim& claim) {

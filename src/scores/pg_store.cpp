@@ -20,9 +20,10 @@ CREATE TABLE IF NOT EXISTS players(
 CREATE TABLE IF NOT EXISTS runs(
   id BIGSERIAL PRIMARY KEY, player TEXT NOT NULL REFERENCES players(id),
   level TEXT NOT NULL, result TEXT NOT NULL, score BIGINT NOT NULL, wave INTEGER NOT NULL,
-  time DOUBLE PRECISION NOT NULL, replay_hash TEXT NOT NULL UNIQUE, replay BYTEA,
+  time DOUBLE PRECISION NOT NULL, replay_hash TEXT NOT NULL, sent_hash TEXT NOT NULL UNIQUE, replay BYTEA,
   state TEXT NOT NULL, reason TEXT NOT NULL DEFAULT '', token TEXT, lease_until TIMESTAMPTZ);
 CREATE INDEX IF NOT EXISTS runs_waiting ON runs(id) WHERE state IN ('queued', 'verifying');
+CREATE INDEX IF NOT EXISTS runs_replay ON runs(replay_hash);
 CREATE TABLE IF NOT EXISTS records(
   player TEXT NOT NULL, level TEXT NOT NULL, score BIGINT NOT NULL, wave INTEGER NOT NULL,
   run BIGINT NOT NULL, PRIMARY KEY(player, level));
@@ -40,9 +41,10 @@ const std::pair<const char*, const char*> kStatements[] = {
     {"rename", "UPDATE players SET name = $2 WHERE id = $1"},
     {"lock_player", "SELECT 1 FROM players WHERE id = $1 FOR UPDATE"},
     {"submit",
-     "INSERT INTO runs(player, level, result, score, wave, time, replay_hash, replay, state) "
-     "VALUES($1, $2, $3, $4, $5, $6, $7, $8, 'queued') ON CONFLICT(replay_hash) DO NOTHING RETURNING id"},
-    {"sent_before", "SELECT id, player FROM runs WHERE replay_hash = $1"},
+     "INSERT INTO runs(player, level, result, score, wave, time, replay_hash, sent_hash, replay, state) "
+     "VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, 'queued') ON CONFLICT(sent_hash) DO NOTHING RETURNING id"},
+    {"sent_before", "SELECT id, player FROM runs WHERE sent_hash = $1"},
+    {"replay_owner", "SELECT player FROM runs WHERE replay_hash = $1 AND player <> $2 LIMIT 1"},
     {"claim",
      "UPDATE runs SET state = 'verifying', token = $1, lease_until = now() + make_interval(secs => $2) "
      "WHERE id = (SELECT id FROM runs WHERE state = 'queued' OR (state = 'verifying' AND lease_until < now()) "
@@ -138,10 +140,17 @@ public:
     Submitted submit(std::string_view player, const Claim& c, std::string_view hash,
                      std::span<const std::byte> replay) override {
         return with([&](pqxx::work& w) {
+            std::string sent = sent_hash(c, hash);
+            auto old = w.exec_prepared("sent_before", sent);
+            if (!old.empty()) return Submitted{old[0][0].as<long>(), old[0][1].as<std::string>(), false};
+            auto owner = w.exec_prepared("replay_owner", s(hash), s(player));
+            if (!owner.empty()) return Submitted{0, owner[0][0].as<std::string>(), false};
             pqxx::binarystring bytes(replay.data(), replay.size());
-            auto r = w.exec_prepared("submit", s(player), c.level, c.result, c.score, c.wave, c.time, s(hash), bytes);
+            auto r = w.exec_prepared("submit", s(player), c.level, c.result, c.score, c.wave, c.time, s(hash), sent,
+                                     bytes);
             if (!r.empty()) return Submitted{r[0][0].as<long>(), s(player), true};
-            auto old = w.exec_prepared("sent_before", s(hash));
+            // Sent at the same moment through another server: that sending is this one.
+            old = w.exec_prepared("sent_before", sent);
             return Submitted{old[0][0].as<long>(), old[0][1].as<std::string>(), false};
         });
     }

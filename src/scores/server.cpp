@@ -143,7 +143,7 @@ void ScoreServer::routes() {
         if (settings_.precheck)
             if (auto why = settings_.precheck(run->replay, run->claim); !why.empty()) return refuse(res, 422, why);
         auto sent = store_.submit(run->player, run->claim, sha256_hex(run->replay), run->replay);
-        if (sent.owner != run->player) return refuse(res, 409, "this replay was sent by another player");
+        if (sent.owner != run->player || sent.run == 0) return refuse(res, 409, "this replay was sent by another player");
         if (sent.fresh) {
             if (pool_) pool_->nudge();
             return answer(res, 202, {{"run", sent.run}, {"state", "queued"}});

@@ -24,9 +24,10 @@ CREATE TABLE IF NOT EXISTS players(
 CREATE TABLE IF NOT EXISTS runs(
   id INTEGER PRIMARY KEY AUTOINCREMENT, player TEXT NOT NULL REFERENCES players(id),
   level TEXT NOT NULL, result TEXT NOT NULL, score INTEGER NOT NULL, wave INTEGER NOT NULL,
-  time REAL NOT NULL, replay_hash TEXT NOT NULL UNIQUE, replay BLOB,
+  time REAL NOT NULL, replay_hash TEXT NOT NULL, sent_hash TEXT NOT NULL UNIQUE, replay BLOB,
   state TEXT NOT NULL, reason TEXT NOT NULL DEFAULT '', token TEXT, lease_until REAL);
 CREATE INDEX IF NOT EXISTS runs_waiting ON runs(state, id);
+CREATE INDEX IF NOT EXISTS runs_replay ON runs(replay_hash);
 CREATE TABLE IF NOT EXISTS records(
   player TEXT NOT NULL, level TEXT NOT NULL, score INTEGER NOT NULL, wave INTEGER NOT NULL,
   run INTEGER NOT NULL, PRIMARY KEY(player, level));
@@ -149,14 +150,18 @@ public:
                      std::span<const std::byte> replay) override {
         std::lock_guard lock(mutex_);
         Transaction tx(*this);
-        auto old = prepare("SELECT id, player FROM runs WHERE replay_hash = $1");
-        old.bind(1, hash);
+        std::string sent = sent_hash(c, hash);
+        auto old = prepare("SELECT id, player FROM runs WHERE sent_hash = $1");
+        old.bind(1, sent);
         if (old.step()) return Submitted{old.integer(0), old.text(1), false};
+        auto owner = prepare("SELECT player FROM runs WHERE replay_hash = $1 AND player <> $2 LIMIT 1");
+        owner.bind(1, hash).bind(2, player);
+        if (owner.step()) return Submitted{0, owner.text(0), false};
         auto s = prepare(
-            "INSERT INTO runs(player, level, result, score, wave, time, replay_hash, replay, state) "
-            "VALUES($1, $2, $3, $4, $5, $6, $7, $8, 'queued')");
+            "INSERT INTO runs(player, level, result, score, wave, time, replay_hash, sent_hash, replay, state) "
+            "VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, 'queued')");
         s.bind(1, player).bind(2, c.level).bind(3, c.result).bind(4, c.score).bind(5, c.wave).bind(6, c.time);
-        s.bind(7, hash).bind(8, replay).run();
+        s.bind(7, hash).bind(8, sent).bind(9, replay).run();
         long id = static_cast<long>(sqlite3_last_insert_rowid(db_));
         tx.commit();
         return Submitted{id, std::string(player), true};

@@ -47,7 +47,7 @@ struct Job {
 };
 
 struct Submitted {
-    long run = 0;
+    long run = 0;        // 0 when not queued
     std::string owner;   // the player who sent this replay first
     bool fresh = false;  // queued now, not found from an earlier sending
 };
@@ -68,7 +68,8 @@ public:
     virtual Player add_player(const Player& p) = 0;
     virtual void rename(std::string_view id, std::string_view name) = 0;
 
-    // Queues a run unless a replay with the same hash was sent before: then gives that run.
+    // Queues a run unless the same claim with the same replay was sent before: then gives that
+    // run. A replay another player sent first is not queued again; its owner is given instead.
     virtual Submitted submit(std::string_view player, const Claim& claim, std::string_view replay_hash,
                              std::span<const std::byte> replay) = 0;
     // Claims the oldest queued run, or one whose claim ran out, for `lease_seconds`.
@@ -87,6 +88,9 @@ public:
     // Up to `k` entries above the player, the player's, and up to `k` below, best first.
     virtual std::vector<Entry> around(std::string_view board, std::string_view player, int k) = 0;
 };
+
+// What makes a sending the same as an earlier one: the claim and the replay's hash.
+std::string sent_hash(const Claim& claim, std::string_view replay_hash);
 
 // "sqlite:PATH" (or a bare path) or "postgresql://..." / "postgres://..." (libpq's forms).
 // Throws std::runtime_error with a plain reason when it cannot be opened.

@@ -1,6 +1,7 @@
 #include "scores/submission.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -17,20 +18,33 @@ bool is_lower_hex(std::string_view s) {
     return true;
 }
 
-std::optional<long> whole_number(std::string_view s, long lo, long hi) {
-    long v = 0;
+std::optional<std::int64_t> whole_number(std::string_view s, std::int64_t lo, std::int64_t hi) {
+    std::int64_t v = 0;
     if (s.empty() || s.size() > 19) return std::nullopt;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc() || end != s.data() + s.size() || v < lo || v > hi) return std::nullopt;
     return v;
 }
 
+// Seconds written as digits with an optional fraction ("88.25"), nothing else.
 std::optional<double> seconds(std::string_view s, double hi) {
+    if (s.empty() || s.size() > 16) return std::nullopt;
+    std::size_t dot = s.find('.');
+    auto whole = s.substr(0, dot);
+    auto fraction = dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
+    if (whole.empty() || (dot != std::string_view::npos && fraction.empty())) return std::nullopt;
     double v = 0;
-    if (s.empty() || s.size() > 24) return std::nullopt;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
-    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v) || v < 0 || v > hi)
-        return std::nullopt;
+    for (char c : whole) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    double scale = 0.1;
+    for (char c : fraction) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v += (c - '0') * scale;
+        scale /= 10;
+    }
+    if (v > hi) return std::nullopt;
     return v;
 }
 
@@ -186,13 +200,13 @@ std::variant<Form, ReadError> read_submission(std::span<const std::byte> body, c
     auto result = *field(h, "result");
     if (result != "victory" && result != "defeat") return ReadError{"the result is neither victory nor defeat"};
     if (result == "defeat" && level != "Level40") return ReadError{"a campaign defeat enters no board"};
-    auto score = whole_number(*field(h, "score"), 0, 1'000'000'000'000L);
+    auto score = whole_number(*field(h, "score"), 0, 1'000'000'000'000);
     if (!score) return ReadError{"the score is not a whole number from 0"};
     auto wave = whole_number(*field(h, "wave"), 0, 100000);
     if (!wave) return ReadError{"the wave is not a whole number from 0"};
     auto time = seconds(*field(h, "time"), limits.max_seconds);
     if (!time) return ReadError{"the time is not a number of seconds within the longest run allowed"};
-    auto length = whole_number(*field(h, "replay"), 1, static_cast<long>(limits.max_replay_bytes));
+    auto length = whole_number(*field(h, "replay"), 1, static_cast<std::int64_t>(limits.max_replay_bytes));
     if (!length) return ReadError{"the replay length is not 1.." + std::to_string(limits.max_replay_bytes) + " bytes"};
     if (text.size() - h.body_start != static_cast<std::size_t>(*length))
         return ReadError{"the replay is not as long as the header says"};
@@ -203,10 +217,10 @@ std::variant<Form, ReadError> read_submission(std::span<const std::byte> body, c
 
 std::string write_run(const RunForm& f) {
     char time[32];
-    auto [end, ec] = std::to_chars(time, time + sizeof time, f.claim.time, std::chars_format::fixed, 3);
+    std::snprintf(time, sizeof time, "%.3f", f.claim.time);
     std::string out = "henstorm-run 1\nplayer " + f.player + "\nsecret " + f.secret + "\nlevel " + f.claim.level +
                       "\nresult " + f.claim.result + "\nscore " + std::to_string(f.claim.score) + "\nwave " +
-                      std::to_string(f.claim.wave) + "\ntime " + std::string(time, end) + "\nreplay " +
+                      std::to_string(f.claim.wave) + "\ntime " + std::string(time) + "\nreplay " +
                       std::to_string(f.replay.size()) + "\n\n";
     out.append(reinterpret_cast<const char*>(f.replay.data()), f.replay.size());
     return out;

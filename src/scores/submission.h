@@ -36,7 +36,7 @@ struct SubmissionLimits {
 struct Claim {
     std::string level;   // "Level1".."Level32" or "Level40"
     std::string result;  // "victory" or "defeat"
-    long score = 0;
+    std::int64_t score = 0;
     int wave = 0;
     double time = 0;
 };

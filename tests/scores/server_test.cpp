@@ -24,7 +24,10 @@ public:
     Replayed verify(std::span<const std::byte> replay) override {
         std::istringstream in(std::string(reinterpret_cast<const char*>(replay.data()), replay.size()));
         Replayed r;
-        if (!(in >> r.level >> r.result >> r.score >> r.wave >> r.time)) return Replayed{false, "not a replay"};
+        if (!(in >> r.level >> r.result >> r.score >> r.wave >> r.time)) {
+            r.reason = "not a replay";
+            return r;
+        }
         r.ok = true;
         return r;
     }

@@ -71,22 +71,33 @@ TEST_P(StoreTest, QueuesEachReplayOnceAndHandsEachRunToOneClaim) {
     auto first = store->submit(ann, c, sha256_hex(bytes), bytes);
     auto again = store->submit(ann, c, sha256_hex(bytes), bytes);
     auto stolen = store->submit(bob, c, sha256_hex(bytes), bytes);
+    auto stolen_raised = store->submit(bob, Claim{"Level1", "victory", 5000, 4, 40}, sha256_hex(bytes), bytes);
     EXPECT_TRUE(first.fresh);
     EXPECT_FALSE(again.fresh);
     EXPECT_EQ(again.run, first.run);
     EXPECT_EQ(stolen.owner, ann);
+    EXPECT_EQ(stolen_raised.owner, ann);
+    EXPECT_EQ(stolen_raised.run, 0);
     EXPECT_EQ(store->count_runs("queued"), 1);
+    // The same replay with another claim is a sending of its own, verified on its own: an honest
+    // run is not shut out by a forged claim sent first.
+    auto raised = store->submit(ann, Claim{"Level1", "victory", 5000, 4, 40}, sha256_hex(bytes), bytes);
+    EXPECT_TRUE(raised.fresh);
+    EXPECT_NE(raised.run, first.run);
+    EXPECT_TRUE(store->finish(*store->claim(60), "")) << "the first sending";
 
     auto job = store->claim(60);
     ASSERT_TRUE(job);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(job->replay.data()), job->replay.size()), replay);
-    EXPECT_EQ(job->claim.score, 900);
+    EXPECT_EQ(job->claim.score, 5000);
     EXPECT_FALSE(store->claim(60)) << "a claimed run is not handed out again while its lease holds";
-    EXPECT_EQ(store->run(first.run)->state, "verifying");
-    EXPECT_TRUE(store->finish(*job, ""));
+    EXPECT_EQ(store->run(raised.run)->state, "verifying");
+    EXPECT_TRUE(store->finish(*job, "the run replays to a score of 900, not the claimed 5000"));
     EXPECT_FALSE(store->finish(*job, "")) << "a run is finished once";
+    EXPECT_EQ(store->run(raised.run)->state, "refused");
     EXPECT_EQ(store->run(first.run)->state, "ranked");
     EXPECT_EQ(store->ranked_replay(first.run)->size(), replay.size());
+    EXPECT_EQ(value("Level1", ann), 900);
 }
 
 TEST_P(StoreTest, ALapsedClaimGoesToTheNextAndTheFirstCannotFinish) {
