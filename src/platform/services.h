@@ -58,8 +58,8 @@ struct WebResult {
     std::string text;            // WebKind::Text
     std::vector<uint8_t> bytes;  // WebKind::Image: the encoded picture as downloaded
     std::string error;           // WebState::Failed
-    int status = 0;              // the HTTP status when an answer came; a failed one ("HTTP 409")
-                                 // keeps its body in `text`
+    int status = 0;              // the HTTP status when an answer came; a refused post
+                                 // ("HTTP 409") keeps the server's answer in `text`
 };
 
 class Web {

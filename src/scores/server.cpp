@@ -221,6 +221,16 @@ void ScoreServer::routes() {
                  answer(res, 200, {{"board", board}, {"you", you}, {"entries", out}});
              });
 
+    // The browser game is served from another origin. No cookie or header carries who a player
+    // is (the secret travels in the body), so any page may ask.
+    http.set_default_headers({{"Access-Control-Allow-Origin", "*"}});
+    http.Options(R"(/v1/.*)", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 204;
+        res.set_header("Access-Control-Allow-Methods", "GET, POST");
+        res.set_header("Access-Control-Allow-Headers", "Content-Type");
+        res.set_header("Access-Control-Max-Age", "86400");
+    });
+
     http.Get("/v1/health", [](const httplib::Request&, httplib::Response& res) { answer(res, 200, {{"ok", true}}); });
 }
 

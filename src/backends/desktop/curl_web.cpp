@@ -172,7 +172,8 @@ void CurlWeb::finish(Transfer& t, int curl_code) {
     } else {
         r.state = State::Failed;
         log_.error(t.method + " " + t.url + " failed: " + r.error);
-        if (status >= 300 && !t.body.over_limit()) t.body.take_into(r);  // a server's own words on why
+        // A refused post keeps the server's own words on why.
+        if (t.method == "POST" && status >= 300 && !t.body.over_limit()) t.body.take_into(r);
     }
     curl_multi_remove_handle(static_cast<CURLM*>(multi_), t.easy);
     curl_easy_cleanup(t.easy);

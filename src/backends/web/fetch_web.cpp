@@ -109,8 +109,10 @@ void FetchWeb::finish(emscripten_fetch_t* fetch, bool ok) {
                   " s, or the browser refused it (network, cross-origin rules)";
     } else {
         r.error = "HTTP " + std::to_string(status);
-        if (fetch->numBytes > 0 && body.append(fetch->data, static_cast<std::size_t>(fetch->numBytes)))
-            body.take_into(r);  // a server's own words on why
+        // A refused post keeps the server's own words on why.
+        if (t->method == "POST" && fetch->numBytes > 0 &&
+            body.append(fetch->data, static_cast<std::size_t>(fetch->numBytes)))
+            body.take_into(r);
     }
     if (r.error.empty()) {
         r.state = State::Done;
