@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto verifier = hs::scores::make_replay_verifier(content);
-    settings.precheck = hs::scores::replay_precheck(settings.limits);
+    settings.precheck = hs::scores::replay_precheck(settings.limits, content);
     hs::scores::WorkerPool pool(*store, *verifier, pool_settings, log_line);
     hs::scores::ScoreServer server(*store, &pool, settings, log_line);
     if (!server.bind(host, port)) {

@@ -132,10 +132,18 @@ TEST_F(ScoreClientTest, SendsEachRecordedRunOnceAndLearnsTheRanks) {
     // The round began before the ranks were set up: the next round brings them.
     EXPECT_EQ(asked(), (std::vector<std::string>{"POST /v1/runs", "POST /v1/runs", "GET /v1/runs/7", "GET /v1/runs/8",
                                                  "GET " + ranks_path()}));
-    EXPECT_EQ(client->sent().at("2026-12-31-1.replay").state, "ranked");
-    EXPECT_EQ(client->sent().at("2026-12-31-3.replay").state, "refused");
-    EXPECT_EQ(client->sent().at("2026-12-31-4.replay").reason, "not a replay");
+    EXPECT_EQ(client->sent("2026-12-31-1.replay")->state, "ranked");
+    EXPECT_EQ(client->sent("2026-12-31-3.replay")->state, "refused");
+    EXPECT_EQ(client->sent("2026-12-31-4.replay")->reason, "not a replay");
     EXPECT_EQ(client->waiting(), 0);
+    // A level's best run written again under the same name is a new run to send.
+    record("2026-12-31-1.replay", "Level1 victory 1200 4 38");
+    EXPECT_EQ(client->waiting(), 1);
+    web.answers["POST /v1/runs"] = {ServerStandIn::ok(202, R"({"run": 9, "state": "ranked"})")};
+    client->sync_soon();
+    run(1);
+    EXPECT_EQ(asked().front(), "POST /v1/runs");
+    EXPECT_EQ(client->sent("2026-12-31-1.replay")->run, 9);
 
     client->sync_soon();
     run(1);
@@ -146,7 +154,8 @@ TEST_F(ScoreClientTest, SendsEachRecordedRunOnceAndLearnsTheRanks) {
 
     // What was sent is remembered across launches.
     ScoreClient again(web, *prefs, dir.string(), {}, text_claim);
-    EXPECT_EQ(again.sent().at("2026-12-31-1.replay").run, 7);
+    EXPECT_EQ(again.sent("2026-12-31-1.replay")->run, 9);
+    EXPECT_EQ(again.waiting(), 0);
     std::ifstream log(dir / "services.log");
     std::string text((std::istreambuf_iterator<char>(log)), {});
     EXPECT_NE(text.find("run 7"), std::string::npos);
@@ -166,9 +175,9 @@ TEST_F(ScoreClientTest, KeepsRunsOfflineUntilTheServerAnswersAndDropsRefusedOnes
     web.answers["POST /v1/runs"] = {ServerStandIn::refused(409, R"({"error": "this replay was sent by another player"})"),
                                     ServerStandIn::ok(202, R"({"run": 3, "state": "queued"})")};
     run(3);
-    EXPECT_EQ(client->sent().at("a.replay").state, "refused");
-    EXPECT_EQ(client->sent().at("a.replay").reason, "this replay was sent by another player");
-    EXPECT_EQ(client->sent().at("b.replay").run, 3);
+    EXPECT_EQ(client->sent("a.replay")->state, "refused");
+    EXPECT_EQ(client->sent("a.replay")->reason, "this replay was sent by another player");
+    EXPECT_EQ(client->sent("b.replay")->run, 3);
     EXPECT_EQ(client->waiting(), 0);
 }
 

@@ -1,6 +1,7 @@
 #include "backends/desktop/score_client.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -36,6 +37,30 @@ std::string random_hex(std::size_t bytes) {
         out += kDigits[v & 15];
     }
     return out;
+}
+
+// A run's key: FNV-1a over its bytes, as hex.
+std::string key_of(std::string_view bytes) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+    char out[17];
+    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
+    return out;
+}
+
+// The replay files, in name order.
+std::vector<fs::path> replay_files(const std::string& data_dir) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(fs::path(data_dir) / kReplaysFolder, ec))
+        if (e.is_regular_file(ec) && e.path().extension() != ".tmp") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
 // The server's words on a refusal, or the request's own failure.
@@ -75,10 +100,15 @@ std::optional<GlobalRank> ScoreClient::rank(std::string_view game_board) const {
 
 int ScoreClient::waiting() const {
     int n = 0;
-    std::error_code ec;
-    for (auto& e : fs::directory_iterator(fs::path(data_dir_) / kReplaysFolder, ec))
-        if (e.is_regular_file(ec) && !sent_.count(e.path().filename().string())) ++n;
+    for (auto& path : replay_files(data_dir_)) n += sent_.count(key_of(read_bytes(path))) ? 0 : 1;
     return n;
+}
+
+std::optional<ScoreClient::Sent> ScoreClient::sent(std::string_view file) const {
+    auto path = fs::path(data_dir_) / kReplaysFolder / file;
+    auto it = sent_.find(key_of(read_bytes(path)));
+    if (it == sent_.end()) return std::nullopt;
+    return it->second;
 }
 
 void ScoreClient::tick(double now) {
@@ -107,8 +137,8 @@ void ScoreClient::start_round() {
     ensure_player();
     due_ = now_ + kRoundSeconds;
     to_ask_.clear();
-    for (auto& [file, s] : sent_)
-        if (s.state == "queued" || s.state == "verifying") to_ask_.push_back(file);
+    for (auto& [key, s] : sent_)
+        if (s.state == "queued" || s.state == "verifying") to_ask_.push_back(key);
     step_ = Step::Name;
     next_step();
 }
@@ -129,26 +159,25 @@ void ScoreClient::next_step() {
             step_ = Step::Run;
         }
         if (step_ == Step::Run) {
-            if (auto file = next_unsent()) {
-                std::ifstream in(fs::path(data_dir_) / kReplaysFolder / *file, std::ios::binary);
-                std::string bytes((std::istreambuf_iterator<char>(in)), {});
-                auto span = std::as_bytes(std::span(bytes.data(), bytes.size()));
+            if (auto run = next_unsent()) {
+                auto span = std::as_bytes(std::span(run->bytes.data(), run->bytes.size()));
                 std::string why;
-                auto claim = bytes.size() <= kMaxReplayBytes ? read_claim_(span, &why) : std::nullopt;
-                if (bytes.size() > kMaxReplayBytes) why = "larger than the server takes";
+                auto claim = run->bytes.size() <= kMaxReplayBytes ? read_claim_(span, &why) : std::nullopt;
+                if (run->bytes.size() > kMaxReplayBytes) why = "larger than the server takes";
                 if (!claim) {
-                    sent_[*file] = Sent{0, "unsent", why};
-                    log_.error("replay " + *file + " is not sent: " + why);
+                    sent_[run->key] = Sent{0, "unsent", why, run->file};
+                    log_.error("replay " + run->file + " is not sent: " + why);
                     save_state();
                     continue;
                 }
                 if (!scores::is_ranked_level(claim->level) || claim->result == "unfinished" ||
                     (claim->result == "defeat" && claim->level != "Level40")) {
-                    sent_[*file] = Sent{0, "unsent", "enters no board"};
+                    sent_[run->key] = Sent{0, "unsent", "enters no board", run->file};
                     save_state();
                     continue;
                 }
-                file_ = *file;
+                key_ = run->key;
+                sent_[key_].file = run->file;
                 scores::RunForm form{player, secret, *claim, span};
                 request_ = web_.post(base + "/v1/runs", scores::write_run(form), kForm, limits());
                 return;
@@ -170,14 +199,13 @@ void ScoreClient::next_step() {
     }
 }
 
-std::optional<std::string> ScoreClient::next_unsent() {
-    std::vector<std::string> files;
-    std::error_code ec;
-    for (auto& e : fs::directory_iterator(fs::path(data_dir_) / kReplaysFolder, ec))
-        if (e.is_regular_file(ec) && !sent_.count(e.path().filename().string()))
-            files.push_back(e.path().filename().string());
-    if (files.empty()) return std::nullopt;
-    return *std::min_element(files.begin(), files.end());
+std::optional<ScoreClient::Unsent> ScoreClient::next_unsent() const {
+    for (auto& path : replay_files(data_dir_)) {
+        Unsent run{path.filename().string(), "", read_bytes(path)};
+        run.key = key_of(run.bytes);
+        if (!sent_.count(run.key)) return run;
+    }
+    return std::nullopt;
 }
 
 void ScoreClient::failed(const std::string& why) {
@@ -206,22 +234,24 @@ void ScoreClient::on_answer(const WebResult& r) {
         break;
     case Step::Run:
         if (r.state == WebState::Done && j.is_object() && j.contains("run")) {
-            sent_[file_] = Sent{j["run"].get<long>(), j.value("state", "queued"), j.value("reason", "")};
-            log_.info("replay " + file_ + " sent: run " + std::to_string(sent_[file_].run));
-            if (sent_[file_].state == "queued" || sent_[file_].state == "verifying") to_ask_.insert(to_ask_.begin(), file_);
+            Sent& s = sent_[key_];
+            s = Sent{j["run"].get<long>(), j.value("state", "queued"), j.value("reason", ""), s.file};
+            log_.info("replay " + s.file + " sent: run " + std::to_string(s.run));
+            if (s.state == "queued" || s.state == "verifying") to_ask_.insert(to_ask_.begin(), key_);
         } else {
-            sent_[file_] = Sent{0, "refused", reason_of(r)};
-            log_.error("replay " + file_ + " refused: " + reason_of(r));
+            Sent& s = sent_[key_];
+            s = Sent{0, "refused", reason_of(r), s.file};
+            log_.error("replay " + s.file + " refused: " + s.reason);
         }
         save_state();
         break;
     case Step::Status: {
-        std::string file = to_ask_.back();
+        Sent& s = sent_[to_ask_.back()];
         to_ask_.pop_back();
         if (j.is_object() && j.contains("state")) {
-            sent_[file].state = j["state"].get<std::string>();
-            sent_[file].reason = j.value("reason", "");
-            if (sent_[file].state == "refused") log_.error("run " + file + " refused: " + sent_[file].reason);
+            s.state = j["state"].get<std::string>();
+            s.reason = j.value("reason", "");
+            if (s.state == "refused") log_.error("run " + std::to_string(s.run) + " refused: " + s.reason);
             save_state();
         }
         break;
@@ -249,16 +279,17 @@ void ScoreClient::load_state() {
         log_.error(std::string(kStateFile) + " is damaged; runs will be sent again (the server knows them)");
         return;
     }
-    for (auto& [file, s] : j["sent"].items())
+    for (auto& [key, s] : j["sent"].items())
         if (s.is_object())
-            sent_[file] = Sent{s.value("run", 0L), s.value("state", ""), s.value("reason", "")};
+            sent_[key] = Sent{s.value("run", 0L), s.value("state", ""), s.value("reason", ""), s.value("file", "")};
 }
 
 // Written whole to a temporary file, then moved over the old one.
 void ScoreClient::save_state() {
     if (data_dir_.empty()) return;
     json sent = json::object();
-    for (auto& [file, s] : sent_) sent[file] = {{"run", s.run}, {"state", s.state}, {"reason", s.reason}};
+    for (auto& [key, s] : sent_)
+        sent[key] = {{"run", s.run}, {"state", s.state}, {"reason", s.reason}, {"file", s.file}};
     fs::path path = fs::path(data_dir_) / kStateFile, tmp = path;
     tmp += ".tmp";
     {

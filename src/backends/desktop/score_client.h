@@ -6,7 +6,8 @@
 //
 // The player is a random id and secret made on first use and kept in the preferences; the
 // display name is the one chosen in the game. What was sent and what came of it is kept in
-// "scores-sent.json" beside the replays, so no run is sent twice.
+// "scores-sent.json" beside the replays, by the run's bytes (the game writes a level's best run
+// again under the same name), so no run is sent twice.
 #pragma once
 
 #include <functional>
@@ -52,9 +53,10 @@ public:
     int waiting() const override;
     struct Sent {
         long run = 0;
-        std::string state, reason;
+        std::string state, reason, file;
     };
-    const std::map<std::string, Sent>& sent() const { return sent_; }
+    // What came of the run now in the replay file `file`, if it was sent.
+    std::optional<Sent> sent(std::string_view file) const;
 
 private:
     enum class Step { Idle, Name, Run, Status, Ranks };
@@ -62,7 +64,10 @@ private:
     void next_step();
     void on_answer(const WebResult& r);
     void ensure_player();
-    std::optional<std::string> next_unsent();
+    struct Unsent {
+        std::string file, key, bytes;
+    };
+    std::optional<Unsent> next_unsent() const;
     void load_state();
     void save_state();
     void failed(const std::string& why);
@@ -72,13 +77,13 @@ private:
     std::string data_dir_;
     ServiceLog log_;
     ClaimReader read_claim_;
-    std::map<std::string, Sent> sent_;  // by replay file name
+    std::map<std::string, Sent> sent_;  // by the run's key (a hash of its bytes)
     std::map<std::string, GlobalRank, std::less<>> ranks_;  // by the server's board name
     Step step_ = Step::Idle;
     int request_ = 0;
-    std::string file_;  // the run being sent
+    std::string key_;  // the run being sent
     std::string name_sent_;
-    std::vector<std::string> to_ask_;  // runs whose verdict is awaited
+    std::vector<std::string> to_ask_;  // keys of runs whose verdict is awaited
     double now_ = 0, due_ = 0, retry_ = kRetrySeconds;
 };
 
