@@ -177,7 +177,7 @@ void ScoreClient::next_step() {
                     continue;
                 }
                 key_ = run->key;
-                sent_[key_].file = run->file;
+                file_ = run->file;
                 scores::RunForm form{player, secret, *claim, span};
                 request_ = web_.post(base + "/v1/runs", scores::write_run(form), kForm, limits());
                 return;
@@ -235,12 +235,12 @@ void ScoreClient::on_answer(const WebResult& r) {
     case Step::Run:
         if (r.state == WebState::Done && j.is_object() && j.contains("run")) {
             Sent& s = sent_[key_];
-            s = Sent{j["run"].get<long>(), j.value("state", "queued"), j.value("reason", ""), s.file};
+            s = Sent{j["run"].get<long>(), j.value("state", "queued"), j.value("reason", ""), file_};
             log_.info("replay " + s.file + " sent: run " + std::to_string(s.run));
             if (s.state == "queued" || s.state == "verifying") to_ask_.insert(to_ask_.begin(), key_);
         } else {
             Sent& s = sent_[key_];
-            s = Sent{0, "refused", reason_of(r), s.file};
+            s = Sent{0, "refused", reason_of(r), file_};
             log_.error("replay " + s.file + " refused: " + s.reason);
         }
         save_state();

@@ -81,7 +81,7 @@ private:
     std::map<std::string, GlobalRank, std::less<>> ranks_;  // by the server's board name
     Step step_ = Step::Idle;
     int request_ = 0;
-    std::string key_;  // the run being sent
+    std::string key_, file_;  // the run being sent
     std::string name_sent_;
     std::vector<std::string> to_ask_;  // keys of runs whose verdict is awaited
     double now_ = 0, due_ = 0, retry_ = kRetrySeconds;
