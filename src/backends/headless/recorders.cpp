@@ -262,7 +262,12 @@ json AudioRecorder::to_json() const {
 // --- Host, adverts, analytics, leaderboards.
 
 void HostRecorder::invoke(std::string_view java_class, std::string_view method, std::string_view message) {
-    messages.push_back({stamp(), std::string(java_class), std::string(method), std::string(message)});
+    if (messages.size() >= 2 * kMaxMessages) {
+        messages.erase(messages.begin(), messages.begin() + static_cast<std::ptrdiff_t>(kMaxMessages));
+        dropped_messages += kMaxMessages;
+    }
+    auto start = [](std::string_view s) { return std::string(s.substr(0, kMaxMessageBytes)); };
+    messages.push_back({stamp(), start(java_class), start(method), start(message), message.size()});
 }
 
 json HostRecorder::to_json() const {
@@ -270,6 +275,7 @@ json HostRecorder::to_json() const {
         j["class"] = m.java_class;
         j["method"] = m.method;
         j["message"] = m.message;
+        if (m.length > m.message.size()) j["length"] = m.length;
     });
 }
 
