@@ -5,6 +5,7 @@
 
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/outside_text.h"
 #include "platform/ui.h"
 #include "services/send_msg_android_util.h"
 
@@ -172,7 +173,8 @@ void Loaddatajson::ShowGameADS() {
     const Listgame& game = Listlinkgame[static_cast<std::size_t>(engine().random.range(0, count))];
     if (showads)
         if (SceneObject* label = showads->find_child("name"))
-            if (Text* t = label->get<Text>()) t->set_text(game.name);
+            if (Text* t = label->get<Text>())
+                t->set_text(bounded_text(game.name, settings::PromotionNameMaxChars, settings::PromotionNameMaxLines));
     urlimg = game.link;
     urlicon = game.linkimg;
     start_sequence(Getimage());

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/log.h"
+#include "platform/outside_text.h"
 
 namespace hs::sdl {
 
@@ -125,14 +126,21 @@ TextCache::Rendered TextCache::get(std::string_view text, int px, int wrap_px, i
             return e.r;
         }
     }
+    // New layouts share a budget a frame; what is over it is laid out in the next frames.
+    if (laid_out_ >= kFrameLayoutBytes) return {};
     TTF_Font* f = font(px);
     if (!f) return {};
     TTF_SetFontWrappedAlign(f, align == 0   ? TTF_WRAPPED_ALIGN_LEFT
                                : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
                                             : TTF_WRAPPED_ALIGN_CENTER);
     std::string s(text);
+    // The game's texts are a line or two; anything far longer is cut before it is laid out.
+    const std::string shown = s.size() > kMaxLayoutBytes || std::count(s.begin(), s.end(), '\n') >= kMaxLayoutLines
+                                  ? bounded_text(s, kMaxLayoutBytes / 3, kMaxLayoutLines)
+                                  : s;
+    laid_out_ += shown.size();
     ++made_;
-    SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), SDL_Color{255, 255, 255, 255},
+    SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(f, shown.c_str(), SDL_Color{255, 255, 255, 255},
                                                        static_cast<Uint32>(std::max(wrap_px, 0)));
     Entry e;
     if (surf) {
@@ -212,6 +220,7 @@ void TextCache::close_unused_fonts() {
 
 void TextCache::end_frame() {
     ++frame_;
+    laid_out_ = 0;
     if (!young_.empty()) drop_passing_texts();
     if (frame_ % 30 != 0 && entries_.size() < kMaxEntries) return;
     close_unused_fonts();

@@ -32,6 +32,12 @@ public:
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
 
+    // A text longer than this, or of more lines, is laid out cut (with an ellipsis).
+    static constexpr std::size_t kMaxLayoutBytes = 1024;
+    static constexpr long kMaxLayoutLines = 16;
+    // Bytes of new text laid out a frame; a text beyond it gives no texture until a later frame.
+    static constexpr std::size_t kFrameLayoutBytes = 32 << 10;
+
     // The text at a pixel size, wrapped to wrap_px (0: only at line breaks), its lines
     // aligned 0 left, 1 centre, 2 right. Empty text gives no texture.
     Rendered get(std::string_view text, int px, int wrap_px, int align);
@@ -78,6 +84,7 @@ private:
     std::vector<std::pair<uint64_t, Entry*>> young_;
     uint64_t frame_ = 0;
     std::size_t made_ = 0;
+    std::size_t laid_out_ = 0;  // bytes of new layouts this frame
 };
 
 }  // namespace hs::sdl
