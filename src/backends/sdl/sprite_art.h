@@ -26,6 +26,7 @@ struct SpriteInfo {
     int id = 0;
     std::string name;
     std::string svg;         // the file's text, read once
+    std::string file;        // where it came from, for messages
     Vec2 size{1, 1};         // world units, or canvas units for "ui_" sprites
     Vec2 pivot{0.5f, 0.5f};  // fraction of the width from the left, of the height from the bottom
     bool ui = false;

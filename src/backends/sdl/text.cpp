@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/content_file.h"
 #include "platform/log.h"
 #include "platform/outside_text.h"
 
@@ -78,6 +79,27 @@ std::string find_font_file(std::string* error) {
 #endif
     if (found.empty() && error) *error = std::string("no font with Chinese glyphs was found; ") + install;
     return found;
+}
+
+bool check_font_file(const std::string& file, std::string* error) {
+    const char* install = "install fonts-wqy-microhei, or set HENSTORM_FONT to a TrueType font with Chinese glyphs";
+    auto fail = [&](const std::string& why) {
+        if (error) *error = "font " + file + ": " + why + "; " + install;
+        return false;
+    };
+    std::string why;
+    if (!content_file_fits(file, kMaxFontFileBytes, &why)) return fail(why);
+    TTF_Font* f = TTF_OpenFont(file.c_str(), 24);
+    if (!f) return fail(std::string("not a font the game can read (") + TTF_GetError() + ")");
+    // The glyphs must be there and draw: a truncated file may still open.
+    bool ok = TTF_GlyphIsProvided32(f, 0x4E2D) && TTF_GlyphIsProvided32(f, 0x6E38);  // 中 游
+    SDL_Surface* probe = ok ? TTF_RenderUTF8_Blended(f, "中游 Level 1", SDL_Color{255, 255, 255, 255}) : nullptr;
+    const bool drawn = probe && probe->w > 0 && probe->h > 0;
+    if (probe) SDL_FreeSurface(probe);
+    TTF_CloseFont(f);
+    if (!ok) return fail("it has no Chinese glyphs");
+    if (!drawn) return fail(std::string("its glyphs cannot be drawn (") + TTF_GetError() + ")");
+    return true;
 }
 
 TextCache::TextCache(SDL_Renderer* renderer, std::string font_file)

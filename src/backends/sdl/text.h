@@ -18,6 +18,9 @@ namespace hs::sdl {
 
 // The font file to use, or "" with `error` saying what to install.
 std::string find_font_file(std::string* error);
+// Whether the file is a font the game can write its labels in (within the size limit, readable by
+// the font system, with Chinese glyphs); false with `error` naming the file. Needs TTF_Init.
+bool check_font_file(const std::string& file, std::string* error);
 
 class TextCache {
 public:
