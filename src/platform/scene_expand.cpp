@@ -112,7 +112,7 @@ const json& ExpandContext::data(std::string_view relative) {
     const std::filesystem::path file = std::filesystem::path(content_dir_) / rel;
     std::string text, why;
     if (!read_content_file(file.string(), kMaxDataFileBytes, text, &why))
-        throw ExpandError("data file '" + std::string(relative) + "': " + why);
+        throw ExpandError("cannot read data file '" + std::string(relative) + "': " + why);
     json doc;
     try {
         doc = json::parse(text);

@@ -413,15 +413,10 @@ bool PictureRecorder::add(std::string_view name, const std::vector<uint8_t>& byt
     Added a;
     a.at = stamp();
     a.name = std::string(name);
-    std::optional<PictureHeader> header = read_picture_header(bytes.data(), bytes.size());
-    if (bytes.size() > limits.max_bytes)
-        a.error = "picture larger than " + std::to_string(limits.max_bytes) + " bytes";
-    else if (!header)
-        a.error = "not a PNG or JPEG picture";
-    else if (header->width > limits.max_side || header->height > limits.max_side)
-        a.error = "picture of " + std::to_string(header->width) + " x " + std::to_string(header->height) +
-                  " beyond " + std::to_string(limits.max_side) + " pixels a side";
-    else {
+    // The checks the desktop makes before it decodes; nothing is decoded here.
+    std::optional<PictureHeader> header =
+        check_picture(bytes.data(), bytes.size(), limits.max_bytes, limits.max_side, &a.error);
+    if (header) {
         a.ok = true;
         a.width = header->width;
         a.height = header->height;

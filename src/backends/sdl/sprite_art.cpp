@@ -150,38 +150,56 @@ SpriteArt::Key SpriteArt::key_of(const SpriteInfo& sprite, float w, float h, boo
     return k;
 }
 
-bool SpriteArt::add_picture(std::string_view name, const std::vector<uint8_t>& bytes, std::size_t max_bytes,
-                            int max_side, std::string* error) {
-    auto fail = [&](std::string why) {
-        if (error) *error = std::move(why);
-        return false;
-    };
-    if (bytes.size() > max_bytes) return fail("picture larger than " + std::to_string(max_bytes) + " bytes");
-    std::optional<PictureHeader> header = read_picture_header(bytes.data(), bytes.size());
-    if (!header) return fail("not a PNG or JPEG picture");
-    if (header->width > max_side || header->height > max_side)
-        return fail("picture of " + std::to_string(header->width) + " x " + std::to_string(header->height) +
-                    " beyond " + std::to_string(max_side) + " pixels a side");
-    auto existing = ids_.find(name);
-    if (existing != ids_.end() && !sprites_[static_cast<std::size_t>(existing->second)].picture)
-        return fail("'" + std::string(name) + "' is a sprite of the art");
-
+SDL_Surface* decode_picture(const std::vector<uint8_t>& bytes, std::size_t max_bytes, int max_side,
+                            std::string* error) {
+    std::optional<PictureHeader> header = check_picture(bytes.data(), bytes.size(), max_bytes, max_side, error);
+    if (!header) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     SDL_Surface* s = rw ? IMG_LoadTyped_RW(rw, 1, header->format == PictureHeader::Format::Png ? "PNG" : "JPG")
                         : nullptr;
-    if (!s) return fail(std::string("cannot decode the picture: ") + SDL_GetError());
+    if (!s) {
+        if (error) *error = std::string("cannot decode the picture: ") + SDL_GetError();
+        return nullptr;
+    }
     // The decoded size must be the one the header announced (the cap was checked on it).
     if (s->w != header->width || s->h != header->height) {
         SDL_FreeSurface(s);
-        return fail("the picture's size does not match its header");
+        if (error) *error = "the picture's size does not match its header";
+        return nullptr;
+    }
+    return s;
+}
+
+bool SpriteArt::add_picture(std::string_view name, const std::vector<uint8_t>& bytes, std::size_t max_bytes,
+                            int max_side, std::string* error) {
+    if (!can_take_picture(name, error)) return false;
+    SDL_Surface* s = decode_picture(bytes, max_bytes, max_side, error);
+    return s && add_surface(name, s, error);
+}
+
+bool SpriteArt::can_take_picture(std::string_view name, std::string* error) const {
+    auto existing = ids_.find(name);
+    if (existing == ids_.end() || sprites_[static_cast<std::size_t>(existing->second)].picture) return true;
+    if (error) *error = "'" + std::string(name) + "' is a sprite of the art";
+    return false;
+}
+
+bool SpriteArt::add_surface(std::string_view name, SDL_Surface* s, std::string* error) {
+    if (!can_take_picture(name, error)) {
+        SDL_FreeSurface(s);
+        return false;
     }
     SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, s);
     const int w = s->w, h = s->h;
     SDL_FreeSurface(s);
-    if (!tex) return fail(std::string("cannot make a texture: ") + SDL_GetError());
+    if (!tex) {
+        if (error) *error = std::string("cannot make a texture: ") + SDL_GetError();
+        return false;
+    }
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
 
+    auto existing = ids_.find(name);
     if (existing == ids_.end()) {
         SpriteInfo info;
         info.id = static_cast<int>(sprites_.size());
