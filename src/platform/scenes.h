@@ -79,6 +79,8 @@ public:
     void apply_pending();
 
     const std::string& current() const { return current_; }  // "" before the first scene
+    // An asynchronous load is being read, built or prepared.
+    bool loading() const { return job_ != nullptr; }
     const std::string& last_error() const { return last_error_; }
 
     // Called every frame once an asynchronous load is built, with the new scene's roots (not
