@@ -79,6 +79,8 @@ public:
     void apply_pending();
 
     const std::string& current() const { return current_; }  // "" before the first scene
+    // An asynchronous load is being read, built or prepared.
+    bool loading() const { return job_ != nullptr; }
     const std::string& last_error() const { return last_error_; }
     // How many errors were reported so far (a notice shows each new one).
     int error_count() const { return error_count_; }

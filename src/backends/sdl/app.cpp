@@ -539,6 +539,11 @@ bool App::step() {
         steps = std::min(static_cast<int>(owed_ / kStep), kMaxStepsPerFrame);
         owed_ -= steps * kStep;
         if (owed_ > kStep) owed_ = 0;  // too far behind (a stall): drop the time, do not race
+#ifdef __EMSCRIPTEN__
+        // Behind the loading screen each step prepares a slice of the next scene: catching up
+        // on steps there would only make a slow frame slower (the browser has no workers).
+        if (engine_->scenes().loading()) steps = std::min(steps, 1);
+#endif
     }
     Uint64 work_start = SDL_GetPerformanceCounter();
     const std::size_t art_before = art_->made(), text_before = text_->made();
