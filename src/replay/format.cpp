@@ -310,6 +310,8 @@ bool read_glide(Reader& r, std::vector<Event>& out, uint32_t frames, uint32_t& l
 
 }  // namespace
 
+uint64_t checksum(std::span<const std::byte> bytes) { return fnv1a(bytes.data(), bytes.size()); }
+
 std::vector<std::byte> encode(const Replay& rp) {
     Writer w;
     const Header& h = rp.header;

@@ -68,6 +68,8 @@ struct Replay {
 };
 
 std::vector<std::byte> encode(const Replay& replay);
+// The file's last eight bytes: a hash of every byte before them (FNV-1a, 64 bits).
+uint64_t checksum(std::span<const std::byte> bytes);
 // Reads a whole file, or only its header (events and hashes left empty). False with a plain
 // reason in `error` when the bytes are not a whole, undamaged replay.
 bool decode(std::span<const std::byte> bytes, Replay& out, std::string& error, bool header_only = false);

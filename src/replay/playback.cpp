@@ -118,7 +118,7 @@ void Playback::check() {
         summary_.wave = run->wave;
         summary_.result = result_of(run);
     }
-    summary_.time = static_cast<float>(engine_.time.time - replay_.header.time);
+    if (summary_.result == "unfinished") summary_.time = static_cast<float>(engine_.time.time - replay_.header.time);
     const auto& hashes = replay_.hashes;
     while (next_hash_ < hashes.size() && hashes[next_hash_].frame < frame) ++next_hash_;
     if (next_hash_ >= hashes.size() || hashes[next_hash_].frame != frame) return;

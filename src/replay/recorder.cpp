@@ -132,16 +132,31 @@ void Recorder::tick() {
         s.wave = run->wave;
         s.result = result_of(run);
     }
-    s.time = static_cast<float>(engine_.time.time - start_time_);
-    if (s.result != "unfinished" && s.result != saved_result_) save(false);
+    if (s.result == "unfinished") {
+        s.time = static_cast<float>(engine_.time.time - start_time_);
+        result_frame_ = 0;
+        return;
+    }
+    if (s.result != saved_result_) {
+        result_frame_ = frame;
+        save(false);
+    }
+    // The run ends a while after its result shows: at once after the victory's count, later
+    // after a defeat, whose continue may take the run on.
+    const uint32_t linger = s.result == "victory" ? kVictoryFrames : kDefeatFrames;
+    if (frame - result_frame_ >= linger) finish(frame + 1);
 }
 
 void Recorder::end() {
+    // The frames played: inside a frame (a scene change at its step 1) those before it.
+    finish(offset(engine_.in_frame() ? 0 : 1));
+}
+
+void Recorder::finish(uint32_t frames) {
     if (!recording_) return;
     recording_ = false;
     run_state_ = {};
-    // The frames played: inside a frame (a scene change at its step 1) those before it.
-    run_.header.frames = offset(engine_.in_frame() ? 0 : 1);
+    run_.header.frames = frames;
     std::erase_if(run_.events, [&](const Event& e) { return e.frame >= run_.header.frames; });
     save(true);
 }

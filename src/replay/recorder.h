@@ -47,6 +47,7 @@ public:
 
 private:
     void begin(const std::string& scene);
+    void finish(uint32_t frames);
     void save(bool final);
     uint32_t offset(uint32_t ahead) const;
 
@@ -59,6 +60,8 @@ private:
     bool recording_ = false;
     std::string saved_result_;  // the result the file holds, to save again when it changes
     hs::Ref<hs::GameManagerBehavior> run_state_;  // found once the level is live
+    static constexpr uint32_t kVictoryFrames = 5 * 60, kDefeatFrames = 30 * 60;
+    uint32_t result_frame_ = 0;  // the frame the result showed in
     uint64_t start_frame_ = 0;
     double start_time_ = 0;
     Replay run_;

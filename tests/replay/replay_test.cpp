@@ -43,7 +43,10 @@ TEST(ReplayFormat, EveryEventKindRoundTrips) {
     rp.events = {
         event(0, Kind::Down, 1, 540.125f, 1700.5f), event(1, Kind::Move, 1, 541, 1699),
         event(2, Kind::Move, 1, 545.5f, 1690), event(2, Kind::Move, 3, -20, 2000),  // two fingers
-        event(3, Kind::Move, 1, 560, 1650), event(20, Kind::Up, 1), event(40, Kind::Back),
+        event(3, Kind::Move, 1, 560, 1650),
+        // A glide: each move where the last two lead.
+        event(4, Kind::Move, 1, 574.5f, 1610), event(5, Kind::Move, 1, 589, 1570), event(6, Kind::Move, 1, 603.5f, 1530),
+        event(20, Kind::Up, 1), event(40, Kind::Back),
         event(41, Kind::Key, 0), event(42, Kind::Steer, 0, 0.70710677f, -0.5f), event(43, Kind::Navigate, 2),
         event(44, Kind::Submit), event(45, Kind::Shortcut, 0, 0, 0, "pause"),
         event(4000, Kind::PressShortcut, 0, 0, 0, "pause"), event(4001, Kind::Cover, 3),
