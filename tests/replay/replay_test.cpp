@@ -121,7 +121,7 @@ TEST(ReplayRecord, AWonRunVerifiesAndSaysWhatItDid) {
     EXPECT_GT(r.score, 0);
     // The bot's finger: a touch down and a move nearly every frame.
     EXPECT_GT(r.run.events.size(), 1000u);
-    EXPECT_GE(r.run.hashes.size(), 40u);
+    EXPECT_EQ(r.run.hashes.size(), (r.run.header.frames - 1) / kHashFrames);  // one a second
     // A two-minute run is at most 20 KB: this one is about 45 s.
     EXPECT_LT(r.bytes.size(), 20000u * r.run.header.frames / 7200);
 
