@@ -114,33 +114,52 @@ void Preferences::open() {
         return;
     }
 
-    OpenResult result = open_file(100);
+    OpenResult result = open_file(kLockWaitMs);
     if (result == OpenResult::Damaged) {
         close();
         values_.clear();
         move_aside();
         result = moved_aside_.empty() ? OpenResult::Failed : open_file(100);
+        if (!moved_aside_.empty()) say("存档已损坏，已另存一份并从头开始");
     }
     if (result == OpenResult::Busy) {
         close();
-        waiting_ = true;
-        HS_ERROR("preferences: %s is locked by another process; running on defaults until it is free, "
-                 "then reading it and saving what changed meanwhile", path_.c_str());
+        values_.clear();
+        locked_ = true;
+        HS_ERROR("preferences: %s stayed locked by another program; playing on defaults and saving "
+                 "nothing this run, the file is left as it is", path_.c_str());
+        say("存档被其他程序占用，本次进度不会保存");
         return;
     }
-    if (result != OpenResult::Ok) close();
+    if (result == OpenResult::Ok) return;
+    close();
+    // The file could not be opened for writing (a full disk, say): read it as it stands and try
+    // again later. A file that cannot even be read is left alone for the whole run.
+    if (!fs::exists(path_, ec) || read_without_writing()) {
+        waiting_ = true;
+        retry_in_ = kRetryCommits;
+        HS_ERROR("preferences: %s cannot be written now; read %zu settings, will try to save again",
+                 path_.c_str(), values_.size());
+        say("存档暂时无法写入，进度尚未保存");
+    } else {
+        values_.clear();
+        HS_ERROR("preferences: %s cannot be read; settings will not be saved", path_.c_str());
+        say("存档无法读取，本次进度不会保存");
+    }
 }
 
-// A folder that cannot be written: read what the file holds, then run in memory without saving.
-void Preferences::open_read_only(const std::string& why) {
-    std::error_code ec;
-    if (!fs::exists(path_, ec)) {
-        HS_ERROR("preferences: %s; settings will not be saved", why.c_str());
-        return;
-    }
-    // A plain read-only open, else the file alone as it stands (when its log cannot be shared).
+void Preferences::say(std::string line) {
+    if (line == notice_) return;
+    notice_ = std::move(line);
+    ++notice_count_;
+}
+
+// Reads the file without writing anything beside it: a plain read-only open, else the file alone
+// as it stands (when its log cannot be shared). True when it was read.
+bool Preferences::read_without_writing() {
     OpenResult loaded = OpenResult::Failed;
-    quiet_ = true;  // one report below says how it went
+    const bool was_quiet = quiet_;
+    quiet_ = true;
     for (const std::string& name : {path_, "file:" + path_ + "?immutable=1"}) {
         values_.clear();
         if (sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
@@ -151,19 +170,34 @@ void Preferences::open_read_only(const std::string& why) {
         close();
         if (loaded == OpenResult::Ok) break;
     }
-    quiet_ = false;
+    quiet_ = was_quiet;
     if (loaded != OpenResult::Ok) values_.clear();
-    HS_ERROR("preferences: %s; %s; settings will not be saved", why.c_str(),
-             loaded == OpenResult::Ok ? ("read " + std::to_string(values_.size()) + " from " + path_).c_str()
-                                      : ("cannot read " + path_ + (damage_.empty() ? "" : " (" + damage_ + ")")).c_str());
+    return loaded == OpenResult::Ok;
 }
 
-// While the file was locked at start-up: try again without waiting, and once it opens, read it
-// under the writes made since (they are newer) and let the commit save them.
+// A folder that cannot be written: read what the file holds, then run in memory without saving.
+void Preferences::open_read_only(const std::string& why) {
+    say("无法写入存档，本次进度不会保存");
+    std::error_code ec;
+    if (!fs::exists(path_, ec)) {
+        HS_ERROR("preferences: %s; settings will not be saved", why.c_str());
+        return;
+    }
+    const bool loaded = read_without_writing();
+    HS_ERROR("preferences: %s; %s; settings will not be saved", why.c_str(),
+             loaded ? ("read " + std::to_string(values_.size()) + " from " + path_).c_str()
+                    : ("cannot read " + path_ + (damage_.empty() ? "" : " (" + damage_ + ")")).c_str());
+}
+
+// While the file cannot be written: try again without waiting, and once it opens, read it
+// under the writes made since (they were worked out from what it held, and are newer).
 void Preferences::retry_open() {
-    const std::size_t before = values_.size();
+    if (--retry_in_ > 0) return;
+    retry_in_ = kRetryCommits;
+    quiet_ = true;
     const OpenResult result = open_file(0);
-    if (result == OpenResult::Busy) {
+    quiet_ = false;
+    if (result == OpenResult::Busy || result == OpenResult::Failed) {
         close();
         return;
     }
@@ -175,15 +209,14 @@ void Preferences::retry_open() {
         return;
     }
     sqlite3_busy_timeout(db_, 100);
-    HS_INFO("preferences: %s is free: read %zu settings, saving %zu changed meanwhile", path_.c_str(),
-            values_.size() - before + dirty_.size(), dirty_.size());
+    HS_INFO("preferences: %s can be written again: saving %zu setting(s)", path_.c_str(), dirty_.size());
 }
 
 Preferences::OpenResult Preferences::open_file(int busy_ms) {
     const int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
-        HS_ERROR("preferences: cannot open %s: %s; settings will not be saved", path_.c_str(),
-                 db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+        if (!quiet_)
+            HS_ERROR("preferences: cannot open %s: %s", path_.c_str(), db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
         return OpenResult::Failed;
     }
     // Until the file has passed its checks, closing must leave any write-ahead log exactly as found.
@@ -193,7 +226,7 @@ Preferences::OpenResult Preferences::open_file(int busy_ms) {
     const OpenResult loaded = load();
     if (loaded != OpenResult::Ok) return loaded;
     if (sqlite3_db_readonly(db_, "main") == 1) {
-        HS_ERROR("preferences: %s is read-only; settings will not be saved", path_.c_str());
+        if (!quiet_) HS_ERROR("preferences: %s is read-only", path_.c_str());
         return OpenResult::Failed;
     }
     // WAL with synchronous=NORMAL: a commit is in the log (and so safe from a killed process) when it
@@ -206,13 +239,69 @@ Preferences::OpenResult Preferences::open_file(int busy_ms) {
         "PRAGMA user_version = 1;";
     const int setup_rc = sqlite3_exec(db_, setup, nullptr, nullptr, nullptr);
     if (is_busy(setup_rc)) return OpenResult::Busy;
-    if (setup_rc != SQLITE_OK || !prepare_statements()) {
-        HS_ERROR("preferences: cannot prepare %s: %s; settings will not be saved", path_.c_str(),
-                 sqlite3_errmsg(db_));
-        return OpenResult::Failed;
+    if (setup_rc != SQLITE_OK || !check_schema() || !prepare_statements()) {
+        if (!quiet_) HS_ERROR("preferences: cannot prepare %s: %s", path_.c_str(), sqlite3_errmsg(db_));
+        return is_busy(sqlite3_errcode(db_)) ? OpenResult::Busy : OpenResult::Failed;
     }
+    // The log is cut back by checkpoint() instead of growing to SQLite's default of 1,000 pages.
+    sqlite3_wal_hook(
+        db_,
+        [](void* self, sqlite3*, const char*, int pages) {
+            if (pages >= kLogPages) static_cast<Preferences*>(self)->log_full_ = true;
+            return SQLITE_OK;
+        },
+        this);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     return OpenResult::Ok;
+}
+
+// A preference table from elsewhere with the right columns but another shape (no key index, say)
+// cannot take the upsert: its rows move into a table of the right shape, in one transaction.
+bool Preferences::check_schema() {
+    std::string shape;
+    {
+        Statement info;
+        if (sqlite3_prepare_v2(db_, "SELECT name, pk FROM pragma_table_info('prefs') ORDER BY cid", -1,
+                               &info.stmt, nullptr) != SQLITE_OK)
+            return false;
+        while (sqlite3_step(info.stmt) == SQLITE_ROW) {
+            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info.stmt, 0));
+            shape += std::string(name ? name : "") + ":" + std::to_string(sqlite3_column_int(info.stmt, 1)) + ",";
+        }
+    }
+    bool own_indexes = false;
+    {
+        Statement indexes;
+        if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_master WHERE tbl_name = 'prefs' AND type = 'index'"
+                               " AND name NOT LIKE 'sqlite_autoindex_prefs_%'", -1, &indexes.stmt, nullptr) != SQLITE_OK ||
+            sqlite3_step(indexes.stmt) != SQLITE_ROW)
+            return false;
+        own_indexes = sqlite3_column_int(indexes.stmt, 0) > 0;
+    }
+    if (shape == "key:1,kind:0,value:0," && !own_indexes) return true;
+    const char* migrate =
+        "BEGIN IMMEDIATE;"
+        "CREATE TABLE prefs_reshaped (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value);"
+        "INSERT OR REPLACE INTO prefs_reshaped SELECT key, kind, value FROM prefs"
+        " WHERE key IS NOT NULL AND kind IS NOT NULL;"
+        "DROP TABLE prefs;"
+        "ALTER TABLE prefs_reshaped RENAME TO prefs;"
+        "COMMIT;";
+    if (sqlite3_exec(db_, migrate, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    HS_WARN("preferences: %s had a preference table of another shape (%s); its values moved into one that "
+            "can be saved", path_.c_str(), shape.c_str());
+    return true;
+}
+
+// Copies the log into the file and cuts it to nothing, without waiting for anyone.
+void Preferences::checkpoint() {
+    log_full_ = false;
+    sqlite3_busy_timeout(db_, 0);
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(db_, 100);
 }
 
 // Checks the file and reads every row into memory.
@@ -462,21 +551,26 @@ void Preferences::commit_each() {
 void Preferences::commit() {
     if (waiting_) retry_open();
     if (dirty_.empty()) return;
-    if (waiting_) return;  // kept pending until the file can be read
+    if (waiting_) return;  // kept pending until the file can be written
     if (db_) {
         const bool ok = write(dirty_.data(), dirty_.size());
         // A lock blocks every entry alike; anything else may be one entry's fault.
         if (!ok && !is_busy(write_rc_)) commit_each();
         if (!ok && !dirty_.empty()) {
-            // Keep the writes pending and try again next frame; say so once, not every frame.
-            if (!commit_failing_)
+            // Keep the writes pending and try again next frame; say so once, not every frame. A full
+            // disk may still take a checkpoint, which leaves the log empty for the next try.
+            if (!commit_failing_) {
                 HS_ERROR("preferences: cannot save %zu setting(s) to %s: %s; will retry", dirty_.size(),
                          path_.c_str(), sqlite3_errstr(write_rc_));
+                if (!is_busy(write_rc_)) say("存档暂时无法写入，进度尚未保存");
+            }
             commit_failing_ = true;
+            if (!is_busy(write_rc_)) checkpoint();
             return;
         }
         if (commit_failing_) HS_INFO("preferences: saving to %s again", path_.c_str());
         commit_failing_ = false;
+        if (log_full_) checkpoint();
     }
     for (Map::value_type* slot : dirty_) slot->second.dirty = false;
     dirty_.clear();

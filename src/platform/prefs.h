@@ -24,6 +24,7 @@ class Preferences {
 public:
     // An empty path keeps everything in memory (tests, tools). A file that is not a readable store is
     // moved aside and the store starts empty; if the file cannot be used at all, the store runs in memory.
+    // A file locked by another program is waited for up to kLockWaitMs before the game reads anything.
     explicit Preferences(std::string path = {});
     ~Preferences();
     Preferences(const Preferences&) = delete;
@@ -55,15 +56,30 @@ public:
     // False when the store lives in memory only, by request or because the file could not be used
     // (or cannot be used yet: see waiting()).
     bool persistent() const { return db_ != nullptr; }
-    // The file was locked by another process at start-up: the store runs on what was written
-    // since, and each commit tries again to read the file (under those writes) and save them.
+    // The file was read but cannot be written yet (a full disk): writes stay pending and every
+    // kRetryCommits commits the file is opened again, read under them and saved.
     bool waiting() const { return waiting_; }
+    // The file stayed locked by another program through start-up. The game runs on defaults and
+    // saves nothing for the rest of the run: a value worked out from defaults must never replace
+    // a stored one, so the file is left exactly as the other program leaves it.
+    bool locked() const { return locked_; }
+    // A short line for the player when progress is not being kept (in the game's language), empty
+    // while all is well; notice_count() goes up each time it changes, so a notice shows once.
+    const std::string& notice() const { return notice_; }
+    int notice_count() const { return notice_count_; }
     // Keys whose latest value is not in the file, sorted: pending writes and values too large to
     // store. Reported at exit when not empty.
     std::vector<std::string> unsaved() const;
 
     // The largest value (string bytes) the file takes; a larger one stays in memory only.
     static constexpr int kMaxValueBytes = 1 << 20;
+    // How long start-up waits for a lock held by another program.
+    static constexpr int kLockWaitMs = 2000;
+    // How often a store that cannot be written yet tries again (commits, about frames).
+    static constexpr int kRetryCommits = 120;
+    // The write-ahead log is checkpointed and cut back to nothing once it holds this many pages,
+    // so a nearly full disk is never asked for more than a few pages at a time.
+    static constexpr int kLogPages = 8;
 
 private:
     struct Entry {
@@ -76,8 +92,12 @@ private:
 
     void open();
     void open_read_only(const std::string& why);
+    bool read_without_writing();
     OpenResult open_file(int busy_ms);
     OpenResult load();
+    bool check_schema();
+    void checkpoint();
+    void say(std::string line);
     void retry_open();
     bool write(Map::value_type* const* first, std::size_t count);
     void commit_each();
@@ -100,7 +120,12 @@ private:
     sqlite3_stmt* commit_ = nullptr;
     sqlite3_stmt* rollback_ = nullptr;
     bool commit_failing_ = false;  // reported once per run of failures, not every frame
-    bool waiting_ = false;         // locked at start-up; see waiting()
+    bool waiting_ = false;         // read, not yet writable; see waiting()
+    bool locked_ = false;          // see locked()
+    bool log_full_ = false;        // the log reached kLogPages: checkpoint after this commit
+    int retry_in_ = 0;             // commits until the next try while waiting
+    std::string notice_;
+    int notice_count_ = 0;
     bool quiet_ = false;           // load() leaves the report to its caller
     int write_rc_ = 0;             // why the last write() failed
     std::vector<std::string> too_big_;  // keys whose value is over kMaxValueBytes, sorted

@@ -13,6 +13,7 @@
 #include "screens/before_play.h"
 #include "screens/click_cue.h"
 #include "screens/hand_off.h"
+#include "services/gold.h"
 #include "services/send_msg_android_util.h"
 
 namespace hs {
@@ -97,7 +98,7 @@ void Defeat::on_enable() {
         GOLDbonus = 30 * (score / 5000) - paid_;
         if (GOLDbonus < 0) GOLDbonus = 0;
         paid_ += GOLDbonus;
-        keys::write(prefs, keys::GOLD, keys::read(prefs, keys::GOLD) + GOLDbonus);
+        add_gold(engine(), GOLDbonus);
         if (text_GOLD) text_GOLD->set_text("+" + std::to_string(GOLDbonus));
         if (keys::read(prefs, keys::EndLessHighScore) < wave)
             keys::write(prefs, keys::EndLessHighScore, wave);

@@ -11,6 +11,7 @@
 #include "results/tally.h"
 #include "screens/click_cue.h"
 #include "screens/hand_off.h"
+#include "services/gold.h"
 
 namespace hs {
 
@@ -79,7 +80,7 @@ void Victory::on_enable() {
         if (keys::read(prefs, keys::TotalLevelDone) < level) keys::write(prefs, keys::TotalLevelDone, level);
     }
     GOLDbonus = coin_reward(level, score);
-    keys::write(prefs, keys::GOLD, keys::read(prefs, keys::GOLD) + GOLDbonus);
+    add_gold(e, GOLDbonus);
     if (particle) e.pool().spawn(particle, Vec3{0, 2.76f, 0});
     tally::start_counting_sound();
     if (SoundManager* s = SoundManager::Sound) s->Sound_Victory();
@@ -129,7 +130,7 @@ void Victory::update() {
     const int g = tally::read(text_GOLD);
     const int G = keys::read(engine().prefs(), keys::GOLD);
     if (g < G)
-        tally::write(text_GOLD, g + tally::step(GOLDbonus, 40));
+        tally::write(text_GOLD, gold_sum(g, tally::step(GOLDbonus, 40)));
     else
         tally::write(text_GOLD, G);
 }

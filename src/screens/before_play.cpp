@@ -169,11 +169,17 @@ void BeforePlay::AddADCoin() {
                                                       RewardAction::on(this, [](Engine& e, BeforePlay* shop) {
                                                           add_gold(e, kAdvertCoins);
                                                           if (!shop) return;
-                                                          shop->gold += kAdvertCoins;
+                                                          shop->gold = gold_sum(shop->gold, kAdvertCoins);
                                                           shop->show_gold();
                                                           set_shown(shop->panel_BonusGOLD, false);
                                                           set_shown(shop->panel_UIBeforePlay, true);
                                                       }));
+}
+
+// The running balance becomes "GOLD": the purchases, and any advert paid meanwhile, as one change.
+void BeforePlay::commit_gold() {
+    Engine& e = engine();
+    add_gold(e, int64_t(gold) - keys::read(e.prefs(), keys::GOLD));
 }
 
 void BeforePlay::refresh() {
@@ -196,7 +202,7 @@ void BeforePlay::OnClick_StartBeforePlay() {
         interstitial(e);
     click_cue();
     hand_off(e, level_scene());
-    keys::write(prefs, keys::GOLD, gold);
+    commit_gold();
 }
 
 void BeforePlay::OnClick_BackBeforePlay() {
@@ -213,7 +219,7 @@ void BeforePlay::OnClick_StartInGame() {
     report_click(e, "OnClick_StartInGame", true);
     click_cue();
     hand_off(e, keys::read(e.prefs(), keys::EndLess) != 0 ? std::string("Level40") : level_scene());
-    keys::write(e.prefs(), keys::GOLD, gold);
+    commit_gold();
 }
 
 void BeforePlay::OnClick_BackInGame() {
@@ -234,7 +240,7 @@ void BeforePlay::OnClick_Continue() {
     set_shown(btn_Start, true);
     set_shown(btn_Continue, false);
     set_shown(panel_BeforePlay, false);
-    keys::write(e.prefs(), keys::GOLD, gold);
+    commit_gold();
 }
 
 void BeforePlay::OnClick_ContinueShoppingPause() {
@@ -246,7 +252,7 @@ void BeforePlay::OnClick_ContinueShoppingPause() {
     if (RandomBulletEnemy* fire = house_fire(e, house_)) fire->StartInGame();
     if (Player::instance) Player::instance->StartIngame();
     set_shown(panel_BeforePlay, false);
-    keys::write(e.prefs(), keys::GOLD, gold);
+    commit_gold();
     e.time.time_scale = 1;
     if (SoundManager* s = SoundManager::Sound) {
         if (s->SoundGun) s->SoundGun->play();

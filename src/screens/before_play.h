@@ -69,6 +69,7 @@ private:
     void reset_boost_looks();
     void show_gold();
     void show_no_gold();
+    void commit_gold();
     Task HideNoGoldLater();
     std::string level_scene() const;
 

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include <iterator>
 #include <limits>
 #include <utility>
+#include <thread>
 #include <vector>
 
 #include "platform/log.h"
@@ -392,39 +395,78 @@ TEST_F(PreferencesFile, ReadOnlyFolderKeepsWhatIsSavedAndRunsWithoutSaving) {
     EXPECT_EQ(Observer(path).gold(), 4200);
 }
 
-TEST_F(PreferencesFile, FileLockedAtStartUpIsReadAndSavedOnceItIsFree) {
-    const std::string path = file("prefs.db");
-    {
-        Preferences p(path);
-        p.set_int("GOLD", 300);
-        p.set_int("TotalLevelDone", 6);
-    }
+// Another program holding the file under an exclusive lock, as `locking_mode = EXCLUSIVE` or an
+// open BEGIN EXCLUSIVE does.
+sqlite3* lock_exclusively(const std::string& path) {
     sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+    EXPECT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
               SQLITE_OK);
+    return other;
+}
 
-    Preferences p(path);
-    EXPECT_TRUE(p.waiting());
-    EXPECT_EQ(p.get_int("TotalLevelDone"), 0);  // nothing could be read yet
-    EXPECT_TRUE(mentions(log_, "locked by another process"));
-    p.set_int("GOLD", 350);  // written while locked: must not be lost, and is newer than the file's
-    p.commit();
-    p.commit();
-    EXPECT_TRUE(p.waiting());
-    EXPECT_EQ(p.unsaved(), std::vector<std::string>{"GOLD"});
-
+void unlock(sqlite3* other) {
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    p.commit();
-    EXPECT_FALSE(p.waiting());
-    EXPECT_TRUE(p.persistent());
-    EXPECT_FALSE(p.pending());
-    EXPECT_EQ(p.get_int("GOLD"), 350);
-    EXPECT_EQ(p.get_int("TotalLevelDone"), 6);  // read late, under the newer write
+}
+
+void save_progress(const std::string& path) {
+    Preferences p(path);
+    p.set_int("GOLD", 50000);
+    p.set_int("TotalLevelDone", 5);
+    p.set_int("HighScore_3", 99999);
+    p.set_int("Music", 0);
+}
+
+// What the game does on a first launch: its defaults, then a little play.
+void play_on_defaults(Preferences& p) {
+    if (!p.find("Music")) p.set_int("Music", 1);
+    p.set_int("GOLD", p.get_int("GOLD") + 15);
+    p.set_int("TotalLevelDone", std::max(p.get_int("TotalLevelDone"), 1));
+    p.set_int("HighScore_3", 8820);
+}
+
+TEST_F(PreferencesFile, StoreLockedThroughStartUpIsNeverOverwritten) {
+    const std::string path = file("prefs.db");
+    save_progress(path);
+    sqlite3* other = lock_exclusively(path);
+    {
+        Preferences p(path);
+        EXPECT_TRUE(p.locked());
+        EXPECT_FALSE(p.persistent());
+        EXPECT_EQ(p.get_int("TotalLevelDone"), 0);
+        EXPECT_FALSE(p.notice().empty());
+        EXPECT_EQ(p.notice_count(), 1);
+        EXPECT_TRUE(mentions(log_, "stayed locked by another program"));
+        play_on_defaults(p);
+        p.commit();
+        unlock(other);  // free again mid-run: still nothing worked out from defaults is written
+        for (int i = 0; i <= Preferences::kRetryCommits; ++i) p.commit();
+        p.set_int("GOLD", 30);
+        EXPECT_EQ(p.get_int("GOLD"), 30) << "the run goes on in memory";
+    }
     Observer disk(path);
-    EXPECT_EQ(disk.gold(), 350);
-    EXPECT_EQ(disk.query("SELECT value FROM prefs WHERE key = 'TotalLevelDone'"), 6);
+    EXPECT_EQ(disk.gold(), 50000);
+    EXPECT_EQ(disk.query("SELECT value FROM prefs WHERE key = 'TotalLevelDone'"), 5);
+    EXPECT_EQ(disk.query("SELECT value FROM prefs WHERE key = 'HighScore_3'"), 99999);
+    EXPECT_EQ(disk.query("SELECT value FROM prefs WHERE key = 'Music'"), 0);
+}
+
+TEST_F(PreferencesFile, LockReleasedDuringStartUpIsWaitedForAndRead) {
+    const std::string path = file("prefs.db");
+    save_progress(path);
+    sqlite3* other = lock_exclusively(path);
+    std::thread release([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(Preferences::kLockWaitMs / 5));
+        unlock(other);
+    });
+    Preferences p(path);
+    release.join();
+    EXPECT_FALSE(p.locked());
+    EXPECT_TRUE(p.persistent());
+    EXPECT_EQ(p.notice(), "");
+    EXPECT_EQ(p.get_int("GOLD"), 50000);
+    EXPECT_EQ(p.get_int("TotalLevelDone"), 5);
 }
 
 TEST_F(PreferencesFile, OversizedValueIsKeptInMemoryAndDoesNotHoldBackTheOthers) {
@@ -488,6 +530,116 @@ TEST_F(PreferencesFile, RefusedWritesAreReportedByNameAtExit) {
     Preferences after(path);
     EXPECT_EQ(after.moved_aside(), "");
     EXPECT_EQ(after.get_int("GOLD"), 10);
+}
+
+// Runs `body` in a child process whose files may not grow past `limit` bytes (as on a nearly full
+// disk; the soft limit, so the child can give the space back); true when it returns true.
+bool with_file_limit(rlim_t limit, const std::function<bool(const std::function<void()>& space_returns)>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        set_log_sink([](LogLevel, const std::string&) {});
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit was{};
+        ::getrlimit(RLIMIT_FSIZE, &was);
+        rlimit tight = was;
+        tight.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &tight);
+        const bool good = body([was] { ::setrlimit(RLIMIT_FSIZE, &was); });
+        ::_exit(good ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(PreferencesFile, LogStaysSmallSoANearlyFullDiskKeepsSaving) {
+    const std::string path = file("prefs.db");
+    save_progress(path);
+    const bool ok = with_file_limit(64 << 10, [&](const std::function<void()>&) {
+        Preferences p(path);
+        for (int i = 1; i <= 300; ++i) {
+            p.set_int("GOLD", 50000 + i);
+            p.set_int("EndLessWave", i);
+            p.commit();
+            if (p.pending()) return false;
+        }
+        return true;
+    });
+    EXPECT_TRUE(ok) << "every commit must fit in a log that is cut back";
+    EXPECT_EQ(Observer(path).gold(), 50300);
+    EXPECT_LE(fs::file_size(path), std::uintmax_t(64 << 10));
+}
+
+TEST_F(PreferencesFile, FullDiskAtLaunchReadsTheStoreAndSavesOnceSpaceReturns) {
+    const std::string path = file("prefs.db");
+    save_progress(path);
+    const bool ok = with_file_limit(1, [&](const std::function<void()>& space_returns) {
+        Preferences p(path);
+        if (p.get_int("GOLD") != 50000 || p.get_int("TotalLevelDone") != 5 || !p.waiting()) return false;
+        if (p.notice().empty()) return false;
+        p.set_int("GOLD", p.get_int("GOLD") + 40);  // worked out from the stored balance
+        for (int i = 0; i <= Preferences::kRetryCommits; ++i) p.commit();
+        if (!p.pending()) return false;
+        space_returns();
+        for (int i = 0; i <= Preferences::kRetryCommits; ++i) p.commit();
+        return !p.waiting() && p.persistent() && !p.pending();
+    });
+    EXPECT_TRUE(ok);
+    Observer disk(path);
+    EXPECT_EQ(disk.gold(), 50040);
+    EXPECT_EQ(disk.query("SELECT value FROM prefs WHERE key = 'TotalLevelDone'"), 5);
+}
+
+TEST_F(PreferencesFile, DiskFullMidRunSavesAgainWhenSpaceReturns) {
+    const std::string path = file("prefs.db");
+    save_progress(path);
+    const bool ok = with_file_limit(64 << 10, [&](const std::function<void()>& space_returns) {
+        Preferences p(path);
+        p.set_string("Big", std::string(100 << 10, 'x'));  // more than the disk can take
+        p.set_int("GOLD", 7);
+        p.commit();
+        p.commit();
+        if (p.notice().empty() || p.get_string("Big").size() != (100u << 10)) return false;
+        space_returns();
+        p.commit();
+        return !p.pending();
+    });
+    EXPECT_TRUE(ok);
+    Observer disk(path);
+    EXPECT_EQ(disk.gold(), 7);
+    EXPECT_EQ(disk.query("SELECT length(value) FROM prefs WHERE key = 'Big'"), 100 << 10);
+}
+
+// A preference table with the right columns but another shape (no key index, an index of its
+// own): its values are read, moved into a table of the right shape, and saving works.
+TEST_F(PreferencesFile, TableOfAnotherShapeIsReshapedKeepingItsValues) {
+    const char* shapes[] = {
+        "CREATE TABLE prefs (key TEXT, kind INTEGER, value);",
+        "CREATE TABLE prefs (key TEXT NOT NULL, kind INTEGER NOT NULL, value); CREATE INDEX by_kind ON prefs(kind);",
+        "CREATE TABLE prefs (kind INTEGER, key TEXT PRIMARY KEY, value);",
+    };
+    int n = 0;
+    for (const char* shape : shapes) {
+        SCOPED_TRACE(shape);
+        const std::string path = file("shape" + std::to_string(n++) + ".db");
+        run_sql(path, shape);
+        run_sql(path, "INSERT OR REPLACE INTO prefs (key, kind, value) VALUES ('GOLD', 0, 40), ('TotalLevelDone', 0, 5),"
+                      " ('GOLD', 0, 50000); PRAGMA user_version = 1;");
+        {
+            Preferences p(path);
+            EXPECT_TRUE(p.persistent());
+            EXPECT_EQ(p.moved_aside(), "");
+            EXPECT_EQ(p.get_int("GOLD"), 50000) << "the later of two rows for a key wins";
+            EXPECT_EQ(p.get_int("TotalLevelDone"), 5);
+            p.set_int("GOLD", 60000);
+            p.commit();
+            EXPECT_FALSE(p.pending());
+        }
+        Preferences again(path);
+        EXPECT_EQ(again.get_int("GOLD"), 60000);
+        EXPECT_EQ(again.get_int("TotalLevelDone"), 5);
+        EXPECT_EQ(Observer(path).query("SELECT pk FROM pragma_table_info('prefs') WHERE name = 'key'"), 1);
+    }
 }
 
 TEST_F(PreferencesFile, SkippedEntriesAreNamed) {

@@ -2,6 +2,7 @@
 // ways out and their adverts, and the continue offered once for a rewarded advert.
 #include "results/defeat.h"
 
+#include <climits>
 #include <vector>
 
 #include "../screens/shell_fixture.h"
@@ -127,6 +128,14 @@ TEST_F(DefeatTest, AnEndlessDefeatPaysKeepsItsRecordsAndClearsTheSnapshotButNotI
         run("tap GameManager/Canvas/Defeat/Box/Back");
         EXPECT_EQ(keys::read(prefs(), keys::scenesname), "Main");
     }
+}
+
+TEST_F(DefeatTest, AnEndlessDefeatsPayNearTheTopHoldsTheBalanceAtTheLargestInt) {
+    start("Endless", 50000, 80, 11);  // 300 coins
+    keys::write(prefs(), keys::GOLD, INT_MAX - 100);
+    comp<GameManagerBehavior>("GameManager").healthPlayerEndless = 0;
+    lose();
+    EXPECT_EQ(keys::read(prefs(), keys::GOLD), INT_MAX);
 }
 
 TEST_F(DefeatTest, ACampaignDefeatPaysNothingShowsTheBestAndLeadsToTheMap) {

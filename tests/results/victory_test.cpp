@@ -2,6 +2,7 @@
 // reward, the endless result and the ways on.
 #include "results/victory.h"
 
+#include <climits>
 #include <vector>
 
 #include "../screens/shell_fixture.h"
@@ -182,6 +183,17 @@ TEST_F(VictoryTest, TheCoinRewardIsPaidAtOnceAndCountedUpOnItsLabel) {
     EXPECT_EQ(seen[0], 101);  // 15 div 40 is 0: one coin a frame
     EXPECT_EQ(seen[13], 114);
     EXPECT_EQ(seen.back(), 115);
+}
+
+TEST_F(VictoryTest, TheCoinRewardNearTheTopHoldsTheBalanceAtTheLargestInt) {
+    GameManagerBehavior& gm = start_level();
+    keys::write(prefs(), keys::GOLD, INT_MAX - 5);
+    gm.score = 50000;  // 15 + 300 coins
+    gm.time = 10;
+    at(kPanel).show();
+    EXPECT_EQ(keys::read(prefs(), keys::GOLD), INT_MAX);
+    run("frames 40");
+    EXPECT_EQ(text(kBox + std::string("/Gold")), std::to_string(INT_MAX)) << "the label counts to it too";
 }
 
 TEST_F(VictoryTest, AnEndlessWinStoresItsWaveAndStartsTheNextRunFresh) {

@@ -2,6 +2,8 @@
 // the advert skip after a victory, the bonus-coin panel and the rewarded coins.
 #include "screens/before_play.h"
 
+#include <climits>
+
 #include "core/keys.h"
 #include "player/player.h"
 #include "shell_fixture.h"
@@ -209,6 +211,16 @@ TEST_F(BeforePlayTest, TheAdvertsCoinsJoinTheRunningBalanceAndTheShopComesBack) 
     run("tap Canvas/Shop/UI/Start");
     EXPECT_EQ(keys::read(prefs(), keys::GOLD), 2100);
     EXPECT_EQ(keys::read(prefs(), keys::BoughtItem1), 1);
+}
+
+TEST_F(BeforePlayTest, AnAdvertsCoinsNearTheTopHoldTheShopsBalanceAtTheLargestInt) {
+    BeforePlay& shop = open_map_shop(INT_MAX - 500);
+    run("tap Canvas/Shop/UI/BonusGOLD; tap Canvas/Shop/BonusGOLD/Watch");
+    run("host GetAndroidMsg RewardBackAddCoinBg; frames 1");
+    EXPECT_EQ(shop.gold, INT_MAX);
+    EXPECT_EQ(keys::read(prefs(), keys::GOLD), INT_MAX);
+    run("tap Canvas/Shop/UI/Power; tap Canvas/Shop/UI/Start");  // a purchase at the top still spends
+    EXPECT_EQ(keys::read(prefs(), keys::GOLD), INT_MAX - 2000);
 }
 
 }  // namespace

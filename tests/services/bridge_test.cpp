@@ -274,6 +274,29 @@ TEST_F(BridgeTest, GoldSaturatesAtTheLargestInt) {
     EXPECT_EQ(add_gold(*engine, 2000), 2005);
 }
 
+TEST_F(BridgeTest, EveryChangeOfGoldIsHeldToTheIntRange) {
+    struct Case {
+        int before;
+        int64_t amount;
+        int after;
+    } cases[] = {
+        {INT_MAX - 10, 660, INT_MAX},  // a victory's reward near the top
+        {INT_MAX, 1, INT_MAX},
+        {INT_MAX, -3000, INT_MAX - 3000},  // a purchase at the top spends normally
+        {100, -3000, -2900},
+        {INT_MIN + 5, -10, INT_MIN},  // a spend past the bottom
+        {INT_MIN, int64_t(INT_MAX) - INT_MIN, INT_MAX},
+        {0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.before) + " + " + std::to_string(c.amount));
+        EXPECT_EQ(gold_sum(c.before, c.amount), c.after);
+        keys::write(engine->prefs(), keys::GOLD, c.before);
+        EXPECT_EQ(add_gold(*engine, c.amount), c.after);
+        EXPECT_EQ(gold(), c.after);
+    }
+}
+
 // The desktop's stand-in host plays the advert and answers through the engine; the bridge
 // pays once for a double press, also after the screen that asked is gone.
 TEST_F(BridgeTest, TheDesktopHostPaysAfterItsAdvert) {

@@ -13,6 +13,7 @@
 #include "backends/desktop/screenshot_share.h"
 #include "backends/desktop/sdl_device.h"
 #include "backends/desktop/stand_in_host.h"
+#include "backends/desktop/storage_notice.h"
 #include "platform/component.h"
 #include "platform/registry.h"
 #include "services/settings.h"
@@ -23,10 +24,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Once a frame, in the update step: the stand-ins move on (tick_desktop_services).
+// Once a frame, in the update step: the stand-ins move on (tick_desktop_services), and a storage
+// fault is told to the player.
 class DesktopServicesTick : public Component {
 public:
-    void update() override { tick_desktop_services(engine().services()); }
+    void update() override {
+        tick_desktop_services(engine().services());
+        if (Overlay* overlay = desktop_overlay(engine().services())) storage_.update(engine().prefs(), *overlay);
+    }
+
+private:
+    StorageNotice storage_;
 };
 
 std::string in_dir(const std::string& dir, const char* name) {

@@ -1,0 +1,56 @@
+#include "backends/desktop/storage_notice.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/log.h"
+
+namespace hs::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A data folder that is a file: nothing can be kept, and the player is told so once.
+TEST(StorageNotice, AStoreThatCannotSaveIsToldOnScreenOnce) {
+    char name[] = "/tmp/henstorm-notice-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    const fs::path dir = name;
+    std::ofstream(dir / "data") << "a file where the data folder should be";
+    set_log_sink([](LogLevel, const std::string&) {});
+    {
+        Clock game;
+        Overlay overlay(game);
+        StorageNotice notice;
+        Preferences prefs((dir / "data" / "prefs.db").string());
+        notice.update(prefs, overlay);
+        EXPECT_TRUE(overlay.notice.shown);
+        EXPECT_EQ(overlay.notice.title, prefs.notice());
+        EXPECT_NE(overlay.notice.title, "");
+        EXPECT_EQ(overlay.notice.detail, prefs.path());
+        EXPECT_FALSE(overlay.covering()) << "the notice leaves the game playable";
+
+        game.unscaled_time = StorageNotice::kSeconds + 1;
+        overlay.update(overlay.clock.now());
+        EXPECT_FALSE(overlay.notice.shown);
+        prefs.set_int("GOLD", 5);
+        prefs.commit();
+        notice.update(prefs, overlay);
+        EXPECT_FALSE(overlay.notice.shown) << "once, not every frame";
+    }
+    {
+        Clock game;
+        Overlay overlay(game);
+        StorageNotice notice;
+        Preferences fine((dir / "fine.db").string());
+        notice.update(fine, overlay);
+        EXPECT_FALSE(overlay.notice.shown);
+    }
+    set_log_sink(nullptr);
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace hs::desktop
