@@ -33,6 +33,9 @@ inline constexpr Key<int> Music{"Music"};
 inline constexpr Key<int> Sound{"Sound"};
 inline constexpr Key<int> Vibrate{"Vibrate"};
 inline constexpr Key<int> Money{"Money"};
+// 1: a press anywhere on the field below the heads-up strip moves the craft by the finger's
+// motion (相对拖动); 0 or absent: the craft goes to the finger that grabbed it.
+inline constexpr Key<int> RelativeDrag{"RelativeDrag"};
 
 // Coins, records and unlocks.
 inline constexpr Key<int> GOLD{"GOLD"};

@@ -14,13 +14,16 @@
 #include "platform/registry.h"
 #include "screens/back_key_in_level.h"
 #include "screens/back_shortcut.h"
+#include "screens/banner_space.h"
 #include "screens/drag_hint.h"
 #include "screens/escape_event.h"
 #include "screens/exit.h"
 #include "screens/level_path.h"
 #include "screens/loading.h"
 #include "screens/main_menu.h"
+#include "screens/relative_drag_switch.h"
 #include "screens/select_level.h"
+#include "player/craft_drag.h"
 #include "player/guns.h"
 #include "player/items.h"
 #include "player/player.h"
@@ -46,6 +49,7 @@ void register_game_types() {
     register_type<MusicManager>("MusicManager");
     register_type<Player>("Player");
     register_type<MovePlayer>("MovePlayer");
+    register_type<GrabArea>("GrabArea");
     register_type<GunShotStype1>("GunShotStype1");
     register_type<GunShotStype2>("GunShotStype2");
     register_type<GunShotStype3>("GunShotStype3");
@@ -84,6 +88,8 @@ void register_game_types() {
     register_type<EscapeEventBack>("EscapeEventBack");
     register_type<BackShortcut>("BackShortcut");
     register_type<DragHint>("DragHint");
+    register_type<BannerSpace>("BannerSpace");
+    register_type<RelativeDragSwitch>("RelativeDragSwitch");
     register_type<Exit>("Exit");
     register_type<Main>("Main");
     register_type<BeforeEndLess>("BeforeEndLess");

@@ -28,6 +28,9 @@ public:
     virtual void request_interstitial() = 0;
     virtual void show_banner() = 0;
     virtual void hide_banner() = 0;
+    // Whether a banner really shows here; where none does (no banner service), screens keep
+    // no room for one.
+    virtual bool shows_banners() const = 0;
 };
 
 class Analytics {

@@ -18,6 +18,9 @@ Ref<GameManagerBehavior> find_run_state(Engine& e) {
     return Ref<GameManagerBehavior>(o ? o->get<GameManagerBehavior>() : nullptr);
 }
 
+// The finger's point at the craft's depth.
+Vec3 finger_at(const Pointer& p) { return {p.world.x, p.world.y, kCraftDepth}; }
+
 }  // namespace
 
 void Player::reflect(TypeBuilder<Player>& t) {
@@ -35,6 +38,7 @@ void Player::reflect(TypeBuilder<Player>& t) {
     t.field("startTime", &Player::startTime);
     t.field("distance", &Player::distance);
     t.field("timePower", &Player::timePower);
+    t.field("relativeDrag", &Player::relativeDrag);
     t.operation("ChangeStypeGun", &Player::ChangeStypeGun);
     t.operation("UplevelGun", &Player::UplevelGun);
     t.operation("TakePowerBullet", &Player::TakePowerBullet);
@@ -42,9 +46,17 @@ void Player::reflect(TypeBuilder<Player>& t) {
     t.operation("AbsorbHit", &Player::AbsorbHit);
 }
 
-void Player::awake() { gameManager = find_run_state(engine()); }
+void Player::awake() {
+    gameManager = find_run_state(engine());
+    relativeDrag = keys::read(engine().prefs(), keys::RelativeDrag) == 1;
+}
 
-void Player::on_enable() { StartIngame(); }
+void Player::on_enable() {
+    drag_.clear();  // shown again (a continue): the finger that held it before has no hold now
+    StartIngame();
+}
+
+void Player::on_disable() { drag_.clear(); }
 
 void Player::start() { instance = this; }
 
@@ -145,30 +157,43 @@ void Player::end_power_bullet() {
     fx->hide();
 }
 
-bool drag_target(const Component& dragged, const GameManagerBehavior* run, Vec3& out) {
-    if (run && run->gameOver) return false;
-    Engine& e = dragged.engine();
-    const Input& input = e.input();
-    if (!input.any_touch_down()) return false;
-    Vec3 w = e.camera.screen_to_world(input.touch(0).screen);
-    out = {w.x, w.y, kCraftDepth};
-    return true;
+void Player::Grab(const Pointer& pointer) {
+    GameManagerBehavior* run = gameManager.get();
+    SceneObject* root = object().parent();
+    if ((run && run->gameOver) || !root) return;
+    drag_.grab(pointer.id, finger_at(pointer), root->position());
 }
 
-void Player::on_drag(const Pointer&) {
-    // The drag is the body's; what moves is the craft's root, centred under the finger.
-    Vec3 to;
-    if (!drag_target(*this, gameManager.get(), to)) return;
-    if (SceneObject* root = object().parent()) root->set_position(to);
+void Player::Drag(const Pointer& pointer) {
+    // The drag is the body's; what moves is the craft's root.
+    GameManagerBehavior* run = gameManager.get();
+    SceneObject* root = object().parent();
+    if (!drag_.holds(pointer.id) || (run && run->gameOver) || !root) return;
+    if (!relativeDrag) {
+        root->set_position(finger_at(pointer));  // centred under the finger
+        return;
+    }
+    Vec2 lo, hi;
+    field_bounds(engine().camera, lo, hi);
+    root->set_position(drag_.follow(finger_at(pointer), lo, hi));
 }
+
+void Player::LetGo(const Pointer& pointer) { drag_.let_go(pointer.id); }
 
 void MovePlayer::reflect(TypeBuilder<MovePlayer>& t) { t.field("gameManager", &MovePlayer::gameManager); }
 
 void MovePlayer::awake() { gameManager = find_run_state(engine()); }
 
-void MovePlayer::on_drag(const Pointer&) {
-    Vec3 to;
-    if (drag_target(*this, gameManager.get(), to)) object().set_position(to);
+void MovePlayer::on_pointer_down(const Pointer& pointer) {
+    GameManagerBehavior* run = gameManager.get();
+    if (!(run && run->gameOver)) drag_.grab(pointer.id, finger_at(pointer), object().position());
 }
+
+void MovePlayer::on_drag(const Pointer& pointer) {
+    GameManagerBehavior* run = gameManager.get();
+    if (drag_.holds(pointer.id) && !(run && run->gameOver)) object().set_position(finger_at(pointer));
+}
+
+void MovePlayer::on_pointer_up(const Pointer& pointer) { drag_.let_go(pointer.id); }
 
 }  // namespace hs

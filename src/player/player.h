@@ -1,6 +1,6 @@
 // Player: the craft's main component, on its body object (tagged "Player", child of the
 // root "Player_ingame"). It keeps the gun style and level, runs the power-bullet mode and
-// the shield, and moves the craft to the finger while its body is dragged.
+// the shield, and moves the craft with the finger that grabbed it (craft_drag.h).
 // MovePlayer: the same drag, for an object that moves itself.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include "platform/component.h"
 #include "platform/handle.h"
 #include "platform/registry.h"
+#include "player/craft_drag.h"
 
 namespace hs {
 
@@ -37,6 +38,7 @@ public:
     float distance = 0;
     float timePower = kPowerSeconds;  // seconds of the mode left
     float graceTime = 0;              // seconds the shield still takes every hit
+    bool relativeDrag = false;        // the craft moves by the finger's motion (read on creation)
 
     // Switches the gun style, or raises the gun level when n is already the style.
     void ChangeStypeGun(int numberStypeNew);
@@ -54,18 +56,30 @@ public:
     // before.
     void Protect(float seconds);
 
+    // The drag, from a press on the body or on the grab area: the touch that grabs the craft
+    // moves it until that touch lifts.
+    void Grab(const Pointer& pointer);
+    void Drag(const Pointer& pointer);
+    void LetGo(const Pointer& pointer);
+    // The touch that holds the craft, if any.
+    bool held() const { return drag_.held(); }
+
     void awake() override;
     void on_enable() override;
     void start() override;
     void update() override;
+    void on_disable() override;
     void on_destroy() override;
-    void on_drag(const Pointer& pointer) override;
+    void on_pointer_down(const Pointer& pointer) override { Grab(pointer); }
+    void on_drag(const Pointer& pointer) override { Drag(pointer); }
+    void on_pointer_up(const Pointer& pointer) override { LetGo(pointer); }
 
     static void reflect(TypeBuilder<Player>& t);
 
 private:
     void end_power_bullet();
     bool shield_before_grace_ = false;
+    DragOwner drag_;
 };
 
 class MovePlayer : public Component {
@@ -73,13 +87,15 @@ public:
     Ref<GameManagerBehavior> gameManager;
 
     void awake() override;
+    void on_disable() override { drag_.clear(); }
+    void on_pointer_down(const Pointer& pointer) override;
     void on_drag(const Pointer& pointer) override;
+    void on_pointer_up(const Pointer& pointer) override;
 
     static void reflect(TypeBuilder<MovePlayer>& t);
-};
 
-// Where a drag puts the craft: the point under touch 0 at the craft's depth, or false
-// when the run is over or no touch is down.
-bool drag_target(const Component& dragged, const GameManagerBehavior* run, Vec3& out);
+private:
+    DragOwner drag_;
+};
 
 }  // namespace hs

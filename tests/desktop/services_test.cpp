@@ -352,7 +352,7 @@ TEST_F(HostTest, OtherMessagesAreLoggedAndNeverAnswered) {
 
 // --- Placeholders and logs.
 
-TEST_F(DesktopTest, InterstitialCardAndBannerStripAreShownAndLogged) {
+TEST_F(DesktopTest, InterstitialCardIsShownAndTheBannerOnlyLogged) {
     Clock clock;
     auto overlay = std::make_shared<Overlay>(clock);
     PlaceholderAdverts adverts(overlay, (dir / "services.log").string());
@@ -369,15 +369,16 @@ TEST_F(DesktopTest, InterstitialCardAndBannerStripAreShownAndLogged) {
     overlay->update(6 + kInterstitialSeconds);
     EXPECT_FALSE(overlay->interstitial.shown);
 
+    // No banner service on the desktop: nothing covers the field, and screens keep no room.
+    EXPECT_FALSE(adverts.shows_banners());
     adverts.show_banner();
-    EXPECT_TRUE(overlay->banner);
+    EXPECT_FALSE(overlay->covering());
     adverts.hide_banner();
-    EXPECT_FALSE(overlay->banner);
     auto lines = read_lines(dir / "services.log");
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_NE(lines[0].find("interstitial advert #1"), std::string::npos);
     EXPECT_NE(lines[1].find("interstitial advert #2"), std::string::npos);
-    EXPECT_NE(lines[2].find("show banner"), std::string::npos);
+    EXPECT_NE(lines[2].find("show banner (no banner service here: none shown)"), std::string::npos);
     EXPECT_NE(lines[3].find("hide banner"), std::string::npos);
 }
 
@@ -438,9 +439,8 @@ TEST_F(ModalCardTest, ATapUnderACardNeverPressesTheButtonBelow) {
     tap();
     EXPECT_EQ(clicks, 2);
 
-    // A notice or the banner leaves the game playable.
+    // A notice leaves the game playable.
     overlay->notice.show("截图已保存", "x.png", now(), 4);
-    overlay->banner = true;
     tap();
     EXPECT_EQ(clicks, 3);
 }
@@ -828,7 +828,6 @@ TEST_F(DesktopTest, TheDesktopServicesTickThemselvesEveryFrame) {
     EXPECT_TRUE(engine->input().covered());  // the advert's card takes the input
     for (int i = 0; i < 60 && probe->answers.empty(); ++i) engine->frame(kStep);
     EXPECT_FALSE(engine->input().covered());
-    EXPECT_TRUE(overlay->banner);
     ASSERT_EQ(probe->answers.size(), 1u);
     EXPECT_EQ(probe->answers[0].text, "RewardWatchAds");
     EXPECT_TRUE(fs::exists(dir / "data" / "host.log"));

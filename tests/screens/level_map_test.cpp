@@ -67,6 +67,26 @@ TEST_F(LevelMapTest, OpeningShowsTheBannerPlaysTheMapMusicAndReportsTheView) {
     EXPECT_EQ(rec().analytics->views[0].name, "Level Map");
 }
 
+// With a banner service the path's view stops above the banner's strip; without one (the desktop,
+// the browser) it reaches the bottom of the screen, its top where it was.
+TEST_F(LevelMapTest, ThePathKeepsRoomForABannerOnlyWhereBannersShow) {
+    float bottom[2], top[2];
+    for (bool banners : {true, false}) {
+        engine = headless::make_engine();
+        rec().adverts->banners = banners;
+        load("Map_Level");
+        frames(1);
+        const float h = comp<ScrollView>("Canvas/Scroll").viewportSize.y;
+        EXPECT_EQ(comp<UIRect>("Canvas/Scroll").size.y, h);
+        const float y = at("Canvas/Scroll").local_position().y;
+        bottom[banners] = y - h / 2;
+        top[banners] = y + h / 2;
+    }
+    EXPECT_FLOAT_EQ(bottom[true], -960 + 170);
+    EXPECT_FLOAT_EQ(bottom[false], -960);
+    EXPECT_FLOAT_EQ(top[false], top[true]);
+}
+
 // The banner stays on the map: the level chosen there starts without it over its bottom.
 TEST_F(LevelMapTest, TheBannerGoesWhenTheMapIsLeft) {
     open(1);

@@ -213,6 +213,33 @@ TEST_F(MainMenuTest, TheSettingsPanelShowsTheStoredSwitches) {
     EXPECT_FALSE(shown("Canvas/panel_Setting/VibrateRow/btn_VibrateOn"));
 }
 
+// 相对拖动 starts off and keeps what was chosen; its face shows the stored setting whenever
+// the panel opens (the craft's side of it is tests/player/touch_test.cpp).
+TEST_F(MainMenuTest, TheRelativeDragSwitchStartsOffAndKeepsWhatWasChosen) {
+    const std::string on = "Canvas/panel_Setting/RelativeDragRow/btn_RelativeDragOn";
+    const std::string off = "Canvas/panel_Setting/RelativeDragRow/btn_RelativeDragOff";
+    open();
+    tap(kContent + "btn_Setting");
+    EXPECT_FALSE(shown(on));
+    EXPECT_TRUE(shown(off));
+    const int cues = clicks();
+    tap(off);
+    EXPECT_EQ(get("RelativeDrag"), 1);
+    EXPECT_TRUE(shown(on));
+    EXPECT_EQ(clicks(), cues + 1);
+    tap("Canvas/panel_Setting/btn_ExitSetting");
+    set("RelativeDrag", 0);  // changed elsewhere while the panel was closed
+    tap(kContent + "btn_Setting");
+    EXPECT_FALSE(shown(on)) << "the face follows the stored setting when the panel opens";
+    tap(off);
+    tap("Canvas/panel_Setting/btn_ExitSetting");
+    tap(kContent + "btn_Setting");
+    EXPECT_TRUE(shown(on));
+    tap(on);
+    EXPECT_EQ(get("RelativeDrag"), 0);
+    EXPECT_FALSE(shown(on));
+}
+
 TEST_F(MainMenuTest, TheLockedButtonAsksForAnAdvertThatOpensTheModeForGood) {
     open();
     tap(kEndless);

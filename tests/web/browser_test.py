@@ -591,6 +591,85 @@ def check_device(w):
     print("device: wake lock in the level, vibration %s" % buzz)
 
 
+# A phone's rule for sound, installed before the page's scripts run (the test's Chromium lets
+# sound start without a gesture): every audio context starts suspended, and resume() works only
+# while the page has a user gesture at hand, which a touch gives when it ends, not when it starts.
+# Each call is written down with the event it came in and whether it was refused.
+AUDIO_GATE = """
+window.henstormResumes = [];
+const Real = window.AudioContext || window.webkitAudioContext;
+class Gated extends Real {
+    constructor(...args) { super(...args); Real.prototype.suspend.call(this); }
+    resume() {
+        const ok = navigator.userActivation.isActive;
+        window.henstormResumes.push((window.event ? window.event.type : 'no event') + (ok ? '' : ' refused'));
+        return ok ? Real.prototype.resume.call(this) : Promise.resolve();
+    }
+}
+window.AudioContext = Gated;
+window.webkitAudioContext = Gated;
+"""
+AUDIO_STATE = "return Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : ''"
+
+
+def check_first_touch_sound(w):
+    """The first tap on a phone starts the sound: when its touch ends, as the browser allows."""
+    b = w.b
+    added = b.cdp("Page.addScriptToEvaluateOnNewDocument", source=AUDIO_GATE)["identifier"]
+    try:
+        emulate(b, 390, 844, 3, (0, 0, 0, 0))
+        w.open("")
+        w.until("the main menu", lambda: w.scene() == "Main")
+        w.until("the sound waiting for a gesture", lambda: b.js(AUDIO_STATE) == "suspended", 10)
+        # A finger down over the logo (no button there): no gesture yet.
+        b.cdp("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": 195, "y": 200, "id": 0}])
+        time.sleep(0.3)
+        assert b.js(AUDIO_STATE) == "suspended", "sound without a gesture: %s" % b.js("return henstormResumes")
+        b.cdp("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        w.until("the sound running once the first touch ended", lambda: b.js(AUDIO_STATE) == "running", 5)
+        resumes = b.js("return henstormResumes")
+    finally:
+        b.cdp("Page.removeScriptToEvaluateOnNewDocument", identifier=added)
+    print("first touch: sound on its end (%s)" % ", ".join(resumes))
+
+
+TURN_PROMPT = """const e = document.getElementById('turn');
+return getComputedStyle(e).display !== 'none' ? e.textContent.replace(/\\s+/g, ' ').trim() : null;"""
+TIME_SCALE = "return Module._henstorm_time_scale()"
+
+
+def check_turned_phone(w, out_dir):
+    """A phone turned sideways in a level: the level pauses on its pause panel under a prompt to
+    turn it upright; upright again the prompt goes and the pause panel waits. A desktop window
+    as wide is left alone."""
+    b = w.b
+    resume = "GameManager/Canvas/Pause/Box/Resume"
+    emulate(b, 390, 844, 3, (0, 0, 0, 0))
+    w.open("&scene=Level1")
+    w.until("Level1 running", lambda: w.scene() == "Level1" and b.js(TIME_SCALE) > 0)
+    assert b.js(TURN_PROMPT) is None, "the prompt shows on an upright phone"
+    emulate(b, 844, 390, 3, (0, 0, 0, 0))
+    text = w.until("the turn prompt", lambda: b.js(TURN_PROMPT), 5)
+    assert "请竖屏游玩" in text, "the prompt says %r" % text
+    w.until("the level paused", lambda: b.js(TIME_SCALE) == 0, 5)
+    assert b.js(LOCATE, resume), "the level paused without its pause panel"
+    png = b.shot(844, 390, 1, 3)
+    with open(os.path.join(out_dir, "phone turned in a level.png"), "wb") as f:
+        f.write(png)
+    emulate(b, 390, 844, 3, (0, 0, 0, 0))
+    w.until("the prompt gone upright", lambda: b.js(TURN_PROMPT) is None, 5)
+    time.sleep(0.5)
+    assert b.js(TIME_SCALE) == 0, "the level went on by itself once upright"
+    w.tap(resume)
+    w.until("the level playing again", lambda: b.js(TIME_SCALE) > 0, 5)
+    # A desktop window as wide, no touch: no prompt, no pause.
+    b.cdp("Emulation.setTouchEmulationEnabled", enabled=False)
+    b.cdp("Emulation.setDeviceMetricsOverride", width=844, height=390, deviceScaleFactor=1, mobile=False)
+    time.sleep(1)
+    assert b.js(TURN_PROMPT) is None and b.js(TIME_SCALE) > 0, "a wide desktop window got the prompt"
+    print("turned phone: %r over the paused level; upright, the pause panel waits" % text)
+
+
 def phone(b, base, out_dir):
     w = Walk(b, base)
     check_loading(w, out_dir)
@@ -600,6 +679,8 @@ def phone(b, base, out_dir):
     for case in PHONES:
         check_layout(w, case, out_dir)
     check_device(w)
+    check_first_touch_sound(w)
+    check_turned_phone(w, out_dir)
     check_missing(w)
     print("phone passed")
 

@@ -11,8 +11,6 @@
 //
 // How to draw it, over the letterboxed 1080 x 1920 field, after the game's own canvases and
 // in this order (the later covers the earlier):
-//   banner        while `banner` is set: a strip across the bottom of the field, about 160
-//                 units tall, light grey, with the words "广告横幅" centred.
 //   boards        while shown: the whole field dark, a panel in the middle headed `title`,
 //                 one line of text per entry of `board_lines`, "N 秒后关闭 · 点击关闭" at
 //                 its foot.
@@ -89,7 +87,6 @@ struct Overlay : InputCover {
     OverlayCard rewarded;      // the stand-in host's advert before it pays a reward
     int rewarded_queued = 0;   // rewarded requests waiting behind the one on show
     OverlayCard interstitial;  // the placeholder between screens
-    bool banner = false;       // the placeholder banner
     OverlayCard boards;        // the local leaderboards
     std::vector<std::string> board_lines;
     OverlayCard notice;  // a shared screenshot, a sign-in, a refused request
@@ -101,7 +98,7 @@ struct Overlay : InputCover {
         notice.update(now);
     }
 
-    // The cards that cover the field; the banner and the notice leave the game playable.
+    // The cards that cover the field; the notice leaves the game playable.
     bool covering() const override { return rewarded.shown || interstitial.shown || boards.shown; }
     // A tap anywhere, or the back key, closes the card on top, unless that is the rewarded
     // advert (it plays to its end, when the host pays).

@@ -1,6 +1,8 @@
-// Interstitial and banner adverts on the desktop: placeholders on the overlay, each request
-// logged. An interstitial is a "插屏广告" card for a couple of seconds, or until a tap closes
-// it (a request while one is on show starts it again); the banner is a strip while shown.
+// Interstitial and banner adverts on the desktop (and in the browser): placeholders on the
+// overlay, each request logged. An interstitial is a "插屏广告" card for a couple of seconds,
+// or until a tap closes it (a request while one is on show starts it again). There is no
+// banner service here: a banner request is logged and nothing is drawn, and screens keep no
+// room for one.
 #pragma once
 
 #include <memory>
@@ -25,14 +27,9 @@ public:
         log_.info("interstitial advert #" + std::to_string(interstitials_) + " (placeholder card)");
         overlay_->interstitial.show("插屏广告", "广告位", overlay_->clock.now(), kInterstitialSeconds);
     }
-    void show_banner() override {
-        log_.info(overlay_->banner ? "show banner (already shown)" : "show banner (placeholder strip)");
-        overlay_->banner = true;
-    }
-    void hide_banner() override {
-        log_.info(overlay_->banner ? "hide banner" : "hide banner (none shown)");
-        overlay_->banner = false;
-    }
+    void show_banner() override { log_.info("show banner (no banner service here: none shown)"); }
+    void hide_banner() override { log_.info("hide banner"); }
+    bool shows_banners() const override { return false; }
 
     int interstitials() const { return interstitials_; }
 

@@ -367,9 +367,12 @@ bool AutoplayBot::press(SceneObject& body) {
     auto* shape = body.get<TriggerShape>();
     const Vec3 at = shape ? shape_centre(body, *shape) : body.position();
     const Vec2 screen = e.camera.world_to_screen(at);
-    // A control over the craft, or another shape nearer the viewer, would take the press.
+    // A control over the craft, or a shape nearer the viewer that is not the craft's own (its
+    // grab area is), would take the press.
     if (e.input().control_at(screen)) return false;
-    if (e.contacts().pick(Vec3(at.x, at.y, 0)) != &body) return false;
+    const SceneObject* picked = e.contacts().pick(Vec3(at.x, at.y, 0));
+    const SceneObject* craft = body.parent() ? body.parent() : &body;
+    if (!picked || (picked != craft && !picked->is_descendant_of(craft))) return false;
     e.input().touch_down(kFinger, screen);
     down_ = true;
     slips_ = 0;

@@ -139,10 +139,12 @@ public:
     };
     std::vector<Call> calls;
     bool banner_shown = false;
+    bool banners = true;  // what shows_banners() answers: a phone's banner service
 
     void request_interstitial() override { record("interstitial"); }
     void show_banner() override;
     void hide_banner() override;
+    bool shows_banners() const override { return banners; }
     nlohmann::json to_json() const;
 
 private:

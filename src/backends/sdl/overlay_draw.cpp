@@ -67,20 +67,11 @@ void OverlayDrawer::draw(const desktop::Overlay& overlay, const Letterbox& lb) {
     SDL_Rect view{lb_.view.x, lb_.view.y, lb_.view.w, lb_.view.h};
     SDL_RenderSetClipRect(renderer_, &view);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    if (overlay.banner) draw_banner();
     if (overlay.boards.shown) draw_boards(overlay);
     if (overlay.notice.shown) draw_notice(overlay.notice);
     if (overlay.interstitial.shown) draw_interstitial(overlay.interstitial);
     if (overlay.rewarded.shown) draw_rewarded(overlay.rewarded, overlay.rewarded_queued);
     SDL_RenderSetClipRect(renderer_, nullptr);
-}
-
-void OverlayDrawer::draw_banner() {
-    constexpr float kTall = 160;
-    fill(0, kH - kTall, kW, kTall, {214, 214, 218, 255});
-    fill(0, kH - kTall, kW, 4, {150, 150, 158, 255});
-    float h = text_height("广告横幅", 52);
-    text("广告横幅", 52, kW / 2, kH - kTall / 2 - h / 2, Anchor::Centre, {40, 40, 48, 255});
 }
 
 void OverlayDrawer::draw_boards(const desktop::Overlay& overlay) {

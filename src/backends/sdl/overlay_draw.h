@@ -27,7 +27,6 @@ private:
     };
     enum class Anchor { Left, Centre, Right };
 
-    void draw_banner();
     void draw_boards(const desktop::Overlay& overlay);
     void draw_notice(const desktop::OverlayCard& notice);
     void draw_interstitial(const desktop::OverlayCard& card);

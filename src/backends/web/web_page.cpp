@@ -156,6 +156,14 @@ EMSCRIPTEN_KEEPALIVE const char* henstorm_letterbox() {
 EMSCRIPTEN_KEEPALIVE double henstorm_game_time() { return g_probe.engine ? g_probe.engine->time.time : 0; }
 EMSCRIPTEN_KEEPALIVE double henstorm_time_scale() { return g_probe.engine ? g_probe.engine->time.time_scale : 0; }
 
+// Pauses a running level through its pause button, as the P key would (the page turned to
+// landscape on a phone); 1 when it did, 0 when nothing runs that pauses (a menu, a level already
+// paused, a card over the game).
+EMSCRIPTEN_KEEPALIVE int henstorm_pause() {
+    hs::Engine* e = g_probe.engine;
+    return e && e->time.time_scale > 0 && e->input().press_shortcut("pause") ? 1 : 0;
+}
+
 // The device's buzz, as a hit on the craft gives it when vibration is on.
 EMSCRIPTEN_KEEPALIVE void henstorm_vibrate() {
     if (g_probe.engine)
