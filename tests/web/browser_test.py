@@ -633,6 +633,29 @@ def check_first_touch_sound(w):
     print("first touch: sound on its end (%s)" % ", ".join(resumes))
 
 
+# Where the game draws an object, in the page's CSS pixels; null when it is not shown.
+OBJECT_AT = LOCATE.replace("henstorm_locate", "henstorm_object_at")
+CRAFT = "GameManager/Player_ingame"
+
+
+def check_two_fingers(w):
+    """Through the page's touches: with one finger resting on the field, a second finger that
+    grabs the craft moves it, and the resting one never does."""
+    b = w.b
+    emulate(b, 390, 844, 3, (0, 0, 0, 0))
+    w.open("&scene=Level1")
+    w.until("Level1 running", lambda: w.scene() == "Level1" and b.js(TIME_SCALE) > 0)
+    cx, cy = w.until("the craft", lambda: b.js(OBJECT_AT, CRAFT), 10)
+    rest = (60, 300)
+    to = (cx - 90, cy - 120)
+    b.fingers([[rest] * 12, [(cx + (to[0] - cx) * i / 10.0, cy + (to[1] - cy) * i / 10.0) for i in range(11)]])
+    time.sleep(0.3)
+    at = b.js(OBJECT_AT, CRAFT)
+    assert abs(at[0] - to[0]) <= 3 and abs(at[1] - to[1]) <= 3, \
+        "the craft is at %s, not under the finger that grabbed it at %s (resting finger at %s)" % (at, to, rest)
+    print("two fingers: the craft followed the finger that grabbed it to %s" % [round(v) for v in at])
+
+
 TURN_PROMPT = """const e = document.getElementById('turn');
 return getComputedStyle(e).display !== 'none' ? e.textContent.replace(/\\s+/g, ' ').trim() : null;"""
 TIME_SCALE = "return Module._henstorm_time_scale()"
@@ -680,6 +703,7 @@ def phone(b, base, out_dir):
         check_layout(w, case, out_dir)
     check_device(w)
     check_first_touch_sound(w)
+    check_two_fingers(w)
     check_turned_phone(w, out_dir)
     check_missing(w)
     print("phone passed")

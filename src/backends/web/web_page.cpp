@@ -139,6 +139,20 @@ EMSCRIPTEN_KEEPALIVE const char* henstorm_locate(const char* path) {
     return g_answer.c_str();
 }
 
+// Where a shown scene object (the craft, say) is on the screen, as "X Y" in the canvas's
+// pixels, or "" when it is missing or hidden.
+EMSCRIPTEN_KEEPALIVE const char* henstorm_object_at(const char* path) {
+    g_answer.clear();
+    if (!g_probe.engine || !g_probe.letterbox || !path) return g_answer.c_str();
+    hs::SceneObject* o = g_probe.engine->find_path(path);
+    if (!o || !o->active()) return g_answer.c_str();
+    hs::Vec2 px = g_probe.letterbox->to_pixels(g_probe.engine->camera.world_to_screen(o->position()));
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.1f %.1f", px.x, px.y);
+    g_answer = buf;
+    return g_answer.c_str();
+}
+
 // Where the frames are drawn: the canvas's pixels and the play field inside them, as JSON
 // {"w", "h", "view": [x, y, w, h]}; "{}" before the game has started.
 EMSCRIPTEN_KEEPALIVE const char* henstorm_letterbox() {
