@@ -32,6 +32,8 @@ inline constexpr Key<int> FirstOnApp{"FirstOnApp"};
 inline constexpr Key<int> Music{"Music"};
 inline constexpr Key<int> Sound{"Sound"};
 inline constexpr Key<int> Vibrate{"Vibrate"};
+// 1: no screen shake and no full-screen flashes (the settings' reduce-motion switch).
+inline constexpr Key<int> ReduceMotion{"ReduceMotion"};
 inline constexpr Key<int> Money{"Money"};
 // 1: a press anywhere on the field below the heads-up strip moves the craft by the finger's
 // motion (相对拖动); 0 or absent: the craft goes to the finger that grabbed it.

@@ -3,6 +3,7 @@
 #include "audio/sound_manager.h"
 #include "core/game_manager_behavior.h"
 #include "core/keys.h"
+#include "dressing/feel.h"
 #include "enemies/scene_lookup.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
@@ -38,6 +39,7 @@ bool hit_craft(const CraftHit& hit) {
                 body.hide();
             if (hit.stop_gun_sound && SoundManager::Sound)
                 if (AudioSource* gun = SoundManager::Sound->SoundGun.get()) gun->stop();
+            if (hit.hitter && HitMark::instance) HitMark::instance->mark(*hit.hitter);
         }
         if (run) run->Defeat();
         if (hit.death_effect) e.pool().spawn(hit.death_effect, body.position());

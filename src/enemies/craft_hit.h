@@ -14,6 +14,7 @@ struct CraftHit {
     GameManagerBehavior* run = nullptr;  // may be missing: then no Defeat
     TemplateRef death_effect;            // spawned where the body was
     bool stop_gun_sound = true;          // the homing shot leaves the gun sound alone
+    const SceneObject* hitter = nullptr; // the egg, shot or chicken; marked when it ends the run
 };
 
 // The shield takes the hit (and goes down) when it is up. Otherwise the craft is hidden

@@ -57,7 +57,7 @@ void BulletEnemy::update() {
 
 void BulletEnemy::on_trigger(SceneObject& other) {
     if (other.tag() != "Player" || run_over(gameManager)) return;
-    hit_craft({&other, gameManager.get(), EF_PlayerDie, true});
+    hit_craft({&other, gameManager.get(), EF_PlayerDie, true, &object()});
     engine().pool().recycle(object());
 }
 
@@ -125,7 +125,7 @@ void BulletDuoiPlayer::update() {
 
 void BulletDuoiPlayer::on_trigger(SceneObject& other) {
     if (other.tag() != "Player" || run_over(gameManager)) return;
-    hit_craft({&other, gameManager.get(), EF_PlayerDie, false});
+    hit_craft({&other, gameManager.get(), EF_PlayerDie, false, &object()});
     engine().pool().recycle(object());
 }
 

@@ -191,7 +191,7 @@ void MoveEnemy::start_lone_dive() {
 
 void MoveEnemy::on_trigger(SceneObject& other) {
     if (other.tag() != "Player") return;
-    hit_craft({&other, gameManager.get(), EF_PlayerDie, true});
+    hit_craft({&other, gameManager.get(), EF_PlayerDie, true, &object()});
     if (object().tag() == "enemy") engine().pool().recycle(object());  // the boss stays
 }
 

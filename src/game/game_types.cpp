@@ -5,7 +5,9 @@
 #include "core/game_manager_behavior.h"
 #include "core/level_manager.h"
 #include "dressing/dressing.h"
+#include "dressing/feel.h"
 #include "enemies/boss.h"
+#include "enemies/boss_look.h"
 #include "enemies/enemy_fire.h"
 #include "enemies/enemy_shots.h"
 #include "enemies/move_enemy.h"
@@ -28,6 +30,7 @@
 #include "player/items.h"
 #include "player/player.h"
 #include "player/projectiles.h"
+#include "results/coin_flight.h"
 #include "results/defeat.h"
 #include "results/victory.h"
 #include "screens/before_play.h"
@@ -77,12 +80,22 @@ void register_game_types() {
     register_type<OnDestroyObj>("OnDestroyObj");
     register_type<EditorGrid>("EditorGrid");
     register_type<NewBehaviourScript>("NewBehaviourScript");
+    register_type<ScreenShake>("ScreenShake");
+    register_type<Shake>("Shake");
+    register_type<ReduceMotionSwitch>("ReduceMotionSwitch");
+    register_type<PanelGrow>("PanelGrow");
+    register_type<HitMark>("HitMark");
+    register_type<ScorePop>("ScorePop");
+    register_type<BossBanner>("BossBanner");
+    register_type<KillBurst>("KillBurst");
+    register_type<BossLook>("BossLook");
     register_type<BeforePlay>("BeforePlay");
     register_type<PlayScenes>("PlayScenes");
     register_type<PauseInGame>("PauseInGame");
     register_type<BackKeyInLevel>("BackKeyInLevel");
     register_type<Victory>("Victory");
     register_type<Defeat>("Defeat");
+    register_type<CoinFlight>("CoinFlight");
     register_type<Loading>("Loading");
     register_type<EscapeEvent>("EscapeEvent");
     register_type<EscapeEventBack>("EscapeEventBack");

@@ -41,6 +41,7 @@ constexpr ChannelName kChannels[] = {
     {"scale.x", Ctl::Channel::ScaleX, Ctl::kScale},     {"scale.y", Ctl::Channel::ScaleY, Ctl::kScale},
     {"tint.r", Ctl::Channel::TintR, Ctl::kTint},        {"tint.g", Ctl::Channel::TintG, Ctl::kTint},
     {"tint.b", Ctl::Channel::TintB, Ctl::kTint},        {"tint.a", Ctl::Channel::TintA, Ctl::kTint},
+    {"flash", Ctl::Channel::Flash, Ctl::kFlash},
 };
 
 struct Bad {
@@ -373,7 +374,7 @@ void Animator::update() {
 
 void Animator::apply_pose(const Ctl::Clip* clip, double time) {
     // One value per channel, in Channel order; untouched channels stay neutral.
-    float v[] = {0, 0, 0, 0, 1, 1, 1, 1, 1, 1};
+    float v[] = {0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 0};
     uint8_t groups = clip ? clip->groups : 0;
     if (clip)
         for (const auto& tr : clip->tracks)
@@ -411,6 +412,8 @@ void Animator::apply_pose(const Ctl::Clip* clip, double time) {
         rt_.tint_written = {b.r * tint.r, b.g * tint.g, b.b * tint.b, b.a * tint.a};
         sr->color = rt_.tint_written;
     }
+    if (!sr) groups &= ~Ctl::kFlash;
+    if (groups & Ctl::kFlash) sr->flash = v[10];
     rt_.applied = groups;
 }
 
@@ -431,6 +434,8 @@ void Animator::restore(uint8_t groups) {
         if (SpriteRenderer* sr = rt_.sprite.get(); sr && sr->color == rt_.tint_written)
             sr->color = rt_.tint_base;
     }
+    if (groups & Ctl::kFlash)
+        if (SpriteRenderer* sr = rt_.sprite.get()) sr->flash = 0;
     rt_.applied &= ~groups;
 }
 

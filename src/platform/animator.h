@@ -23,9 +23,9 @@ class SpriteRenderer;
 
 // A controller file, checked and resolved to indices. Shared by every animator using it.
 struct AnimatorController {
-    enum class Channel : uint8_t { PosX, PosY, PosZ, Rotation, ScaleX, ScaleY, TintR, TintG, TintB, TintA };
+    enum class Channel : uint8_t { PosX, PosY, PosZ, Rotation, ScaleX, ScaleY, TintR, TintG, TintB, TintA, Flash };
     // Which part of the object a clip touches.
-    enum Group : uint8_t { kPosition = 1, kRotation = 2, kScale = 4, kTint = 8 };
+    enum Group : uint8_t { kPosition = 1, kRotation = 2, kScale = 4, kTint = 8, kFlash = 16 };
 
     struct Track {
         Channel channel;

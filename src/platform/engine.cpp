@@ -35,6 +35,7 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Audio> audio, std::unique_pt
     register_platform_types();
     if (config_.content_dir.empty()) config_.content_dir = HENSTORM_CONTENT_DIR;
     random.reseed(config_.seed);
+    effects_random.reseed(config_.seed ^ 0x9e3779b97f4a7c15ULL);
     scheduler.set_clock(&time.time, &time.frame);
     tag_ids_.emplace("", 0);
     tag_id("Untagged");

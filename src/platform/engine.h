@@ -41,6 +41,9 @@ struct Camera {
     Vec3 position{0, 0, -10};
     float half_height = 6.0f;
     float screen_width = 1080, screen_height = 1920;
+    // Where the drawn world is pushed this frame (screen shake), in world units. Only drawing
+    // sees it: touches, contacts and the game's positions do not.
+    Vec2 shake;
     Vec3 screen_to_world(Vec2 screen) const;
     Vec2 world_to_screen(Vec3 world) const;
     float half_width() const { return half_height * screen_width / screen_height; }
@@ -99,6 +102,9 @@ public:
     // --- Time and chance.
     Clock time;
     Random random;
+    // The effects' own chance (particles, shake, sparks), apart from the game's, so that how a
+    // level looks never changes how it plays.
+    Random effects_random;
     Scheduler scheduler;
     Camera camera;
 

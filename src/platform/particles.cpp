@@ -47,7 +47,7 @@ void ParticleEffect::stop() {
 }
 
 void ParticleEffect::emit(int n, Vec3 origin, float base_angle) {
-    Random& rnd = engine().random;
+    Random& rnd = engine().effects_random;
     float half = angle * 0.5f;
     for (int i = 0; i < n && sim_.count < sim_.drawn.size(); ++i) {
         float a = (base_angle + rnd.range(-half, half)) * kDeg2Rad;

@@ -28,6 +28,7 @@ void SpriteRenderer::reflect(TypeBuilder<SpriteRenderer>& t) {
     t.field("flipX", &SpriteRenderer::flipX);
     t.field("frames", &SpriteRenderer::frames);
     t.field("frameRate", &SpriteRenderer::frameRate);
+    t.field("flash", &SpriteRenderer::flash);
 }
 
 void register_visual_types() {

@@ -22,6 +22,11 @@ public:
     bool flipX = false;
     std::vector<std::string> frames;  // flip-book; when set it replaces `sprite`
     float frameRate = 0;              // flip-book frames per game second
+    // 0..1: how far the art is lit up white (a hit's flash), drawn over it additively.
+    float flash = 0;
+    // Without a sprite or frames, a sprite with a size is a plain rectangle of `color`
+    // (a shade over the field).
+    bool plain() const { return sprite.empty() && frames.empty() && (size.x > 0 && size.y > 0); }
 
     // The sprite to draw now: `sprite`, or the flip-book frame for the game time since
     // the object was last shown (frame 0 when frameRate is not positive).

@@ -2,6 +2,7 @@
 
 #include "audio/sound_manager.h"
 #include "enemies/boss.h"
+#include "enemies/boss_look.h"
 #include "enemies/enemy_fire.h"
 #include "enemies/move_enemy.h"
 #include "platform/engine.h"
@@ -30,6 +31,7 @@ void hit_chicken(SceneObject& chicken, int damage) {
     enemy->ScoreAdd();
     const int kind = enemy->ChickenValue;
     const Vec3 at = chicken.position();
+    if (KillBurst* look = chicken.get<KillBurst>()) look->Play(at, enemy->scoreBonus * 5);
     RandomBulletEnemy* fire = enemy->house_fire();
     chicken.engine().pool().recycle(chicken);
     if (SoundManager* s = SoundManager::Sound) {
@@ -51,11 +53,13 @@ void hit_boss(SceneObject& boss, int damage, TemplateRef boss_die_effect) {
     MoveEnemy* enemy = in_play(boss);
     if (!enemy) return;
     enemy->Heath -= damage;
+    enemy->play_hit();
     if (HealthBar* bar = HealthBar::instance; bar && bar->object().active()) bar->currentHealth -= damage;
     if (enemy->Heath >= 1) return;
 
     enemy->ScoreAdd();
     const Vec3 at = boss.position();
+    if (KillBurst* look = boss.get<KillBurst>()) look->Play(at, enemy->scoreBonus * 5);
     Engine& e = boss.engine();
     e.pool().recycle(boss);
     if (boss_die_effect) e.pool().spawn(boss_die_effect, at);

@@ -109,7 +109,8 @@ TEST(PanelLayoutTest, ControlsSharingAParentDoNotCoverOneAnother) {
 
 // The in-level strip: every label and the pause button inside it, none over another (the
 // endless mode adds the lives and rockets to the second row), and its lower edge above the
-// highest parked chickens and the bosses' domes, so nothing of the field hides under it.
+// highest parked chickens and the bosses' domes, so nothing of the field hides under it; each
+// boss's health bar in the gap, over its crown and not across it.
 TEST(PanelLayoutTest, TheLevelStripHoldsItsLabelsAndClearsTheField) {
     const json shell = read_template("LevelShell");
     const json& canvas = child(shell, "Canvas");
@@ -147,6 +148,18 @@ TEST(PanelLayoutTest, TheLevelStripHoldsItsLabelsAndClearsTheField) {
             if (c.value("type", "") == "SpriteRenderer") sprite = c["sprite"];
         const float half_height = sprites["sprites"][sprite]["size"][1].get<float>() / 2;
         EXPECT_GT(bar.y0, (top + half_height) * kCanvasPerUnit);
+        // Its health bar lies between the two: under the strip, over its crown at its highest.
+        for (const char* part : {"HealthBack", "HealthFill"}) {
+            SCOPED_TRACE(part);
+            const json& p = child(b, part);
+            std::string art;
+            for (const json& c : p["components"])
+                if (c.value("type", "") == "SpriteRenderer") art = c["sprite"];
+            const float y = p["position"][1], scale_y = p.contains("scale") ? p["scale"][1].get<float>() : 1.0f;
+            const float half = sprites["sprites"][art]["size"][1].get<float>() * scale_y / 2;
+            EXPECT_LT((y + half) * kCanvasPerUnit, bar.y0);
+            EXPECT_GT(y - half, top + half_height);
+        }
     }
 }
 

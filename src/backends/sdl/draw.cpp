@@ -113,6 +113,12 @@ void FrameDrawer::collect(Engine& engine) {
     });
 }
 
+// The world is drawn pushed by the camera's shake; the UI stays put.
+Vec2 FrameDrawer::world_pixels(Engine& engine, Vec3 world) const {
+    const Camera& cam = engine.camera;
+    return lb_.to_pixels(cam.world_to_screen({world.x - cam.shake.x, world.y - cam.shake.y, world.z}));
+}
+
 bool FrameDrawer::sprite_rect(Engine& engine, const SpriteRenderer& sr, SpriteRect& r) const {
     const std::string& name = sr.current_sprite();
     if (name.empty() || sr.color.a <= 0) return false;
@@ -128,7 +134,7 @@ bool FrameDrawer::sprite_rect(Engine& engine, const SpriteRenderer& sr, SpriteRe
     r.flip_y = scale.y < 0;
     float pivot_x = r.flip_x ? 1 - r.info->pivot.x : r.info->pivot.x;
     float pivot_y = r.flip_y ? 1 - r.info->pivot.y : r.info->pivot.y;
-    Vec2 at = lb_.to_pixels(engine.camera.world_to_screen(o.position()));
+    Vec2 at = world_pixels(engine, o.position());
     float reach = r.w + r.h;  // covers any rotation about any pivot inside the sprite
     if (at.x + reach < lb_.view.x || at.x - reach > lb_.view.x + lb_.view.w || at.y + reach < lb_.view.y ||
         at.y - reach > lb_.view.y + lb_.view.h)
@@ -178,6 +184,10 @@ std::size_t FrameDrawer::first_visible(Engine& engine) {
 }
 
 void FrameDrawer::draw_sprite(Engine& engine, const SpriteRenderer& sr) {
+    if (sr.plain()) {
+        draw_plain(engine, sr);
+        return;
+    }
     SpriteRect r;
     if (!sprite_rect(engine, sr, r)) return;
     const SceneObject& o = sr.object();
@@ -215,6 +225,32 @@ void FrameDrawer::draw_sprite(Engine& engine, const SpriteRenderer& sr) {
     else
         SDL_RenderCopyExF(renderer_, tex.texture, nullptr, &dst, -o.rotation(), &centre,
                           static_cast<SDL_RendererFlip>(flip));
+    // A hit's flash: the same art added over itself, which lights it towards white.
+    if (sr.flash > 0) {
+        SDL_SetTextureColorMod(tex.texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(tex.texture, byte(sr.flash * sr.color.a));
+        SDL_SetTextureBlendMode(tex.texture, SDL_BLENDMODE_ADD);
+        for (int pass = 0; pass < 2; ++pass) {
+            if (upright)
+                SDL_RenderCopyF(renderer_, tex.texture, nullptr, &dst);
+            else
+                SDL_RenderCopyExF(renderer_, tex.texture, nullptr, &dst, -o.rotation(), &centre,
+                                  static_cast<SDL_RendererFlip>(flip));
+        }
+    }
+    ++sprites_drawn_;
+}
+
+// A plain rectangle of the sprite's colour and size about its object (the field's shade).
+void FrameDrawer::draw_plain(Engine& engine, const SpriteRenderer& sr) {
+    if (sr.color.a <= 0) return;
+    const SceneObject& o = sr.object();
+    const Vec3 scale = o.world_scale();
+    const float w = sr.size.x * std::fabs(scale.x) * px_per_unit_, h = sr.size.y * std::fabs(scale.y) * px_per_unit_;
+    const Vec2 at = world_pixels(engine, o.position());
+    SDL_FRect r{at.x - w / 2, at.y - h / 2, w, h};
+    SDL_SetRenderDrawColor(renderer_, byte(sr.color.r), byte(sr.color.g), byte(sr.color.b), byte(sr.color.a));
+    SDL_RenderFillRectF(renderer_, &r);
     ++sprites_drawn_;
 }
 
@@ -238,7 +274,7 @@ void FrameDrawer::draw_particles(Engine& engine, const ParticleEffect& fx) {
     for (const ParticleEffect::Particle& p : parts) {
         float d = p.size * px_per_unit_;
         if (d < 0.5f || p.color.a <= 0) continue;
-        Vec2 at = lb_.to_pixels(engine.camera.world_to_screen(p.position));
+        Vec2 at = world_pixels(engine, p.position);
         if (at.x + d < lb_.view.x || at.x - d > lb_.view.x + lb_.view.w || at.y + d < lb_.view.y ||
             at.y - d > lb_.view.y + lb_.view.h)
             continue;

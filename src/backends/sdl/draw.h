@@ -87,6 +87,8 @@ private:
     // the whole field, drawn later, so it would never be seen. Sets covered_.
     std::size_t first_visible(Engine& engine);
     void draw_sprite(Engine& engine, const SpriteRenderer& sr);
+    void draw_plain(Engine& engine, const SpriteRenderer& sr);
+    Vec2 world_pixels(Engine& engine, Vec3 world) const;
     void copy_rows_mirrored(SDL_Texture* tex, int tex_h, const SDL_FRect& dst);
     void draw_particles(Engine& engine, const ParticleEffect& fx);
     void draw_ui(const SceneObject& canvas, const SceneObject& obj, Look look);
