@@ -158,7 +158,7 @@ void GameManagerBehavior::resume_endless() {
     Player* craft_now = craft();
     if (craft_now) craft_now->valuegun = saved_power;
     healthPlayerEndless = keys::read(prefs, keys::SaveHealth);
-    set_label(text_heart, "X ", healthPlayerEndless + 1);
+    show_hearts();
     keys::write(prefs, keys::rocket, keys::read(prefs, keys::SaveRocket));
     show_rocket_stock();
     int stype = keys::read(prefs, keys::SaveStype);
@@ -182,6 +182,10 @@ void GameManagerBehavior::update() {
     }
 }
 
+// The lives the run has: the hits it takes before it ends. A run left with a count of 0 (after
+// a continue) still takes one, so it shows 1, as the continue itself does.
+void GameManagerBehavior::show_hearts() { set_label(text_heart, "X ", std::max(healthPlayerEndless, 1)); }
+
 void GameManagerBehavior::show_rocket_stock() {
     set_label(text_rocket, "X ", keys::read(engine().prefs(), keys::rocket));
 }
@@ -200,7 +204,7 @@ void GameManagerBehavior::set_Score(int value) {
     if (count_bonusheart < score / 125000) {
         ++count_bonusheart;
         ++healthPlayerEndless;
-        set_label(text_heart, "X ", healthPlayerEndless + 1);
+        show_hearts();
         bonus_cue();
     }
 }
@@ -294,7 +298,7 @@ void GameManagerBehavior::Defeat() {
         }
         keys::write(prefs, keys::SaveHealth, healthPlayerEndless);
         if (healthPlayerEndless >= 1) {
-            set_label(text_heart, "X ", healthPlayerEndless);
+            show_hearts();
             if (Animator* anim = craft_animator()) anim->set_trigger("bool");
             set_Power(power / 2);
             if (power == 0) set_Power(1);

@@ -62,6 +62,7 @@ public:
 private:
     bool endless() const;
     void resume_endless();
+    void show_hearts();
     void show_rocket_stock();
     Player* craft() const;
     Animator* craft_animator() const;

@@ -391,6 +391,7 @@ void Engine::frame(float dt) {
     contacts_->step();          // 4.
     run_updates();              // 5.
     scheduler.run_timed();      // 6.
+    input_->settle_focus();     //    the focus follows what they opened
     if (draw) draw();           // 7.
     scheduler.run_end_of_frame();
     run_destroys();             // 8.

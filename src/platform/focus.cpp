@@ -68,24 +68,26 @@ void Input::steer(Vec2 d) {
     float len = d.length();
     bool was_held = steer_.x != 0 || steer_.y != 0;
     steer_ = len > 1 ? d * (1 / len) : d;
-    if (len > 0) keys_used_ = true;
+    if (len > 0) keys_used_ = key_seen_ = true;
     if (len > 0 && !was_held && steering()) show_focus_ = false;  // steering starts: the ring goes
 }
 
+// A key acts on the button the ring is on, or would start on, when its turn comes; after a
+// touch the first one only brings the ring back, and so does a submit while steering hid it.
 void Input::navigate(NavKey key) {
-    events_.push_back({Kind::Navigate, 0, {}, key});
-    keys_used_ = true;
+    events_.push_back({Kind::Navigate, keys_used_, {}, key});
+    keys_used_ = key_seen_ = true;
 }
 
 void Input::submit() {
-    events_.push_back({Kind::Submit, 0, {}});
-    keys_used_ = true;
+    events_.push_back({Kind::Submit, keys_used_ && (show_focus_ || !key_seen_), {}});
+    keys_used_ = key_seen_ = true;
 }
 
 void Input::shortcut(std::string_view name) {
     events_.push_back({Kind::Shortcut, static_cast<int>(shortcuts_.size()), {}});
     shortcuts_.emplace_back(name);
-    keys_used_ = true;
+    keys_used_ = key_seen_ = true;
 }
 
 bool Input::press_shortcut(std::string_view name) {
@@ -103,7 +105,7 @@ bool Input::steering() const {
 }
 
 Button* Input::focused() const {
-    if (!keys_used_ || !show_focus_) return nullptr;
+    if (!keys_used_ || !key_seen_ || !show_focus_) return nullptr;
     Button* b = focus_.get();
     return b && b->object().active() && b->interactable ? b : nullptr;
 }
@@ -151,7 +153,7 @@ void Input::keep_focus() {
         if (!appeared) appeared = fresh[i]->object().get<Button>();
         fresh.erase(fresh.begin() + static_cast<std::ptrdiff_t>(i));
     }
-    if (!keys_used_ || steering()) return;
+    if (!keys_used_ || !key_seen_ || steering()) return;
     show_focus_ = true;
     bool kept = focus_.get() && reachable(*focus_.get(), nullptr);
     if (!kept) {
@@ -167,11 +169,10 @@ void Input::keep_focus() {
         return;
     }
     if (kept) return;
-    focus_retry_ -= engine_.time.unscaled_delta;
-    if (focus_retry_ > 0) return;
+    if (engine_.time.unscaled_time < focus_retry_at_) return;
     if (return_to_opener()) return;  // a panel that fades out uncovers its opener late
     focus_first();
-    if (!focus_) focus_retry_ = 0.25f;
+    if (!focus_) focus_retry_at_ = engine_.time.unscaled_time + 0.25;
 }
 
 // The focus left a button that is still there to press: covered by a panel that opened over
@@ -284,7 +285,7 @@ void Input::set_focus(Button* b) {
 
 // Directions go to the nearest reachable button that way, favouring ones in line; Next and
 // Previous go through them in reading order (rows top to bottom, left to right), round.
-void Input::move_focus(NavKey key) {
+void Input::move_focus(NavKey key, bool acting) {
     if (is_direction(key) && steering()) return;  // the held direction steers the craft instead
     show_focus_ = true;
     collect_candidates();
@@ -292,8 +293,14 @@ void Input::move_focus(NavKey key) {
     auto cur = std::find_if(candidates_.begin(), candidates_.end(),
                             [current](const Candidate& c) { return c.button == current; });
     if (cur == candidates_.end()) {
-        focus_first();
-        return;
+        if (!return_to_opener()) focus_first();
+        if (!acting || !focus_) return;
+        current = focus_.get();  // the key moves on from where the ring starts
+        cur = std::find_if(candidates_.begin(), candidates_.end(),
+                           [current](const Candidate& c) { return c.button == current; });
+        if (cur == candidates_.end()) return;
+    } else if (!acting) {
+        return;  // the ring comes back where the focus was
     }
     if (!is_direction(key)) {
         std::sort(candidates_.begin(), candidates_.end(), [](const Candidate& a, const Candidate& b) {
@@ -323,9 +330,15 @@ void Input::move_focus(NavKey key) {
     if (best) set_focus(best);
 }
 
-void Input::do_submit() {
+void Input::do_submit(bool acting) {
+    if (steering() && !show_focus_) acting = false;  // in play, the ring comes back first
     Button* b = focus_.get();
-    if (b && show_focus_ && reachable(*b, nullptr)) {
+    if (acting && !(b && reachable(*b, nullptr))) {
+        if (!return_to_opener()) focus_first();
+        b = focus_.get();
+    }
+    if (acting && b && reachable(*b, nullptr)) {
+        show_focus_ = true;
         pressed_ = b;
         b->click();
         return;

@@ -10,7 +10,7 @@ namespace hs {
 // screen (Next on a won level, Resume on a pause panel). When the focus is chosen anew (a
 // screen opens, a panel covers the focused button) a reachable marked button comes before the
 // first in reading order; one that is shown later, as result screens reveal their buttons
-// after the count, takes the focus once in the frame after it appears.
+// after the count, takes the focus once, in the frame it appears.
 class DefaultFocus : public Component {
 public:
     void on_enable() override;

@@ -23,7 +23,12 @@ void Input::touch_down(int id, Vec2 screen) {
 }
 void Input::touch_move(int id, Vec2 screen) { events_.push_back({Kind::Move, id, screen}); }
 void Input::touch_up(int id) { events_.push_back({Kind::Up, id, {}}); }
-void Input::back() { events_.push_back({Kind::Back, 0, {}}); }
+// The back key is a key: it shows the ring on what it opens, but does not bring keys back
+// after a touch (a phone's back button comes here too).
+void Input::back() {
+    events_.push_back({Kind::Back, 0, {}});
+    key_seen_ = true;
+}
 void Input::key_down(Key key) { events_.push_back({Kind::KeyDown, static_cast<int>(key), {}}); }
 
 const Pointer& Input::touch(int i) const {
@@ -91,10 +96,10 @@ void Input::process() {
                 keys_pressed_ |= 1u << e.id;
                 break;
             case Kind::Navigate:
-                move_focus(e.key);
+                move_focus(e.key, e.id != 0);
                 break;
             case Kind::Submit:
-                do_submit();
+                do_submit(e.id != 0);
                 break;
             case Kind::Shortcut:
                 if (Button* b = shortcut_button(shortcuts_[static_cast<std::size_t>(e.id)])) b->click();

@@ -86,6 +86,9 @@ public:
     bool press_shortcut(std::string_view name);
     // Frame step 2: applies the queued events, then delivers drags and press states.
     void process();
+    // After the frame's updates and sequences: the focus follows the panels they opened or
+    // closed, so the ring drawn is on the button the next key acts on.
+    void settle_focus() { keep_focus(); }
 
     // --- Game side. touch(i) lists the touches held, oldest first, and for one frame the
     // ones released in it (down false); touch(i) out of range is a released, id -1 pointer.
@@ -132,7 +135,7 @@ private:
     enum class Kind { Down, Move, Up, Back, KeyDown, Navigate, Submit, Shortcut };
     struct Event {
         Kind kind;
-        int id;
+        int id;  // a touch's id; a shortcut's name index; for a key, 1 when keys were in use
         Vec2 screen;
         NavKey key = NavKey::Next;
     };
@@ -179,11 +182,13 @@ private:
     bool reachable(const Button& b, Vec2* centre) const;
     Vec2 centre_of(const Button& b) const;
     void set_focus(Button* b);
-    void move_focus(NavKey key);
+    // acting: the key was to act when it came (navigate(), submit()); otherwise it only brings
+    // the ring back.
+    void move_focus(NavKey key, bool acting);
     void focus_first();
     void remember_opener(Button& b);
     bool return_to_opener();
-    void do_submit();
+    void do_submit(bool acting);
     Button* shortcut_button(std::string_view name);
 
     // Hands one event to the cover when it covers; true when it took it.
@@ -202,9 +207,12 @@ private:
 
     ObjectRef steer_target_;
     Vec2 steer_;
-    bool keys_used_ = false;   // keys or a pad were used since the last touch
-    bool show_focus_ = false;  // the focus ring is wanted (not hidden by steering)
-    float focus_retry_ = 0;    // seconds until looking again for a button to focus
+    // Keys or a pad are the way in: from launch until the first touch, and again after a key
+    // once a touch has been used. While they are, the focus is kept and a key acts on it.
+    bool keys_used_ = true;
+    bool key_seen_ = false;        // some key or pad press has come: only then is a ring drawn
+    bool show_focus_ = false;      // the focus ring is wanted (not hidden by steering)
+    double focus_retry_at_ = 0;    // unscaled time at which to look again for a button to focus
     Ref<Button> focus_;
     Ref<Button> pressed_;                      // the button submit last clicked
     std::vector<Ref<Button>> openers_;         // buttons that opened the panels now open, the last on top

@@ -236,6 +236,42 @@ TEST_F(RunCoreTest, EndlessHitsCostLivesOutsideTheLatch) {
     EXPECT_EQ(gm->healthPlayerEndless, 1);
 }
 
+// The hearts label shows the lives the run has on every path, and a hit takes one off what it
+// showed: resumed with 3 it reads "X 3" and one hit "X 2"; a bonus heart over 3 reads "X 4".
+TEST_F(RunCoreTest, TheHeartsLabelShowsTheLivesTheRunHas) {
+    struct Case {
+        const char* path;
+        int saved_health;  // resumed from a snapshot with this; -1: a fresh run
+        int score;         // then the score reaches this
+        const char* shown, *after_hit;
+        bool over;
+    } cases[] = {
+        {"fresh run", -1, 0, "X 3", "X 2", false},
+        {"resumed with 3", 3, 0, "X 3", "X 2", false},
+        {"resumed with 1", 1, 0, "X 1", "X 0", true},
+        {"resumed after a continue", 0, 0, "X 1", "X 0", true},  // a count of 0 still takes a hit
+        {"bonus heart over 3", -1, 125000, "X 4", "X 3", false},
+        {"bonus heart over a resumed 2", 2, 125000, "X 3", "X 2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        engine.reset();
+        new_engine();
+        keys::write(prefs(), keys::EndLess, 1);
+        if (c.saved_health >= 0)
+            write_endless_snapshot(prefs(), {5, 10, 2, 1, c.saved_health, 0, 0});
+        else
+            reset_endless_snapshot(prefs(), true);
+        build({40, 30});
+        run(0.1);
+        gm->set_Score(gm->score + c.score);
+        EXPECT_EQ(text("Canvas/Hearts"), c.shown);
+        gm->Defeat();
+        EXPECT_EQ(text("Canvas/Hearts"), c.after_hit);
+        EXPECT_EQ(gm->gameOver, c.over);
+    }
+}
+
 TEST_F(RunCoreTest, EndlessScoreBonusesCatchUpOneAtATime) {
     build({40, 30});
     run(0.1);
@@ -244,7 +280,7 @@ TEST_F(RunCoreTest, EndlessScoreBonusesCatchUpOneAtATime) {
     gm->set_Score(260000);  // over 100000, 200000, 125000 and 250000 at once
     EXPECT_EQ(keys::read(prefs(), keys::rocket), 1);
     EXPECT_EQ(gm->healthPlayerEndless, 4);
-    EXPECT_EQ(text("Canvas/Hearts"), "X 5");  // one more than the count
+    EXPECT_EQ(text("Canvas/Hearts"), "X 4");  // the lives the run has
     gm->set_Score(260005);
     EXPECT_EQ(keys::read(prefs(), keys::rocket), 2);
     EXPECT_EQ(gm->healthPlayerEndless, 5);
@@ -290,7 +326,7 @@ TEST_F(RunCoreTest, ResumeFromSnapshotPaysNoBonusTwice) {
     EXPECT_EQ(gm->count_bonusRocket, 3);
     EXPECT_EQ(gm->count_bonusheart, 2);
     EXPECT_EQ(gm->healthPlayerEndless, 1);
-    EXPECT_EQ(text("Canvas/Hearts"), "X 2");
+    EXPECT_EQ(text("Canvas/Hearts"), "X 1");
     EXPECT_EQ(keys::read(prefs(), keys::rocket), 2);
     EXPECT_EQ(craft->valuegun, 4);
     EXPECT_EQ(craft->numberStypeLast, 2);  // the saved gun style

@@ -117,7 +117,7 @@ TEST_F(KeysPadsTest, ArrowsAndWasdSteerWhileHeld) {
 }
 
 TEST_F(KeysPadsTest, KeysMoveTheFocusPressItAndTriggerShortcuts) {
-    tap(SDLK_DOWN);
+    tap(SDLK_UP);  // nothing above: the ring shows where the focus starts
     EXPECT_EQ(focused(), "Top");
     tap(SDLK_s);
     EXPECT_EQ(focused(), "Pause");
@@ -162,8 +162,7 @@ TEST_F(KeysPadsTest, AControllerPluggedInSteersNavigatesAndLetsGoWhenPulledOut) 
         frames();
     };
 
-    button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-    button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // the first press moves on from Top
     EXPECT_EQ(focused(), "Pause");
     button(SDL_CONTROLLER_BUTTON_A);
     button(SDL_CONTROLLER_BUTTON_Y);

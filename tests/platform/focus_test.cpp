@@ -50,11 +50,11 @@ TEST_F(FocusTest, DirectionsMoveTheFocusToTheNearestButtonThatWay) {
         NavKey key;
         const char* to;
     };
-    // The first key puts the focus on the first button in reading order; a way with no
-    // button keeps it where it is; Next and Previous go round.
-    const Step steps[] = {{NavKey::Down, "A"},     {NavKey::Right, "B"}, {NavKey::Right, "B"},
-                          {NavKey::Down, "D"},     {NavKey::Left, "C"},  {NavKey::Up, "A"},
-                          {NavKey::Previous, "D"}, {NavKey::Next, "A"},  {NavKey::Next, "B"}};
+    // The focus starts on the first button in reading order and the first key already moves
+    // it from there; a way with no button keeps it where it is; Next and Previous go round.
+    const Step steps[] = {{NavKey::Right, "B"},    {NavKey::Right, "B"}, {NavKey::Down, "D"},
+                          {NavKey::Left, "C"},     {NavKey::Up, "A"},    {NavKey::Previous, "D"},
+                          {NavKey::Next, "A"},     {NavKey::Next, "B"}};
     for (const Step& s : steps) {
         input().navigate(s.key);
         frames();
@@ -85,7 +85,7 @@ TEST_F(FocusTest, OnlyReachableButtonsTakeTheFocus) {
 
 TEST_F(FocusTest, APanelOpeningOverTheFocusTakesItAndATouchHidesIt) {
     grid();
-    input().navigate(NavKey::Next);
+    input().navigate(NavKey::Up);  // no button up there: the ring shows where the focus starts
     frames();
     ASSERT_EQ(focused(), "A");
     // A pause panel: a full-screen blocker with two buttons, on top.
@@ -111,6 +111,9 @@ TEST_F(FocusTest, APanelOpeningOverTheFocusTakesItAndATouchHidesIt) {
     input().touch_up(0);
     frames();
     EXPECT_EQ(focused(), "");
+    input().back();  // a phone's back button brings no ring back
+    frames();
+    EXPECT_EQ(focused(), "");
     input().submit();  // the first submit after a touch only shows the focus again
     frames();
     EXPECT_EQ(focused(), "A");
@@ -128,13 +131,9 @@ TEST_F(FocusTest, AMarkedButtonTakesTheFocusWhenItsScreenOpensOrItAppears) {
     later.object().add<DefaultFocus>();
     later.object().hide();
     frames();
-    input().navigate(NavKey::Next);
-    frames();
-    EXPECT_EQ(focused(), "D") << "not A, the first in reading order";
-
     input().navigate(NavKey::Left);
     frames();
-    EXPECT_EQ(focused(), "C");
+    EXPECT_EQ(focused(), "C") << "from D, not from A, the first in reading order";
     later.object().show();
     frames();
     EXPECT_EQ(focused(), "Later") << "shown after the screen opened, it takes the focus";
@@ -152,7 +151,10 @@ TEST_F(FocusTest, AMarkedButtonTakesTheFocusWhenItsScreenOpensOrItAppears) {
     EXPECT_EQ(focused(), "");
     input().navigate(NavKey::Next);
     frames();
-    EXPECT_EQ(focused(), "D") << "of two marked, the first in reading order";
+    EXPECT_EQ(focused(), "C") << "the first key after a touch brings the ring back where it was";
+    engine->find("C")->hide();
+    frames();
+    EXPECT_EQ(focused(), "D") << "chosen anew: of two marked, the first in reading order";
 }
 
 // Closing a panel gives the focus back to the button it covered, a panel over a panel too;
@@ -172,8 +174,7 @@ TEST_F(FocusTest, AClosedPanelGivesTheFocusBackToTheButtonItCovered) {
     SceneObject& first = panel(10, "First");
     SceneObject& second = panel(20, "Second");
     frames();
-    input().navigate(NavKey::Next);
-    input().navigate(NavKey::Down);
+    input().navigate(NavKey::Down);  // from B, the marked one
     frames();
     ASSERT_EQ(focused(), "D");
 
@@ -212,12 +213,13 @@ TEST_F(FocusTest, ButtonsScrolledAwayAreBroughtIntoViewByTheFocus) {
         float y = v.inverse_transform_point(input().focused()->object().position()).y;
         return std::fabs(y) + 50 <= 450;
     };
+    EXPECT_FLOAT_EQ(view.verticalNormalizedPosition(), 0.5f) << "no key yet: nothing scrolls";
     input().navigate(NavKey::Down);
     frames();
-    EXPECT_EQ(focused(), "L3") << "the first in sight, not the first of all";
-    // Its centre was on the view's top edge: the content moved down by half its height and 40.
+    EXPECT_EQ(focused(), "L4") << "from L3, the first in sight, not from the first of all";
+    // L3's centre was on the view's top edge: the content moved down by half its height and 40.
     EXPECT_FLOAT_EQ(view.verticalNormalizedPosition(), 0.5f + 90 / 2100.0f);
-    for (int i = 4; i < 10; ++i) {
+    for (int i = 5; i < 10; ++i) {
         input().navigate(NavKey::Down);
         frames();
         ASSERT_EQ(focused(), "L" + std::to_string(i));
@@ -307,7 +309,7 @@ TEST_F(FocusTest, PausedOrHiddenTargetsAreNotSteeredAndDirectionsMoveTheFocus) {
     testing::PointerTally hooks;
     SceneObject& craft = steered({0, 0, 0}, hooks);
     grid();
-    input().navigate(NavKey::Next);
+    input().navigate(NavKey::Up);  // none that way: the ring shows on A
     frames();
     input().steer({1, 0});
     input().navigate(NavKey::Right);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/game_manager_behavior.h"
+#include "core/keys.h"
 #include "platform/input.h"
 #include "shell_fixture.h"
 
@@ -13,6 +14,8 @@ namespace {
 class DefaultFocusTest : public ShellTest {
 public:  // for the cases' steps
     using ShellTest::at;
+    using ShellTest::prefs;
+    using ShellTest::shown;
     Input& input() { return engine().input(); }
     std::string focused() {
         Button* b = input().focused();
@@ -77,7 +80,7 @@ TEST_F(DefaultFocusTest, OnceTheVictoryButtonsAreUpThePlayersMovesStand) {
     run("load Level1; frames 30");
     run_state().gameOver = true;
     at("GameManager/Canvas/Victory").show();
-    run("frames 2");
+    run("frames 1");
     EXPECT_EQ(focused(), "GameManager/Canvas/Victory/Box/Share") << "the only button during the count";
     run("until shown GameManager/Canvas/Victory/Box/Next 30; frames 2");
     ASSERT_EQ(focused(), "GameManager/Canvas/Victory/Box/Next");
@@ -123,6 +126,59 @@ TEST_F(DefaultFocusTest, AClosedPanelGivesTheFocusBackToItsOpener) {
         input().submit();
         run("frames 5");
         EXPECT_EQ(focused(), c.focus);
+    }
+}
+
+// The first key acts: on a screen nobody has touched, and on a panel the back key opened,
+// Enter presses the button the ring is drawn on (or would start on) and a direction moves on
+// from it, from the first frame the panel is up.
+TEST_F(DefaultFocusTest, TheFirstKeyActsOnTheButtonTheRingIsOn) {
+    struct Case {
+        const char* screen;
+        const char* script;     // driver commands that open the screen
+        bool back;              // then the back key opens a panel over it
+        const char* ring;       // where the ring is the frame after ("" for none yet)
+        int downs;              // then this many Downs
+        const char* then_ring;  // and where they lead
+        // Then Enter: what its press did (none: not pressed here)
+        std::function<void(DefaultFocusTest&)> pressed;
+    };
+    auto started = [](DefaultFocusTest& t) {
+        EXPECT_EQ(keys::read(t.prefs(), keys::scenesname), "Map_level") << "Start was pressed";
+    };
+    auto closed = [](DefaultFocusTest& t) {
+        EXPECT_FALSE(t.shown("Canvas/panel_Exit")) << "取消 was pressed";
+        EXPECT_TRUE(t.shown("Canvas/MainContent"));
+    };
+    const Case cases[] = {
+        {"main menu at launch", "load Main; frames 2", false, "", 0, "", started},
+        {"main menu, a Down first", "load Main; frames 2", false, "", 1,
+         "Canvas/MainContent/btn_StartEndLess", nullptr},
+        {"exit prompt by the back key", "load Main; frames 2", true, "Canvas/panel_Exit/btn_No", 0,
+         "Canvas/panel_Exit/btn_No", closed},
+        {"pause by the back key", "load Level1; frames 30", true, "GameManager/Canvas/Pause/Box/Resume", 3,
+         "GameManager/Canvas/Pause/Box/Home", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        headless::DriverOptions opt;  // a fresh game: no key used yet
+        opt.content_dir = content.string();
+        driver = std::make_unique<headless::Driver>(opt, out);
+        run(c.script);
+        if (c.back) {
+            input().back();
+            run("frames 1");
+        }
+        EXPECT_EQ(focused(), c.ring);
+        for (int i = 0; i < c.downs; ++i) {
+            input().navigate(NavKey::Down);
+            run("frames 1");
+        }
+        if (c.downs) EXPECT_EQ(focused(), c.then_ring);
+        if (!c.pressed) continue;
+        input().submit();
+        run("frames 1");
+        c.pressed(*this);
     }
 }
 
