@@ -20,6 +20,9 @@ void usage(std::FILE* to) {
         "  --content DIR     the content folder (scenes, templates, art, sounds)\n"
         "  --cache DIR       where rendered sounds are kept (default $XDG_CACHE_HOME/henstorm\n"
         "                    or ~/.cache/henstorm)\n"
+        "  --score-server URL  send runs to the score server at URL for the global boards, and\n"
+        "                    keep it for later launches (\"-\" stops); none is set by default\n"
+        "  --name NAME       the name shown on the global boards (1 to 24 characters)\n"
         "For tests and screenshots:\n"
         "  --frames N        quit after N steps of 1/60 s (game time follows wall time, as in play)\n"
         "  --fixed-steps     one step per drawn frame, so a run is the same on any machine\n"
@@ -58,6 +61,10 @@ int main(int argc, char** argv) {
             opt.cache_dir = value();
         } else if (a == "--content") {
             opt.content_dir = value();
+        } else if (a == "--score-server") {
+            opt.score_server = value();
+        } else if (a == "--name") {
+            opt.player_name = value();
         } else if (a == "--autoplay") {
             opt.autoplay = true;
         } else if (a == "--fullscreen") {

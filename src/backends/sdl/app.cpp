@@ -37,6 +37,7 @@
 #include "backends/web/web_page.h"
 #endif
 #include "core/keys.h"
+#include "scores/submission.h"
 #include "game/game_types.h"
 #include "platform/engine.h"
 #include "platform/frame_clock.h"
@@ -117,6 +118,7 @@ private:
     bool step();  // one display frame; false when the game ends
     int finish();
     std::string first_scene();
+    void remember_score_settings();
     void handle(const SDL_Event& e);
     void resized();
     void set_focus(bool focused);
@@ -335,6 +337,7 @@ bool App::start() {
     cards_ = std::make_unique<desktop::CardFreeze>(*engine_, *focus_);
     resized();
 
+    remember_score_settings();
     std::string scene = first_scene();
     if (scene.empty()) return false;
     remember_opened_level(engine_->prefs(), scene);
@@ -345,6 +348,23 @@ bool App::start() {
     web::set_probe(engine_.get(), &drawer_->letterbox(), [this] { return stats_json(); });
 #endif
     return true;
+}
+
+// The score server and the name given on the command line (or the page's address) are kept, so
+// they hold on later launches too.
+void App::remember_score_settings() {
+    Preferences& prefs = engine_->prefs();
+    if (opt_.score_server == "-")
+        keys::write(prefs, keys::ScoreServer, "");
+    else if (!opt_.score_server.empty() && is_web_address(opt_.score_server))
+        keys::write(prefs, keys::ScoreServer, opt_.score_server);
+    else if (!opt_.score_server.empty())
+        HS_WARN("--score-server \"%s\" is not an http or https address; kept as it was", opt_.score_server.c_str());
+    if (opt_.player_name.empty()) return;
+    if (std::string why = scores::name_problem(opt_.player_name); !why.empty())
+        HS_WARN("--name refused: %s", why.c_str());
+    else
+        keys::write(prefs, keys::ScoreName, scores::trim_name(opt_.player_name));
 }
 
 // The scene asked for, else the main menu (it writes the first-launch defaults), else the

@@ -25,6 +25,9 @@ struct AppOptions {
     bool stats = false;            // print frame times at the end
     bool vsync = true;             // off: frames as fast as they can be made (measuring)
     std::string renderer;          // "gpu", "software", or "": software only without a GPU device
+    // The global boards: a score server's address and the player's name, kept in the
+    // preferences once given ("-" clears the address). Empty: as they were.
+    std::string score_server, player_name;
 };
 
 // The installed content next to the game (PREFIX/share/henstorm/content), else the content
