@@ -88,6 +88,10 @@ public:
     std::function<bool(const std::vector<SceneObject*>& roots)> warm_up;
     static constexpr int kMaxWarmFrames = 300;
 
+    // Called on every scene change after the old scene is cleared and just before the new
+    // one's objects go live, with the new scene's name (a replay starts or resumes here).
+    std::function<void(const std::string& scene)> before_activation;
+
     // Objects per frame that an asynchronous load creates (and reads) per slice.
     void set_objects_per_frame(std::size_t n) { per_frame_ = n > 0 ? n : 1; }
 
