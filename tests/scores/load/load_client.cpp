@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
         if (o < 0) o = std::uniform_int_distribution<int>(0, static_cast<int>(runs.size()) - 1)(rng);
     std::shuffle(order.begin(), order.end(), rng);
 
+    const auto started = std::chrono::steady_clock::now();
     std::atomic<int> next{0}, sent{0}, retries{0};
     std::atomic<bool> killed{false};
     auto send_one = [&](Run& r, int start_server) {
@@ -223,6 +224,8 @@ int main(int argc, char** argv) {
             failed("player " + std::to_string(key.first) + " shows " + std::to_string(shown) + " on " + key.second +
                    ", not " + std::to_string(score));
     }
-    std::printf("%d ranked, %d refused, %d failures\n", ranked, refused, failures);
+    std::printf("%d ranked, %d refused, %d failures; every verdict in %.1f s from the first sending\n", ranked,
+                refused, failures,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     return failures == 0 ? 0 : 1;
 }
