@@ -11,6 +11,9 @@ void usage(std::FILE* to) {
     std::fputs(
         "usage: henstorm [--scene NAME] [--data DIR] [--autoplay] [--fullscreen] [--size WxH] [--help]\n"
         "  --scene NAME      open a scene directly instead of the main menu (any letter case)\n"
+        "  --replay FILE     watch a replay (the data folder's replays/ holds the last ten runs and\n"
+        "                    each level's best): Space pauses, 1/2/4 or Tab set the speed, R restarts,\n"
+        "                    Escape goes back to the main menu (or to --scene)\n"
         "  --data DIR        the data folder: preferences (DIR/prefs.db) and screenshots\n"
         "                    (default $XDG_DATA_HOME/henstorm or ~/.local/share/henstorm)\n"
         "  --autoplay        hand the craft to the autoplay bot (a demo; it drags as a finger would)\n"
@@ -55,6 +58,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (a == "--scene") {
             opt.scene = value();
+        } else if (a == "--replay") {
+            opt.replay = value();
         } else if (a == "--data") {
             opt.data_dir = value();
         } else if (a == "--cache") {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/det_math.h"
 #include "core/game_manager_behavior.h"
 #include "enemies/craft_hit.h"
 #include "enemies/move_enemy.h"
@@ -13,7 +14,7 @@
 namespace hs {
 
 float heading_degrees(Vec3 from, Vec3 to) {
-    return std::atan2(to.y - from.y, to.x - from.x) * 180 / 3.1415927f - 90;
+    return det::atan2(to.y - from.y, to.x - from.x) * 180 / 3.1415927f - 90;
 }
 
 namespace {

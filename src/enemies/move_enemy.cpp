@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/det_math.h"
 #include "core/game_manager_behavior.h"
 #include "enemies/craft_hit.h"
 #include "enemies/enemy_fire.h"
@@ -141,7 +142,7 @@ void MoveEnemy::fly_flock_dive(float dt) {
     }
     float sx = vx * dt, sy = HeSovy * dt * (vy - kGravity * elapse_time);
     if (float r = object().rotation(); r != 0) {
-        const float c = std::cos(r * kDeg2Rad), s = std::sin(r * kDeg2Rad);
+        const float c = det::cos(r * kDeg2Rad), s = det::sin(r * kDeg2Rad);
         const float rx = c * sx - s * sy, ry = s * sx + c * sy;
         sx = rx;
         sy = ry;

@@ -33,6 +33,7 @@
 #include "results/coin_flight.h"
 #include "results/defeat.h"
 #include "results/victory.h"
+#include "results/watch_replay.h"
 #include "screens/before_play.h"
 #include "screens/play_scenes.h"
 #include "services/gpps.h"
@@ -94,6 +95,7 @@ void register_game_types() {
     register_type<PauseInGame>("PauseInGame");
     register_type<BackKeyInLevel>("BackKeyInLevel");
     register_type<Victory>("Victory");
+    register_type<WatchReplay>("WatchReplay");
     register_type<Defeat>("Defeat");
     register_type<CoinFlight>("CoinFlight");
     register_type<Loading>("Loading");

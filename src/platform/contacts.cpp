@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/det_math.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/scene_object.h"
@@ -195,7 +196,7 @@ bool Contacts::make_proxy(TriggerShape& s, Proxy& p) const {
         float hx = std::abs(s.size.x * sc.x) * 0.5f, hy = std::abs(s.size.y * sc.y) * 0.5f;
         float rot = obj.rotation();
         if (rot != 0) {
-            float cs = std::abs(std::cos(rot * kDeg2Rad)), sn = std::abs(std::sin(rot * kDeg2Rad));
+            float cs = std::abs(det::cos(rot * kDeg2Rad)), sn = std::abs(det::sin(rot * kDeg2Rad));
             ex = cs * hx + sn * hy;
             ey = sn * hx + cs * hy;
         } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/det_math.h"
 #include "platform/engine.h"
 #include "platform/enum_names.h"
 #include "platform/pool.h"
@@ -56,7 +57,7 @@ void ParticleEffect::emit(int n, Vec3 origin, float base_angle) {
         Particle& p = sim_.drawn[sim_.count];
         Motion& m = sim_.motion[sim_.count];
         p = {origin, startSize, startColor};
-        m = {Vec3(std::cos(a) * v, std::sin(a) * v, 0), 0, life};
+        m = {Vec3(det::cos(a) * v, det::sin(a) * v, 0), 0, life};
         ++sim_.count;
     }
 }

@@ -548,7 +548,30 @@ void Preferences::commit_each() {
     dirty_.resize(kept);
 }
 
+void Preferences::set_aside() {
+    if (aside_) return;
+    flush();
+    aside_ = std::make_unique<Map>(std::move(values_));
+    values_ = Map();
+    dirty_.clear();
+}
+
+void Preferences::restore() {
+    if (!aside_) return;
+    values_ = std::move(*aside_);
+    aside_.reset();
+    // Writes that could not be saved before the replay are still owed.
+    dirty_.clear();
+    for (auto& slot : values_)
+        if (slot.second.dirty) dirty_.push_back(&slot);
+}
+
 void Preferences::commit() {
+    if (aside_) {
+        for (Map::value_type* slot : dirty_) slot->second.dirty = false;
+        dirty_.clear();
+        return;
+    }
     if (waiting_) retry_open();
     if (dirty_.empty()) return;
     if (waiting_) return;  // kept pending until the file can be written

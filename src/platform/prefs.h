@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -41,6 +42,11 @@ public:
     void set_string(std::string_view key, std::string_view value);
 
     void commit();  // end of frame: pending writes in one transaction; nothing when nothing changed
+    // Watching a replay: the values are set aside (pending writes saved first) and the store starts
+    // empty; writes until restore() stay in memory, never reach the file, and are dropped then.
+    void set_aside();
+    void restore();
+    bool aside() const { return aside_ != nullptr; }
     void flush();   // commit now
     bool pending() const { return !dirty_.empty(); }
 
@@ -129,6 +135,7 @@ private:
     bool quiet_ = false;           // load() leaves the report to its caller
     int write_rc_ = 0;             // why the last write() failed
     std::vector<std::string> too_big_;  // keys whose value is over kMaxValueBytes, sorted
+    std::unique_ptr<Map> aside_;        // the player's values while a replay plays
 };
 
 }  // namespace hs

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/det_math.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
 
@@ -63,7 +64,7 @@ void SceneObject::bump_generation_recursive() {
 static Vec3 apply_trs(Vec3 p, Vec3 pos, float rot_deg, Vec3 scale) {
     float x = p.x * scale.x, y = p.y * scale.y;
     if (rot_deg != 0) {
-        float c = std::cos(rot_deg * kDeg2Rad), s = std::sin(rot_deg * kDeg2Rad);
+        float c = det::cos(rot_deg * kDeg2Rad), s = det::sin(rot_deg * kDeg2Rad);
         float rx = c * x - s * y, ry = s * x + c * y;
         x = rx;
         y = ry;
@@ -74,7 +75,7 @@ static Vec3 apply_trs(Vec3 p, Vec3 pos, float rot_deg, Vec3 scale) {
 static Vec3 invert_trs(Vec3 p, Vec3 pos, float rot_deg, Vec3 scale) {
     float x = p.x - pos.x, y = p.y - pos.y;
     if (rot_deg != 0) {
-        float c = std::cos(-rot_deg * kDeg2Rad), s = std::sin(-rot_deg * kDeg2Rad);
+        float c = det::cos(-rot_deg * kDeg2Rad), s = det::sin(-rot_deg * kDeg2Rad);
         float rx = c * x - s * y, ry = s * x + c * y;
         x = rx;
         y = ry;

@@ -176,6 +176,17 @@ public:
     virtual bool capture_png(const std::string& path) = 0;
 };
 
+// The game's recordings of its level runs: whether one can be watched, and watching it (the
+// scene then changes to the run's level, played again; nothing it does is kept).
+class Replays {
+public:
+    virtual ~Replays() = default;
+    virtual bool has_last_run() const = 0;  // the run that just ended
+    virtual bool has_best_run(std::string_view level) const = 0;
+    virtual void watch_last_run() = 0;
+    virtual void watch_best_run(std::string_view level) = 0;
+};
+
 // Every service the engine carries; any may be absent.
 struct Services {
     std::unique_ptr<HostBridge> host;
@@ -188,6 +199,7 @@ struct Services {
     std::unique_ptr<Device> device;
     std::unique_ptr<ScreenCapture> capture;
     std::unique_ptr<Pictures> pictures;
+    std::unique_ptr<Replays> replays;
 };
 
 }  // namespace hs

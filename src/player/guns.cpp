@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/det_math.h"
 #include "audio/sound_manager.h"
 #include "core/game_manager_behavior.h"
 #include "platform/engine.h"
@@ -158,7 +159,7 @@ void GunShot::InstantiateBulletRotate(float x, float y, float z, int bullet) {
     endPosition = {p.x + aim, p.y + kTargetHeight, 0};
     // Turned so that its image points along its flight; straight up is 0.
     const float turn =
-        std::atan2(endPosition.y - startPosition.y, endPosition.x - startPosition.x) * kRad2Deg - 90;
+        det::atan2(endPosition.y - startPosition.y, endPosition.x - startPosition.x) * kRad2Deg - 90;
     spawn_shot(startPosition, endPosition, turn, bullet);
 }
 

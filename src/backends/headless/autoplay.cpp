@@ -89,6 +89,10 @@ void AutoplayBot::start() {
 }
 
 void AutoplayBot::update() {
+    if (engine().input().replaying()) {  // a replay plays: its own finger is the one recorded
+        lift();
+        return;
+    }
     Engine& e = engine();
     const float dt = e.time.delta;
     SceneObject* root = find_craft();

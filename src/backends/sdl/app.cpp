@@ -47,6 +47,10 @@
 #include "platform/prefs.h"
 #include "platform/scenes.h"
 #include "platform/services.h"
+#include "replay/recorder.h"
+#include "replay/store.h"
+#include "replay/theatre.h"
+#include "replay/verify.h"
 
 namespace hs::sdl {
 
@@ -159,6 +163,7 @@ private:
     void warm_loading();
     void give_up_on_content();
     void after_first_frame();
+    bool watch_control(const SDL_Event& e);
 
     AppOptions opt_;
     SDL_Window* sdl_window_ = nullptr;
@@ -168,6 +173,9 @@ private:
     std::unique_ptr<FrameDrawer> drawer_;
     std::unique_ptr<OverlayDrawer> overlay_drawer_;
     std::unique_ptr<Engine> engine_;
+    std::unique_ptr<replay::Recorder> recorder_;  // every level run, into the data folder's replays/
+    replay::Theatre* theatre_ = nullptr;          // the engine's replay service: watching one
+    std::string watch_title_;
     MixerAudio* mixer_ = nullptr;  // the engine's audio, fed clips as they finish rendering
     const desktop::Overlay* overlay_ = nullptr;  // what the services show over the game
     std::unique_ptr<PointerInput> pointer_;
@@ -211,6 +219,8 @@ private:
 
 App::~App() {
     keys_.reset();
+    if (engine_) engine_->services().replays.reset();  // a replay watched puts the player's data back
+    recorder_.reset();
     if (engine_)
         for (SceneObject* o : loading_roots_) engine_->destroy_now(*o);
     engine_.reset();  // closes the channels before the mixer goes
@@ -353,6 +363,11 @@ bool App::start() {
     trace_.mark("engine and store");
     overlay_ = desktop::desktop_overlay(engine_->services());
     engine_->services().pictures = std::make_unique<ArtPictures>(*art_);
+    const std::string replays = replay::replays_dir(data).string();
+    recorder_ = std::make_unique<replay::Recorder>(*engine_, replays, replay::content_hash(content));
+    auto theatre = std::make_unique<replay::Theatre>(*engine_, recorder_.get(), replays);
+    theatre_ = theatre.get();
+    engine_->services().replays = std::move(theatre);
     engine_->scenes().load_templates();
     trace_.mark("templates");
     engine_->draw = [this] { render(); };
@@ -379,6 +394,10 @@ bool App::start() {
     remember_opened_level(engine_->prefs(), scene);
     engine_->scenes().load(scene);
     trace_.mark("first scene");
+    if (!opt_.replay.empty() && !theatre_->watch_file(opt_.replay, error, scene)) {
+        fail("cannot watch " + error, true);
+        return false;
+    }
     if (opt_.autoplay) headless::set_autoplay(*engine_, true, 1);  // a demo: the bot drags the craft
 #ifdef __EMSCRIPTEN__
     storage_ = std::make_unique<web::StorageSync>(cfg.prefs_path);
@@ -490,6 +509,7 @@ void App::set_focus(bool focused) {
 void App::handle(const SDL_Event& e) {
     if (stuck_ && (e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_FINGERUP))
         engine_->request_quit();
+    if (theatre_ && theatre_->watching() && watch_control(e)) return;
     if (pointer_->handle(e) || keys_->handle(e)) return;
     switch (e.type) {
         case SDL_QUIT:
@@ -529,6 +549,54 @@ void App::render() {
         drawer_->draw(*engine_);
     }
     if (overlay_) overlay_drawer_->draw(*overlay_, drawer_->letterbox());
+    if (theatre_ && theatre_->watching()) {
+        const replay::RunSummary& run = theatre_->run();
+        const char* result = run.result == "victory" ? "胜利" : run.result == "defeat" ? "失败" : "未完";
+        watch_title_ = "回放 · " + run.level + " · " + result + " " + std::to_string(run.score);
+        overlay_drawer_->draw_watch_bar({watch_title_, theatre_->progress(), theatre_->paused(), theatre_->ended(),
+                                         theatre_->speed()},
+                                        drawer_->letterbox());
+    }
+}
+
+// While a replay plays, the player's touches and keys work its controls, never the game: pause
+// (Space, P), speed (1, 2, 4 or Tab), restart (R), back (Escape, Backspace, the phone's back).
+bool App::watch_control(const SDL_Event& e) {
+    using B = OverlayDrawer::WatchButton;
+    B pressed = B::None;
+    Vec2 at;
+    if (pointer_->press_at(e, at)) {
+        pressed = OverlayDrawer::watch_button_at(at);
+    } else if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+        switch (e.key.keysym.sym) {
+            case SDLK_SPACE: case SDLK_p: pressed = B::Pause; break;
+            case SDLK_TAB: pressed = B::Speed; break;
+            case SDLK_1: theatre_->set_speed(1); return true;
+            case SDLK_2: theatre_->set_speed(2); return true;
+            case SDLK_4: theatre_->set_speed(4); return true;
+            case SDLK_r: pressed = B::Restart; break;
+            case SDLK_ESCAPE: case SDLK_BACKSPACE: case SDLK_AC_BACK: pressed = B::Back; break;
+            case SDLK_F11: return false;
+            default: return true;
+        }
+    } else if (e.type == SDL_QUIT || e.type == SDL_WINDOWEVENT || e.type == SDL_APP_WILLENTERBACKGROUND ||
+               e.type == SDL_APP_DIDENTERFOREGROUND) {
+        return false;  // the window's own business
+    } else {
+        // Other pointer and pad events: swallowed, the game is not the player's while watching.
+        return e.type != SDL_CONTROLLERDEVICEADDED && e.type != SDL_CONTROLLERDEVICEREMOVED;
+    }
+    switch (pressed) {
+        case B::Pause:
+            if (theatre_->ended()) theatre_->restart();
+            else theatre_->set_paused(!theatre_->paused());
+            break;
+        case B::Speed: theatre_->set_speed(theatre_->speed() >= 4 ? 1 : theatre_->speed() * 2); break;
+        case B::Restart: theatre_->restart(); break;
+        case B::Back: theatre_->back(); break;
+        case B::None: break;
+    }
+    return true;
 }
 
 int App::finish_screenshot() {
@@ -579,8 +647,12 @@ bool App::step() {
     const int clips_before = mixer_->rendered() + mixer_->from_cache();
     mixer_->poll();  // clips finished on the workers since the last frame
     bool drawn = false;
-    for (int i = 0; i < steps && !engine_->quit_requested(); ++i)
-        drawn = cards_->step(static_cast<float>(kStep));
+    for (int i = 0; i < steps && !engine_->quit_requested(); ++i) {
+        // A replay being watched plays its own frames (none while paused); else the game's.
+        const int watched = theatre_->step();
+        if (watched < 0) drawn = cards_->step(static_cast<float>(kStep));
+        else drawn = drawn || watched > 0;
+    }
     // A display faster than 60 Hz, or a card freezing the game: the same state again.
     if (!drawn) render();
     if (first_frame_ms_ < 0) trace_.mark("first frame's step and drawing");

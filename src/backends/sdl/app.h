@@ -8,6 +8,7 @@ namespace hs::sdl {
 
 struct AppOptions {
     std::string scene;              // empty: the main menu
+    std::string replay;             // a replay file to watch at once (back then leads to `scene`)
     std::string data_dir;           // empty: default_data_dir()
     std::string cache_dir;          // rendered sounds; empty: default_cache_dir()
     std::string content_dir;        // empty: the content folder the game was built with

@@ -126,4 +126,38 @@ void OverlayDrawer::draw_rewarded(const desktop::OverlayCard& card, int queued) 
     }
 }
 
+namespace {
+
+// The watching bar's buttons across the bottom of the field, in reference units.
+constexpr float kBarTop = 1730, kButtonY = 1760, kButtonW = 240, kButtonH = 140, kButtonGap = 24;
+float button_x(int i) { return 540 - 2 * kButtonW - 1.5f * kButtonGap + i * (kButtonW + kButtonGap); }
+
+}  // namespace
+
+OverlayDrawer::WatchButton OverlayDrawer::watch_button_at(Vec2 p) {
+    if (p.y < kButtonY - 20 || p.y > kButtonY + kButtonH + 20) return WatchButton::None;
+    for (int i = 0; i < 4; ++i)
+        if (p.x >= button_x(i) - kButtonGap / 2 && p.x < button_x(i) + kButtonW + kButtonGap / 2)
+            return static_cast<WatchButton>(i + 1);
+    return WatchButton::None;
+}
+
+void OverlayDrawer::draw_watch_bar(const WatchBar& bar, const Letterbox& lb) {
+    lb_ = lb;
+    const Rgba shade{6, 8, 24, 200}, face{40, 60, 130, 235}, lit{250, 200, 70, 255}, white{255, 255, 255, 255};
+    // The title: what is playing, and that it is a replay.
+    fill(190, 122, 700, 72, shade);  // under the heads-up counters, over the field
+    text(bar.title, 40, 540, 134, Anchor::Centre, white);
+    fill(0, kBarTop - 30, 1080, 1920 - kBarTop + 30, shade);
+    fill(60, kBarTop - 8, 960, 12, Rgba{90, 100, 140, 255});
+    fill(60, kBarTop - 8, 960 * std::clamp(bar.progress, 0.0f, 1.0f), 12, lit);
+    static const char* kSpeeds[] = {"", "×1", "×2", "", "×4"};
+    const char* labels[4] = {bar.ended ? "结束" : bar.paused ? "继续" : "暂停", kSpeeds[std::clamp(bar.speed, 1, 4)],
+                             "重播", "返回"};
+    for (int i = 0; i < 4; ++i) {
+        fill(button_x(i), kButtonY, kButtonW, kButtonH, face);
+        text(labels[i], 58, button_x(i) + kButtonW / 2, kButtonY + 36, Anchor::Centre, i == 1 ? lit : white, 0, true);
+    }
+}
+
 }  // namespace hs::sdl

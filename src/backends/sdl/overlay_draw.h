@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "platform/math.h"
+
 #include "backends/desktop/overlay.h"
 #include "backends/sdl/letterbox.h"
 
@@ -20,6 +22,19 @@ public:
 
     // Boards, notice, rewarded: each later part covers the earlier.
     void draw(const desktop::Overlay& overlay, const Letterbox& lb);
+
+    // The controls while a replay is watched: a title line at the top, a progress line and four
+    // buttons at the bottom (pause, speed, restart, back).
+    struct WatchBar {
+        std::string_view title;
+        float progress = 0;
+        bool paused = false, ended = false;
+        int speed = 1;
+    };
+    enum class WatchButton { None, Pause, Speed, Restart, Back };
+    void draw_watch_bar(const WatchBar& bar, const Letterbox& lb);
+    // The button under a point in reference units.
+    static WatchButton watch_button_at(Vec2 ref);
 
 private:
     struct Rgba {

@@ -91,4 +91,16 @@ void PointerInput::release_all() {
     mouse_down_ = false;
 }
 
+bool PointerInput::press_at(const SDL_Event& e, Vec2& out) const {
+    if (e.type == SDL_MOUSEBUTTONDOWN && e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+        out = from_points(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+        return true;
+    }
+    if (e.type == SDL_FINGERDOWN) {
+        out = from_normalized(e.tfinger.x, e.tfinger.y);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace hs::sdl

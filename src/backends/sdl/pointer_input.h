@@ -27,6 +27,8 @@ public:
     bool handle(const SDL_Event& e);
     // Lifts every held touch (the window lost focus with a button down).
     void release_all();
+    // Where a press (mouse button or finger down) lands, in reference units; false for any other event.
+    bool press_at(const SDL_Event& e, Vec2& out) const;
 
 private:
     Vec2 points_to_drawable(float x, float y) const;
