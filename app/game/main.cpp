@@ -4,6 +4,7 @@
 #include <string>
 
 #include "backends/sdl/app.h"
+#include "platform/log.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void usage(std::FILE* to) {
         "  --stats           print frame times on exit\n"
         "  --no-vsync        do not wait for the display (with --stats: what a frame costs)\n"
         "  --renderer R      gpu or software (default: software when the machine has no GPU device)\n"
+        "  --verbose         also log each event (host messages, adverts, screen views, shares)\n"
         "Keys: drag with the mouse, or steer with the arrows or WASD; arrows and Tab move the\n"
         "focus, Enter presses; Escape is the back key; P pauses, R fires the rocket; F11 toggles\n"
         "full screen. A game controller: stick or d-pad, A presses, B back, Start pause, Y rocket.\n",
@@ -106,6 +108,8 @@ int main(int argc, char** argv) {
             }
         } else if (a == "--no-vsync") {
             opt.vsync = false;
+        } else if (a == "--verbose") {
+            hs::set_log_verbose(true);
         } else {
             std::fprintf(stderr, "henstorm: unknown option %s\n", a.c_str());
             usage(stderr);

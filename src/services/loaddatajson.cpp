@@ -149,7 +149,7 @@ Task Loaddatajson::Check() {
         co_return;
     }
     jsondata = std::move(list.text);
-    HS_INFO("Found ... ==>%s<==", printable(jsondata, 2000).c_str());
+    HS_DEBUG("Found ... ==>%s<==", printable(jsondata, 2000).c_str());
     LoadJson();
 }
 

@@ -19,7 +19,7 @@ std::string share_file_name(const std::tm& t) {
 }
 
 ShareImage::ShareImage()
-    : gameLink("Download Henstorm on play store at \n" + std::string(settings::StoreAddress)) {}
+    : gameLink("快来应用商店下载 Henstorm：\n" + std::string(settings::StoreAddress)) {}
 
 void ShareImage::shareImage() {
     if (!isProcessing) start_sequence(ShareScreenshot());
@@ -37,7 +37,7 @@ Task ShareImage::ShareScreenshot() {
     std::tm local{};
     localtime_r(&now, &local);
     const std::string path = (std::filesystem::path(folder) / share_file_name(local)).string();
-    HS_INFO("%s", path.c_str());
+    HS_DEBUG("%s", path.c_str());
     if (!services.capture->capture_png(path)) co_return fail("the picture could not be saved", "截图无法保存", path);
     if (!services.sharing) co_return fail("this platform cannot share pictures", "此设备无法分享图片");
     if (!services.sharing->share_image(path, shareText + gameLink))

@@ -16,9 +16,10 @@ namespace hs {
 class ShareImage : public Component {
 public:
     bool isProcessing = false;
-    std::string shareText = "Awesome!\n";
-    std::string gameLink;  // "Download Henstorm on play store at " + a line break + the store page
-    std::string subject = ":D";
+    // The message in the game's own language: its opening, then where to get the game.
+    std::string shareText = "太精彩了！\n";
+    std::string gameLink;  // "快来应用商店下载 Henstorm：" + a line break + the store page
+    std::string subject = "Henstorm 截图";
     // Where the player is told that a share failed; optional, shown for a few seconds.
     Ref<Text> text_ShareFailed;
 

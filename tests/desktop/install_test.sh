@@ -18,6 +18,11 @@ for f in bin/henstorm share/applications/henstorm.desktop share/icons/hicolor/sc
         exit 1
     fi
 done
+# Installed without its debug information: no .debug_* or symbol table sections are left.
+if readelf -S "$prefix/bin/henstorm" | grep -Eq '\.debug_|\.symtab'; then
+    echo "install test: the installed game still carries debug information or symbols" >&2
+    exit 1
+fi
 grep -q '^Exec=henstorm' "$prefix/share/applications/henstorm.desktop"
 grep -q '^Icon=henstorm' "$prefix/share/applications/henstorm.desktop"
 

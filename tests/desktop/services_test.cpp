@@ -42,6 +42,9 @@
 #include "backends/desktop/curl_web.h"
 #include "backends/desktop/desktop_services.h"
 #include "backends/desktop/sdl_device.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace hs::desktop {
@@ -349,6 +352,9 @@ TEST_F(HostTest, OtherMessagesAreLoggedAndNeverAnswered) {
     ASSERT_EQ(lines.size(), std::size(messages));
     for (std::size_t i = 0; i < lines.size(); ++i)
         EXPECT_NE(lines[i].find("(\"" + std::string(messages[i]) + "\")"), std::string::npos) << lines[i];
+    // The bridge's traffic is per-event detail: the file keeps it, the game's log only with --verbose.
+    ASSERT_FALSE(logged.empty());
+    for (auto& [level, line] : logged) EXPECT_EQ(level, LogLevel::Debug) << line;
 }
 
 // --- Placeholders and logs.
@@ -578,11 +584,19 @@ TEST_F(DesktopTest, SharingHandsOverTheSavedPictureWithoutCopyingIt) {
     EXPECT_TRUE(overlay->notice.shown);
     EXPECT_EQ(overlay->notice.title, "截图已保存");
     EXPECT_EQ(overlay->notice.detail, shot.string());
+    // One line in the game's log (a debug one) and in services.log, the message's break written as \n.
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].first, LogLevel::Debug);
+    EXPECT_NE(logged[0].second.find("Awesome!\\nDownload Henstorm"), std::string::npos) << logged[0].second;
+    auto share_lines = read_lines(dir / "services.log");
+    ASSERT_EQ(share_lines.size(), 1u);
+    EXPECT_NE(share_lines[0].find("Awesome!\\nDownload Henstorm"), std::string::npos);
 
     // A missing picture (or a folder in its place) fails, says so, and shares nothing.
     for (fs::path bad : {dir / "none.png", dir}) {
         EXPECT_FALSE(share.share_image(bad.string(), "x")) << bad;
         EXPECT_EQ(overlay->notice.title, "分享失败");
+        EXPECT_EQ(overlay->notice.detail, "找不到截图：" + bad.string()) << "in the game's language";
         EXPECT_EQ(share.last_shared(), shot.string());
     }
     EXPECT_EQ(errors_mentioning("none.png"), 1);
@@ -807,6 +821,53 @@ TEST_F(DesktopTest, TheDeviceSizesTheWindowAndSwitchesTheScreensaver) {
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
     SDL_Quit();
+}
+
+// The rate button's address goes to the desktop's opener: its exit status is heard, a failed
+// one shows a notice, and nothing the opener prints reaches the game's log (stderr).
+TEST_F(DesktopTest, TheUrlOpenerHearsHowTheOpenerEndedAndKeepsItsOutputOut) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> opener;
+        bool started, opened;
+    };
+    const Case cases[] = {
+        {"it opens", {"sh", "-c", "echo opener-noise; echo opener-noise >&2; exit 0", "opener"}, true, true},
+        {"it fails", {"sh", "-c", "echo opener-noise >&2; exit 3", "opener"}, true, false},
+        {"no opener", {"henstorm-no-such-opener"}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        logged.clear();
+        auto overlay = std::make_shared<Overlay>();
+        SdlUrlOpener opener(overlay, "", c.opener);
+        // The test's own stderr goes to a file meanwhile, to see what would reach the game's log.
+        const fs::path err = dir / "stderr.txt";
+        std::fflush(stderr);
+        const int saved = dup(2);
+        const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 2);
+        const bool started = opener.open("https://example.org/store");
+        for (int i = 0; i < 500 && opener.pending(); ++i) {
+            opener.poll();
+            usleep(10000);
+        }
+        std::fflush(stderr);
+        dup2(saved, 2);
+        ::close(fd);
+        ::close(saved);
+        EXPECT_EQ(started, c.started);
+        EXPECT_FALSE(opener.pending());
+        EXPECT_EQ(read_file(err).find("opener-noise"), std::string::npos) << "the opener's output stays out";
+        EXPECT_EQ(errors_mentioning("example.org"), c.opened ? 0 : 1);
+        bool said_opened = false;
+        for (auto& [level, line] : logged) said_opened |= line.find("opened https://example.org") != std::string::npos;
+        EXPECT_EQ(said_opened, c.opened) << "\"opened\" only when it was";
+        EXPECT_EQ(overlay->notice.shown, !c.opened);
+        if (!c.opened) {
+            EXPECT_EQ(overlay->notice.title, "无法打开浏览器");
+        }
+    }
 }
 
 // --- The whole set as the SDL app wires it, on a headless engine.

@@ -90,7 +90,8 @@ TEST_F(ShareTest, TwoPressesInAFrameShareOneCapture) {
     EXPECT_EQ(header->width, 1080);
     EXPECT_EQ(header->height, 1920);
     EXPECT_EQ(rec.sharing->shares[0].text,
-              "Awesome!\nDownload Henstorm on play store at \n" + std::string(settings::StoreAddress));
+              "太精彩了！\n快来应用商店下载 Henstorm：\n" + std::string(settings::StoreAddress))
+        << "in the game's language";
 }
 
 TEST_F(ShareTest, AnUnwritableDataFolderEndsThePressAndTellsThePlayer) {

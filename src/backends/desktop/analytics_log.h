@@ -15,7 +15,7 @@ public:
     explicit AnalyticsLog(std::string path) : path_(std::move(path)) {}
 
     void screen_view(std::string_view name) override {
-        HS_INFO("analytics: screen view \"%.*s\"", static_cast<int>(name.size()), name.data());
+        HS_DEBUG("analytics: screen view \"%.*s\"", static_cast<int>(name.size()), name.data());
         if (path_.empty()) return;
         std::ofstream out(path_, std::ios::app);
         if (out) {

@@ -26,9 +26,9 @@ void CardFreeze::set_frozen(bool frozen) {
     frozen_ = frozen;
     focus_.hold_sound_for_card(frozen);
     if (frozen)
-        HS_INFO("a card covers the game: frozen until it goes");
+        HS_DEBUG("a card covers the game: frozen until it goes");
     else
-        HS_INFO("the card has gone: the game goes on");
+        HS_DEBUG("the card has gone: the game goes on");
 }
 
 }  // namespace hs::desktop

@@ -63,6 +63,7 @@ void tick_desktop_services(Services& s) {
 #endif
     if (auto* boards = dynamic_cast<LocalLeaderboards*>(s.leaderboards.get()))
         if (auto* host = dynamic_cast<StandInHost*>(s.host.get())) boards->tick(host->overlay()->clock.now());
+    if (auto* url = dynamic_cast<SdlUrlOpener*>(s.url.get()); url && url->pending()) url->poll();
 }
 
 std::unique_ptr<Services> make_desktop_services(Engine& engine, const std::string& data_dir,
@@ -110,7 +111,7 @@ std::unique_ptr<Services> make_desktop_services(Engine& engine, const std::strin
         static_cast<LocalLeaderboards&>(*s->leaderboards)
             .use_global_boards(std::make_unique<ScoreClient>(*s->web, engine.prefs(), data_dir, services_log, claim));
     }
-    s->url = std::make_unique<SdlUrlOpener>(services_log);
+    s->url = std::make_unique<SdlUrlOpener>(overlay, services_log);
     s->sharing = std::make_unique<ScreenshotShare>(overlay, services_log);
     s->device = std::make_unique<SdlDevice>(engine, services_log);
     // The full-screen cards take the input while they are up, as the phone's would.

@@ -25,12 +25,12 @@ public:
         engine_.audio().pause_all(true);
         panel_paused_ = press_pause();
         if (panel_paused_) {
-            HS_INFO("the window lost focus: paused on the pause panel");
+            HS_DEBUG("the window lost focus: paused on the pause panel");
             return;
         }
         scale_before_ = engine_.time.time_scale;
         engine_.time.time_scale = 0;
-        HS_INFO(engine_.input().covered() ? "the window lost focus: paused under the card"
+        HS_DEBUG(engine_.input().covered() ? "the window lost focus: paused under the card"
                                           : "the window lost focus: paused");
     }
 
@@ -40,16 +40,16 @@ public:
         engine_.audio().pause_all(card_holds_sound_);
         if (panel_paused_) {
             panel_paused_ = false;
-            HS_INFO("the window has focus again: the pause panel waits");
+            HS_DEBUG("the window has focus again: the pause panel waits");
             return;
         }
         // Left alone if something else set the time scale meanwhile.
         if (engine_.time.time_scale == 0) engine_.time.time_scale = scale_before_;
         if (press_pause()) {
-            HS_INFO("the window has focus again: paused on the pause panel");
+            HS_DEBUG("the window has focus again: paused on the pause panel");
             return;
         }
-        HS_INFO(engine_.time.time_scale > 0 ? "the window has focus again: playing"
+        HS_DEBUG(engine_.time.time_scale > 0 ? "the window has focus again: playing"
                                              : "the window has focus again: still paused");
     }
 

@@ -27,7 +27,7 @@ public:
         fs::path picture{std::string(path)};
         std::error_code ec;
         if (!fs::is_regular_file(picture, ec)) {
-            return fail("no picture at " + picture.string());
+            return fail("no picture at " + picture.string(), "找不到截图：" + picture.string());
         }
         fs::path note = fs::path(picture).replace_extension(".txt");
         std::ofstream out(note, std::ios::binary | std::ios::trunc);
@@ -45,9 +45,10 @@ public:
     static constexpr double kShareNoticeSeconds = 4.0;
 
 private:
-    bool fail(const std::string& why) {
+    // The log in the log's words; the player's notice in the game's.
+    bool fail(const std::string& why, const std::string& notice) {
         log_.error("share failed: " + why);
-        overlay_->notice.show("分享失败", why, overlay_->clock.now(), kShareNoticeSeconds);
+        overlay_->notice.show("分享失败", notice, overlay_->clock.now(), kShareNoticeSeconds);
         return false;
     }
 

@@ -2,6 +2,17 @@
 
 #include <SDL.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
+#ifndef __EMSCRIPTEN__
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -14,6 +25,7 @@ namespace {
 constexpr Uint16 kRumbleStrength = 0xC000;
 constexpr Uint32 kRumbleMs = 400;  // about a phone's default buzz
 constexpr Uint32 kWindowIdsToTry = 8;
+constexpr double kUrlNoticeSeconds = 3;
 
 // The game opens one window; the one with the focus, else the first there is.
 SDL_Window* game_window() {
@@ -132,14 +144,62 @@ void SdlDevice::quit() {
     engine_.request_quit();
 }
 
+void SdlUrlOpener::failed(const std::string& url, const std::string& why) {
+    log_.error("cannot open " + url + ": " + why);
+    if (overlay_) overlay_->notice.show("无法打开浏览器", url, overlay_->clock.now(), kUrlNoticeSeconds);
+}
+
+#ifdef __EMSCRIPTEN__
 bool SdlUrlOpener::launch(std::string_view url) {
     std::string address(url);
     if (SDL_OpenURL(address.c_str()) == 0) {
         log_.info("opened " + address + " in the browser");
         return true;
     }
-    log_.error("cannot open " + address + ": " + SDL_GetError());
+    failed(address, SDL_GetError());
     return false;
 }
+
+void SdlUrlOpener::poll() {}
+#else
+bool SdlUrlOpener::launch(std::string_view url) {
+    std::string address(url);
+    std::vector<char*> argv;
+    for (std::string& a : opener_) argv.push_back(a.data());
+    argv.push_back(address.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&quiet, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    pid_t pid = 0;
+    const int err = posix_spawnp(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (err != 0) {
+        failed(address, opener_.front() + ": " + std::strerror(err));
+        return false;
+    }
+    running_.push_back({static_cast<int>(pid), address});
+    return true;
+}
+
+void SdlUrlOpener::poll() {
+    for (std::size_t i = 0; i < running_.size();) {
+        int status = 0;
+        const pid_t done = waitpid(running_[i].pid, &status, WNOHANG);
+        if (done == 0) {
+            ++i;
+            continue;
+        }
+        const std::string url = std::move(running_[i].url);
+        running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (done > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            log_.info("opened " + url + " in the browser");
+        else if (done > 0 && WIFEXITED(status))
+            failed(url, opener_.front() + " ended with status " + std::to_string(WEXITSTATUS(status)));
+        else
+            failed(url, opener_.front() + " did not finish");
+    }
+}
+#endif
 
 }  // namespace hs::desktop

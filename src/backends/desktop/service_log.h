@@ -1,6 +1,7 @@
-// The desktop stand-ins' logs: each line goes to the game's log (stderr) and, stamped with
-// the local date and time, to a plain text file in the data folder, so a player or a tester
-// can see afterwards what the game asked of the phone's services.
+// The desktop stand-ins' logs: each line goes, stamped with the local date and time, to a
+// plain text file in the data folder, so a player or a tester can see afterwards what the game
+// asked of the phone's services, and to the game's log (stderr): events at the debug level
+// (shown with --verbose), errors always.
 #pragma once
 
 #include <chrono>
@@ -41,7 +42,7 @@ public:
 
     const std::string& path() const { return path_; }
 
-    void info(std::string_view line) { write(LogLevel::Info, line); }
+    void info(std::string_view line) { write(LogLevel::Debug, line); }
     void error(std::string_view line) { write(LogLevel::Error, line); }
 
 private:
@@ -51,7 +52,14 @@ private:
         if (path_.empty()) return;
         std::ofstream out(path_, std::ios::app);
         if (out) {
-            out << local_timestamp() << (level == LogLevel::Error ? "  error: " : "  ") << line << '\n';
+            out << local_timestamp() << (level == LogLevel::Error ? "  error: " : "  ");
+            for (char c : line) {  // one line each: a line break in the text is written as \n
+                if (c == '\n')
+                    out << "\\n";
+                else
+                    out << c;
+            }
+            out << '\n';
         } else if (!warned_) {
             warned_ = true;
             HS_WARN("%s: cannot write the log file %s", topic_.c_str(), path_.c_str());
