@@ -162,7 +162,7 @@ Driver::Driver(DriverOptions options, std::ostream& out) : options_(std::move(op
     if (!setup_error_.empty()) data.clear();  // the engine keeps its preferences in memory
     EngineConfig cfg;
     cfg.content_dir = options_.content_dir;
-    cfg.prefs_path = data.empty() ? std::string() : (fs::path(data) / "prefs.db").string();
+    cfg.prefs_path = data.empty() || options_.memory_store ? std::string() : (fs::path(data) / "prefs.db").string();
     cfg.seed = options_.seed;
     cfg.data_dir = data;
     engine_ = make_engine(cfg);

@@ -43,6 +43,7 @@
 #include "platform/frame_clock.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/content_file.h"
 #include "platform/prefs.h"
 #include "platform/scenes.h"
 #include "platform/services.h"
@@ -156,6 +157,7 @@ private:
     void render();
     int finish_screenshot();
     void warm_loading();
+    void give_up_on_content();
     void after_first_frame();
 
     AppOptions opt_;
@@ -200,6 +202,7 @@ private:
     FrameClock clock_{kStep, kMaxStepsPerFrame};
     long frames_ = 0;
     int status_ = 0;
+    bool stuck_ = false;  // no scene could be opened: the error shows until a key or tap ends the game
 #ifdef __EMSCRIPTEN__
     std::unique_ptr<web::StorageSync> storage_;
     std::string stats_json() const;
@@ -310,7 +313,7 @@ bool App::start() {
 
     std::string error;
     std::string font = find_font_file(&error);
-    if (font.empty()) {
+    if (font.empty() || !check_font_file(font, &error)) {
         fail(error, true);
         return false;
     }
@@ -485,6 +488,8 @@ void App::set_focus(bool focused) {
 }
 
 void App::handle(const SDL_Event& e) {
+    if (stuck_ && (e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_FINGERUP))
+        engine_->request_quit();
     if (pointer_->handle(e) || keys_->handle(e)) return;
     switch (e.type) {
         case SDL_QUIT:
@@ -601,7 +606,9 @@ bool App::step() {
     frames_ += steps;
     bool last_frame = opt_.frames > 0 && frames_ >= opt_.frames;
     Uint64 work_end = SDL_GetPerformanceCounter();
-    if (last_frame) status_ = finish_screenshot();  // before presenting: the frame is still there
+    if (!stuck_ && engine_->scenes().current().empty() && engine_->scenes().error_count() > 0) give_up_on_content();
+    if (last_frame)  // before presenting: the frame is still there
+        if (int s = finish_screenshot()) status_ = s;
     SDL_RenderPresent(renderer_);
     // A renderer that waits for vsync waits in the present; one that does not (software)
     // does its drawing there, which is work.
@@ -638,11 +645,23 @@ bool App::step() {
     return !last_frame && !engine_->quit_requested();
 }
 
+// The first scene could not be opened (a broken scene file): there is no game to go on with. The
+// error stays on screen, naming the file, until a key or a tap; the game then exits with 1.
+void App::give_up_on_content() {
+    stuck_ = true;
+    status_ = 1;
+    const std::string& why = engine_->scenes().last_error();
+    HS_ERROR("cannot go on without a scene: %s", why.c_str());
+    if (desktop::Overlay* overlay = desktop::desktop_overlay(engine_->services()))
+        overlay->notice.show("内容文件损坏，游戏无法继续", why + "\n\n点击或按任意键退出", overlay->clock.now(), 1e9);
+}
+
 // What the first picture does not need waits until it is shown: the window's icon, and the
 // game controllers (those already plugged in are announced as added once this starts).
 void App::after_first_frame() {
-    // The craft as the window's icon (task bar, window switcher).
-    if (SDL_Surface* icon = IMG_Load((fs::path(content_) / "art" / "player_ship.svg").string().c_str())) {
+    // The craft as the window's icon (task bar, window switcher); the art's own size limit holds.
+    const std::string icon_file = (fs::path(content_) / "art" / "player_ship.svg").string();
+    if (SDL_Surface* icon = content_file_fits(icon_file, kMaxArtFileBytes, nullptr) ? IMG_Load(icon_file.c_str()) : nullptr) {
         SDL_SetWindowIcon(sdl_window_, icon);
         SDL_FreeSurface(icon);
     }
