@@ -31,22 +31,25 @@ db="$HENSTORM_TEST_PG/three_$$"
 psql_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
 "$psql_bin/psql" -q -d "$HENSTORM_TEST_PG/postgres" -c "CREATE DATABASE three_$$"
 
-# Each server on a port of its own; they share the database. Short leases, so the killed
-# server's runs go to the others within seconds; limits raised for one address sending much.
+# Each server on a free port of its own (the log says which); they share the database. Short
+# leases, so the killed server's runs go to the others within seconds; limits raised for one
+# address sending much.
 servers=""
 for n in 1 2 3; do
-  port=$(shuf -i 20000-60000 -n 1)
-  "$build/henstorm-scores" --db "$db" --listen "127.0.0.1:$port" --workers 2 --lease 4 \
+  "$build/henstorm-scores" --db "$db" --listen 127.0.0.1:0 --workers 2 --lease 4 \
       --player-rate 100000 --address-rate 1000000 >"$work/server$n.log" 2>&1 &
   pid=$!
   pids="$pids $pid"
   eval "pid$n=$pid"
-  servers="$servers${servers:+,}127.0.0.1:$port"
-  for i in $(seq 100); do
-    if grep -q "serving on" "$work/server$n.log"; then break; fi
+  port=""
+  for i in $(seq 200); do
+    port=$(sed -n 's/.* serving on 127\.0\.0\.1:\([0-9]*\) .*/\1/p' "$work/server$n.log")
+    if [ -n "$port" ]; then break; fi
     if ! kill -0 "$pid" 2>/dev/null; then cat "$work/server$n.log" >&2; exit 1; fi
     sleep 0.1
   done
+  [ -n "$port" ] || { echo "server $n did not start" >&2; exit 1; }
+  servers="$servers${servers:+,}127.0.0.1:$port"
 done
 
 status=0
