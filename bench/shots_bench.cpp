@@ -92,6 +92,10 @@ BENCHMARK(BM_EnemyShots)
     ->Arg(10000)
     ->Arg(15000)
     ->Arg(20000)
+    ->Arg(35000)
+    ->Arg(50000)
+    ->Arg(75000)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

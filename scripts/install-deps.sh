@@ -12,6 +12,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev libsdl2-gfx-dev
   libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libcpp-httplib-dev libpqxx-dev libssl-dev postgresql
   fonts-wqy-microhei
   xvfb xauth
   openbox xdotool

@@ -13,6 +13,9 @@ set(SYSROOT ${HENSTORM_WEB_SYSROOT})
 # Everything under src/ except the desktop-only pieces (libcurl downloads), plus the browser's.
 file(GLOB_RECURSE WEB_SOURCES CONFIGURE_DEPENDS src/*.cpp)
 list(FILTER WEB_SOURCES EXCLUDE REGEX "/src/backends/desktop/curl_web\\.cpp$")
+# The score server's own pieces stay out; the game's client shares only its submission writer.
+list(FILTER WEB_SOURCES EXCLUDE REGEX "/src/scores/")
+list(APPEND WEB_SOURCES ${CMAKE_SOURCE_DIR}/src/scores/submission.cpp)
 file(GLOB GAME_APP_SOURCES CONFIGURE_DEPENDS app/game/*.cpp)
 
 # Exceptions are caught (bad scene files, bad JSON), so they are compiled in.

@@ -20,9 +20,13 @@ void usage(std::FILE* to) {
         "  --content DIR     the content folder (scenes, templates, art, sounds)\n"
         "  --cache DIR       where rendered sounds are kept (default $XDG_CACHE_HOME/henstorm\n"
         "                    or ~/.cache/henstorm)\n"
+        "  --score-server URL  send runs to the score server at URL for the global boards, and\n"
+        "                    keep it for later launches (\"-\" stops); none is set by default\n"
+        "  --name NAME       the name shown on the global boards (1 to 24 characters)\n"
         "For tests and screenshots:\n"
-        "  --frames N        run N frames of 1/60 s, one per drawn frame, then quit\n"
-        "  --screenshot PNG  after the last frame, write it to PNG\n"
+        "  --frames N        quit after N steps of 1/60 s (game time follows wall time, as in play)\n"
+        "  --fixed-steps     one step per drawn frame, so a run is the same on any machine\n"
+        "  --screenshot PNG  after the last frame, write it to PNG (takes --fixed-steps with it)\n"
         "  --check-not-blank exit 3 unless the screenshot shows a real picture\n"
         "  --stats           print frame times on exit\n"
         "  --no-vsync        do not wait for the display (with --stats: what a frame costs)\n"
@@ -57,6 +61,10 @@ int main(int argc, char** argv) {
             opt.cache_dir = value();
         } else if (a == "--content") {
             opt.content_dir = value();
+        } else if (a == "--score-server") {
+            opt.score_server = value();
+        } else if (a == "--name") {
+            opt.player_name = value();
         } else if (a == "--autoplay") {
             opt.autoplay = true;
         } else if (a == "--fullscreen") {
@@ -81,6 +89,8 @@ int main(int argc, char** argv) {
             opt.screenshot = value();
         } else if (a == "--check-not-blank") {
             opt.check_not_blank = true;
+        } else if (a == "--fixed-steps") {
+            opt.fixed_steps = true;
         } else if (a == "--stats") {
             opt.stats = true;
         } else if (a == "--renderer") {
@@ -105,5 +115,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "henstorm: --check-not-blank needs --screenshot PNG\n");
         return 2;
     }
+    // A picture of frame N is the same picture on any machine.
+    if (!opt.screenshot.empty()) opt.fixed_steps = true;
     return hs::sdl::run_game(opt);
 }

@@ -78,6 +78,13 @@ inline constexpr Key<float> SaveTimeSpawn{"SaveTimeSpawn"};
 inline constexpr Key<float> SaveMinSpeed{"SaveMinSpeed"};
 inline constexpr Key<float> SaveMaxSpeed{"SaveMaxSpeed"};
 
+// The global boards (the desktop's and the browser's score server): the server's address when
+// a player set one, the player's random id and secret made on first use, the chosen name.
+inline constexpr Key<std::string> ScoreServer{"ScoreServer"};
+inline constexpr Key<std::string> ScorePlayer{"ScorePlayer"};
+inline constexpr Key<std::string> ScoreSecret{"ScoreSecret"};
+inline constexpr Key<std::string> ScoreName{"ScoreName"};
+
 }  // namespace hs::keys
 
 namespace hs {

@@ -1,6 +1,7 @@
 #include "platform/contacts.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -28,6 +29,14 @@ int cell_of(float v, float inv_cell) {
     if (c < -kCellLimit) return -kCellLimit;
     if (c > kCellLimit) return kCellLimit;
     return static_cast<int>(c);
+}
+
+// A cell's slot in the occupancy table: cells a multiple of 64 apart share one, which only
+// makes a cell look more crowded than it is.
+constexpr int kOccupancySide = 64;
+std::size_t occupancy_slot(int x, int y) {
+    return static_cast<std::size_t>(x & (kOccupancySide - 1)) * kOccupancySide +
+           static_cast<std::size_t>(y & (kOccupancySide - 1));
 }
 
 uint32_t cell_key(int x, int y) {
@@ -165,9 +174,10 @@ const std::string& Contacts::layer_name(int id) const {
 // transform).
 bool Contacts::make_proxy(TriggerShape& s, Proxy& p) const {
     const SceneObject& obj = s.object();
-    if (s.shape == "circle") {
+    const std::string_view shape = s.shape;  // compared in line, without a call per shape
+    if (shape == "circle") {
         p.kind = Kind::Circle;
-    } else if (s.shape == "box") {
+    } else if (shape == "box") {
         p.kind = Kind::Box;
     } else {
         if (!s.warned_)
@@ -256,11 +266,19 @@ void Contacts::build_proxies() {
     ensure(pair_scratch_, room);
     ensure(previous_, room);
     ensure(events_, n);
+    ensure(group_, n);  // a cell holds each proxy at most once
     proxies_.clear();
+    // The shapes and their objects lie all over the heap, and each is a miss: the ones a few
+    // places ahead are fetched while this one is read.
+    constexpr std::size_t kAhead = 4;
     Proxy p;
-    for (TriggerShape* s : shapes_)
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 2 * kAhead < n) __builtin_prefetch(shapes_[i + 2 * kAhead]);
+        if (i + kAhead < n) shapes_[i + kAhead]->object().prefetch_transform();
+        TriggerShape* s = shapes_[i];
         if (s->object().active() && meets(s->object().layer()) != 0 && make_proxy(*s, p))
             proxies_.push_back(p);
+    }
 }
 
 // Exact overlap of two proxies; adds the pair when their layers collide and neither object is
@@ -289,6 +307,56 @@ void Contacts::test_pair(uint32_t ia, uint32_t ib) {
         pairs_.push_back({(static_cast<uint64_t>(b.id) << 32) | a.id, ib, ia});
 }
 
+// The pairs of one grid cell whose layers meet. The cell's entries are grouped by layer, and
+// only groups whose layers meet are paired: a crowd of one layer that meets itself not (eggs
+// among eggs) costs nothing beyond the grouping, so the work grows with the pairs that can
+// touch, not with the square of the crowd.
+void Contacts::test_cell(std::size_t start, std::size_t end) {
+    uint32_t present = 0;
+    for (std::size_t i = start; i < end; ++i) present |= cells_[i].bit;
+    uint32_t meeting = 0;  // the present layers that meet a present layer
+    for (uint32_t rest = present; rest != 0; rest &= rest - 1) {
+        const int l = std::countr_zero(rest);
+        if (matrix_[l] & present) meeting |= 1u << l;
+    }
+    if (meeting == 0) return;
+
+    // Counting sort of the cell's entries by layer, kept in their order within each layer.
+    std::array<uint32_t, kLayers + 1> first{};
+    for (std::size_t i = start; i < end; ++i)
+        if (cells_[i].bit & meeting) ++first[std::countr_zero(cells_[i].bit) + 1];
+    for (int l = 0; l < kLayers; ++l) first[l + 1] += first[l];
+    group_.resize(first[kLayers]);
+    std::array<uint32_t, kLayers> fill;
+    std::copy(first.begin(), first.end() - 1, fill.begin());
+    for (std::size_t i = start; i < end; ++i)
+        if (cells_[i].bit & meeting) group_[fill[std::countr_zero(cells_[i].bit)]++] = static_cast<uint32_t>(i);
+
+    const int cx = cell_x(cells_[start].cell), cy = cell_y(cells_[start].cell);
+    // A pair sharing several cells is tested only in the one holding the lower-left corner of
+    // their common bounds. One branch for the whole test: most candidates fail it at random.
+    auto candidate = [&](const CellEntry& a, const CellEntry& b) {
+        bool hit = (a.min_x < b.max_x) & (b.min_x < a.max_x) & (a.min_y < b.max_y) & (b.min_y < a.max_y) &
+                   (std::max(a.cell_x0, b.cell_x0) == cx) & (std::max(a.cell_y0, b.cell_y0) == cy);
+        if (hit) test_pair(a.proxy, b.proxy);
+    };
+    for (uint32_t la_bits = meeting; la_bits != 0; la_bits &= la_bits - 1) {
+        const int la = std::countr_zero(la_bits);
+        const uint32_t a0 = first[la], a1 = first[la + 1];
+        if (matrix_[la] & (1u << la))
+            for (uint32_t i = a0; i < a1; ++i)
+                for (uint32_t j = i + 1; j < a1; ++j) candidate(cells_[group_[i]], cells_[group_[j]]);
+        // Later layers only, so each pair of groups is taken once.
+        for (uint32_t lb_bits = matrix_[la] & meeting & ~((2u << la) - 1); lb_bits != 0; lb_bits &= lb_bits - 1) {
+            const int lb = std::countr_zero(lb_bits);
+            for (uint32_t i = a0; i < a1; ++i) {
+                const CellEntry& a = cells_[group_[i]];
+                for (uint32_t j = first[lb]; j < first[lb + 1]; ++j) candidate(a, cells_[group_[j]]);
+            }
+        }
+    }
+}
+
 // Broadphase: each proxy goes into every grid cell its bounds touch; sorting the entries by
 // cell puts the proxies of one cell side by side. A pair sharing several cells is tested only
 // in the one holding the lower-left corner of their common bounds, so each pair is found once.
@@ -305,22 +373,35 @@ void Contacts::find_pairs() {
     cell_size_ = mean > 1e-4f ? mean * kCellPerExtent : 1.0f;
     const float inv = 1.0f / cell_size_;
 
+    // First the layers each cell holds; then each proxy goes only into the cells that may hold
+    // a layer it meets, so a crowd far from anything it meets (eggs away from the shots) makes
+    // no entries to sort.
+    static_assert(std::tuple_size_v<decltype(occupancy_)> == kOccupancySide * kOccupancySide);
+    occupancy_.fill(0);
     for (std::size_t i = 0; i < n; ++i) {
         Proxy& p = proxies_[i];
-        int x0 = cell_of(p.min_x, inv), x1 = cell_of(p.max_x, inv);
-        int y0 = cell_of(p.min_y, inv), y1 = cell_of(p.max_y, inv);
-        p.cell_x0 = x0;
-        p.cell_y0 = y0;
-        if (static_cast<long>(x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCellsPerShape) {
+        p.cell_x0 = cell_of(p.min_x, inv);
+        p.cell_x1 = cell_of(p.max_x, inv);
+        p.cell_y0 = cell_of(p.min_y, inv);
+        p.cell_y1 = cell_of(p.max_y, inv);
+        if (static_cast<long>(p.cell_x1 - p.cell_x0 + 1) * (p.cell_y1 - p.cell_y0 + 1) > kMaxCellsPerShape) {
             p.oversized = true;
             oversized_.push_back(static_cast<uint32_t>(i));
             continue;
         }
+        const uint32_t bit = 1u << p.layer;
+        for (int x = p.cell_x0; x <= p.cell_x1; ++x)
+            for (int y = p.cell_y0; y <= p.cell_y1; ++y) occupancy_[occupancy_slot(x, y)] |= bit;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const Proxy& p = proxies_[i];
+        if (p.oversized) continue;
         const uint32_t bit = 1u << p.layer, row = meets(p.layer);
-        for (int x = x0; x <= x1; ++x)
-            for (int y = y0; y <= y1; ++y)
-                cells_.push_back({p.min_x, p.min_y, p.max_x, p.max_y, x0, y0, static_cast<uint32_t>(i),
-                                  cell_key(x, y), bit, row});
+        for (int x = p.cell_x0; x <= p.cell_x1; ++x)
+            for (int y = p.cell_y0; y <= p.cell_y1; ++y)
+                if (occupancy_[occupancy_slot(x, y)] & row)
+                    cells_.push_back({p.min_x, p.min_y, p.max_x, p.max_y, p.cell_x0, p.cell_y0,
+                                      static_cast<uint32_t>(i), cell_key(x, y), bit});
     }
     radix_sort(cells_, cell_scratch_, [](const CellEntry& e) { return e.cell; });
 
@@ -328,23 +409,7 @@ void Contacts::find_pairs() {
         const uint32_t cell = cells_[start].cell;
         std::size_t end = start + 1;
         while (end < cells_.size() && cells_[end].cell == cell) ++end;
-        const int cx = cell_x(cell), cy = cell_y(cell);
-        // The layers present in the cell: a crowd of one layer that meets none of them (eggs
-        // among eggs) is passed over without a test.
-        uint32_t present = 0;
-        for (std::size_t i = start; i < end; ++i) present |= cells_[i].bit;
-        for (std::size_t i = start; i < end; ++i) {
-            const CellEntry& a = cells_[i];
-            if ((a.meets & present) == 0) continue;
-            for (std::size_t j = i + 1; j < end; ++j) {
-                const CellEntry& b = cells_[j];
-                // One branch for the whole test: most candidates fail it at random.
-                bool hit = ((a.meets & b.bit) != 0) & (a.min_x < b.max_x) & (b.min_x < a.max_x) &
-                           (a.min_y < b.max_y) & (b.min_y < a.max_y) & (std::max(a.cell_x0, b.cell_x0) == cx) &
-                           (std::max(a.cell_y0, b.cell_y0) == cy);
-                if (hit) test_pair(a.proxy, b.proxy);
-            }
-        }
+        test_cell(start, end);
         start = end;
     }
 

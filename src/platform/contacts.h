@@ -102,7 +102,8 @@ private:
         Kind kind;
         int layer;
         uint32_t id;
-        int cell_x0, cell_y0;  // the grid cell of the lower-left corner
+        int cell_x0, cell_y0;  // the grid cells of the lower-left corner
+        int cell_x1, cell_y1;  // and of the upper-right one
         bool oversized;        // not in the grid: tested against every other proxy
         bool nested;           // has a parent, so may share a branch with the other shape
         SceneObject* object;
@@ -113,8 +114,7 @@ private:
         int cell_x0, cell_y0;
         uint32_t proxy;
         uint32_t cell;
-        uint32_t bit;    // 1 << layer
-        uint32_t meets;  // the layer's row of the matrix
+        uint32_t bit;  // 1 << layer
     };
     struct Pair {
         uint64_t key;   // lower id in the high half
@@ -131,6 +131,7 @@ private:
     bool make_proxy(TriggerShape& s, Proxy& out) const;
     void build_proxies();
     void find_pairs();
+    void test_cell(std::size_t start, std::size_t end);
     void test_pair(uint32_t a, uint32_t b);
     void deliver(const ObjectRef& to, const ObjectRef& other);
 
@@ -145,6 +146,8 @@ private:
     std::vector<Proxy> proxies_;
     std::vector<CellEntry> cells_, cell_scratch_;
     std::vector<uint32_t> oversized_;         // proxies spanning too many cells, tested against all
+    std::vector<uint32_t> group_;             // one cell's entries grouped by layer
+    std::array<uint32_t, 64 * 64> occupancy_;  // the layers in each cell, as bits (folded)
     std::vector<Pair> pairs_, pair_scratch_;  // overlapping this step
     std::vector<uint64_t> previous_;          // pair keys overlapping last step, sorted
     std::vector<Event> events_;

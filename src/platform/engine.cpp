@@ -197,7 +197,7 @@ void Engine::on_component_added(SceneObject& obj, Component& c) {
 void Engine::awake_component(Component& c) {
     if (c.awoken_) return;
     c.awoken_ = true;
-    if (c.update_index_ < 0) {
+    if (c.update_index_ < 0 && (!c.type_ || c.type_->updates)) {
         c.update_index_ = static_cast<int>(components_.size());
         components_.push_back(&c);
     }
@@ -347,8 +347,13 @@ void Engine::run_starts() {
 }
 
 void Engine::run_updates() {
+    // Components and their objects lie all over the heap: the ones a few places ahead are
+    // fetched while this one runs.
+    constexpr std::size_t kAhead = 4;
     const std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
+        if (i + 2 * kAhead < n && components_[i + 2 * kAhead]) __builtin_prefetch(components_[i + 2 * kAhead]);
+        if (i + kAhead < n && components_[i + kAhead]) components_[i + kAhead]->owner_->prefetch_transform();
         Component* c = components_[i];
         if (c && c->started_ && c->owner_->active_) c->update();
     }

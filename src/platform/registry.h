@@ -194,6 +194,8 @@ struct TypeInfo {
     std::function<std::unique_ptr<Component>()> create;
     // Copies field values from a prototype into a reused copy; nullptr when not copyable.
     void (*copy)(Component& dst, const Component& src) = nullptr;
+    // Has an update() of its own; components without one are left out of the frame's updates.
+    bool updates = true;
     std::vector<FieldInfo> fields;
     std::vector<PropertyInfo> properties;
     std::vector<OperationInfo> operations;
@@ -302,6 +304,7 @@ const TypeInfo& register_type(std::string name) {
     if (detail::TypeSlot<T>::info) return *detail::TypeSlot<T>::info;
     TypeInfo& info = TypeRegistry::global().add(std::move(name));
     info.create = [] { return std::unique_ptr<Component>(new T()); };
+    info.updates = !std::is_same_v<decltype(&T::update), void (Component::*)()>;
     if constexpr (std::is_copy_assignable_v<T>)
         info.copy = [](Component& dst, const Component& src) { static_cast<T&>(dst) = static_cast<const T&>(src); };
     detail::TypeSlot<T>::info = &info;

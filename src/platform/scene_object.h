@@ -60,6 +60,12 @@ public:
     Vec3 inverse_transform_point(Vec3 world) const;
 
     SceneObject* parent() const { return parent_; }
+    // Asks the cache for the fields a pass over many objects reads (switches, layer,
+    // transform, parent) ahead of reading them.
+    void prefetch_transform() const {
+        __builtin_prefetch(&layer_);
+        __builtin_prefetch(&parent_);
+    }
     // Re-parents this object; with keep_world it keeps its world position, rotation and scale.
     void set_parent(SceneObject* parent, bool keep_world = true);
     const std::vector<SceneObject*>& children() const { return children_; }

@@ -61,6 +61,8 @@ struct WebResult {
     std::string text;            // WebKind::Text
     std::vector<uint8_t> bytes;  // WebKind::Image: the encoded picture as downloaded
     std::string error;           // WebState::Failed
+    int status = 0;              // the HTTP status when an answer came; a refused post
+                                 // ("HTTP 409") keeps the server's answer in `text`
 };
 
 class Web {
@@ -73,6 +75,13 @@ public:
     virtual ~Web() = default;
     // Starts a GET and returns its id (above 0).
     virtual int start(std::string_view url, Kind kind, Limits limits = Limits()) = 0;
+    // Starts a POST of `body` (never logged: it may carry a secret), answered as text and
+    // never redirected. 0 where the backend cannot post; polling 0 reads as failed.
+    virtual int post(std::string_view url, std::string body, std::string_view content_type,
+                     Limits limits = Limits()) {
+        (void)url, (void)body, (void)content_type, (void)limits;
+        return 0;
+    }
     // The request's state; the answer once done. An unknown id reads as failed.
     virtual Result poll(int id) = 0;
     // Abandons a pending request, or releases a finished one; the id is unknown afterwards.

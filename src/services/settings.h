@@ -24,6 +24,13 @@ inline constexpr BoardTitle LeaderboardTitles[] = {
     {LeaderboardEndlessScore, "无尽分数"},
 };
 
+// The score server that keeps the global boards (desktop and browser), e.g.
+// "https://scores.example.org". Empty: the game sends nothing anywhere until a player sets one
+// (the preference "ScoreServer"; the desktop's --score-server, the page's ?scores=).
+inline constexpr std::string_view ScoreServerAddress = "";
+// The server's names for the four boards, in the order of LeaderboardTitles.
+inline constexpr std::string_view ScoreServerBoards[] = {"level-score", "levels", "endless-wave", "endless-score"};
+
 // The promotion panel: a probe address (any always-reachable page) and the promotion
 // server's list ("…/adgame.txt"). Empty: the game makes no network request for it at all
 // and the panel stays hidden.

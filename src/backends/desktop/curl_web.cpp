@@ -13,9 +13,12 @@ namespace hs::desktop {
 struct CurlWeb::Transfer {
     Transfer(std::string address, Kind k, Limits l)
         : url(std::move(address)), kind(k), limits(l), body(k, l.max_bytes) {}
+    ~Transfer() { curl_slist_free_all(headers); }
     std::string url;
     Kind kind;
     Limits limits;
+    std::string method = "GET", post_body;
+    curl_slist* headers = nullptr;
     CURL* easy = nullptr;
     WebBody body;
     Result result;  // pending until finished
@@ -65,19 +68,37 @@ CurlWeb::~CurlWeb() {
 }
 
 int CurlWeb::start(std::string_view url, Kind kind, Limits limits) {
+    return begin(std::make_unique<Transfer>(std::string(url), kind, limits));
+}
+
+int CurlWeb::post(std::string_view url, std::string body, std::string_view content_type, Limits limits) {
+    auto t = std::make_unique<Transfer>(std::string(url), Kind::Text, limits);
+    t->method = "POST";
+    t->post_body = std::move(body);
+    t->headers = curl_slist_append(nullptr, ("Content-Type: " + std::string(content_type)).c_str());
+    return begin(std::move(t));
+}
+
+int CurlWeb::begin(std::unique_ptr<Transfer> t) {
     int id = next_id_++;
-    auto t = std::make_unique<Transfer>(std::string(url), kind, limits);
-    std::string problem = web_request_problem(url, limits);
+    const Limits limits = t->limits;
+    const Kind kind = t->kind;
+    std::string problem = web_request_problem(t->url, limits);
     CURL* e = nullptr;
     if (problem.empty() && !(multi_ && (e = curl_easy_init()))) problem = "downloads are not available";
     if (!problem.empty()) {
         t->result.state = State::Failed;
         t->result.error = problem;
-        log_.error("GET " + t->url + " refused: " + problem);
+        log_.error(t->method + " " + t->url + " refused: " + problem);
         transfers_.emplace(id, std::move(t));
         return id;
     }
     curl_easy_setopt(e, CURLOPT_URL, t->url.c_str());
+    if (t->method == "POST") {
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->post_body.data());
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->post_body.size()));
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+    }
 #if LIBCURL_VERSION_NUM >= 0x075500
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, redirect_protocols(t->url));
@@ -86,7 +107,8 @@ int CurlWeb::start(std::string_view url, Kind kind, Limits limits) {
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS,
                      starts_secure(t->url) ? long(CURLPROTO_HTTPS) : long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    // A body is never sent on to wherever a redirect points.
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, t->method == "GET" ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, web_timeout_ms(limits.timeout));
@@ -104,11 +126,11 @@ int CurlWeb::start(std::string_view url, Kind kind, Limits limits) {
         curl_easy_cleanup(e);
         t->result.state = State::Failed;
         t->result.error = "could not start the download";
-        log_.error("GET " + t->url + ": " + t->result.error);
+        log_.error(t->method + " " + t->url + ": " + t->result.error);
     } else {
         t->easy = e;
         ++running_;
-        log_.info("GET " + t->url + " (" + kind_name(kind) + ", up to " + std::to_string(limits.max_bytes) +
+        log_.info(t->method + " " + t->url + " (" + kind_name(kind) + ", up to " + std::to_string(limits.max_bytes) +
                   " bytes, " + seconds_text(limits.timeout) + " s)");
     }
     transfers_.emplace(id, std::move(t));
@@ -132,6 +154,7 @@ void CurlWeb::finish(Transfer& t, int curl_code) {
     long status = 0;
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     Result& r = t.result;
+    r.status = static_cast<int>(status);
     if (t.body.over_limit() || curl_code == CURLE_FILESIZE_EXCEEDED)
         r.error = "answer larger than " + std::to_string(t.limits.max_bytes) + " bytes";
     else if (curl_code == CURLE_OPERATION_TIMEDOUT)
@@ -144,11 +167,13 @@ void CurlWeb::finish(Transfer& t, int curl_code) {
         r.error = "HTTP " + std::to_string(status);
     if (r.error.empty()) {
         r.state = State::Done;
-        log_.info("GET " + t.url + ": " + std::to_string(t.body.size()) + " bytes");
+        log_.info(t.method + " " + t.url + ": " + std::to_string(t.body.size()) + " bytes");
         t.body.take_into(r);
     } else {
         r.state = State::Failed;
-        log_.error("GET " + t.url + " failed: " + r.error);
+        log_.error(t.method + " " + t.url + " failed: " + r.error);
+        // A refused post keeps the server's own words on why.
+        if (t.method == "POST" && status >= 300 && !t.body.over_limit()) t.body.take_into(r);
     }
     curl_multi_remove_handle(static_cast<CURLM*>(multi_), t.easy);
     curl_easy_cleanup(t.easy);
@@ -169,7 +194,7 @@ void CurlWeb::cancel(int id) {
     if (t.easy) {
         curl_multi_remove_handle(static_cast<CURLM*>(multi_), t.easy);
         curl_easy_cleanup(t.easy);
-        log_.info("GET " + t.url + " abandoned");
+        log_.info(t.method + " " + t.url + " abandoned");
         if (running_ > 0) --running_;
     }
     transfers_.erase(it);

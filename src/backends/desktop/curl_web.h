@@ -1,4 +1,4 @@
-// Web downloads on the desktop: GET requests over libcurl's multi interface, advanced a
+// Web downloads on the desktop: GET (and the score server's POST) requests over libcurl's multi interface, advanced a
 // little on the game thread each frame (pump) and whenever a request is polled; no threads.
 // http and https only, redirects included (an https download stays on https); the request's size and time limits are enforced,
 // and a failure carries its reason ("HTTP 404", "answer larger than 4096 bytes", ...).
@@ -26,6 +26,8 @@ public:
     CurlWeb& operator=(const CurlWeb&) = delete;
 
     int start(std::string_view url, Kind kind, Limits limits = Limits()) override;
+    int post(std::string_view url, std::string body, std::string_view content_type,
+             Limits limits = Limits()) override;
     Result poll(int id) override;
     void cancel(int id) override;
 
@@ -36,6 +38,7 @@ public:
 
 private:
     struct Transfer;
+    int begin(std::unique_ptr<Transfer> t);
     void finish(Transfer& t, int curl_code);
 
     void* multi_ = nullptr;  // CURLM

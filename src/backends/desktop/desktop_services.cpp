@@ -54,6 +54,8 @@ void tick_desktop_services(Services& s) {
 #ifndef __EMSCRIPTEN__
     if (auto* web = dynamic_cast<CurlWeb*>(s.web.get())) web->pump();
 #endif
+    if (auto* boards = dynamic_cast<LocalLeaderboards*>(s.leaderboards.get()))
+        if (auto* host = dynamic_cast<StandInHost*>(s.host.get())) boards->tick(host->overlay()->clock.now());
 }
 
 std::unique_ptr<Services> make_desktop_services(Engine& engine, const std::string& data_dir,

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "backends/desktop/overlay.h"
+#include "backends/desktop/global_boards.h"
 #include "backends/desktop/service_log.h"
 #include "platform/engine.h"
 #include "platform/services.h"
@@ -40,6 +41,14 @@ public:
     // Boards the game has, listed on the boards screen under these titles even before any
     // score reached them.
     void name_boards(std::vector<std::pair<std::string, std::string>> id_titles) { titles_ = std::move(id_titles); }
+
+    // The global boards' client, when a score server may be used: the boards card then shows
+    // the player's global ranks, and opening it asks for a round of sending.
+    void use_global_boards(std::unique_ptr<GlobalBoards> global) { scores_ = std::move(global); }
+    GlobalBoards* global_boards() { return scores_.get(); }
+    void tick(double now) {
+        if (scores_) scores_->tick(now);
+    }
 
     bool signed_in() override { return signed_in_; }
 
@@ -80,9 +89,12 @@ public:
             return;
         }
         overlay_->board_lines.clear();
+        const bool global = scores_ && scores_->active();
         for (auto& [id, title] : titles_) {
             auto it = boards_.find(id);
-            overlay_->board_lines.push_back(title + "   " + (it == boards_.end() ? "-" : std::to_string(it->second)));
+            std::string line = title + "   " + (it == boards_.end() ? "-" : std::to_string(it->second));
+            if (auto r = global ? scores_->rank(id) : std::nullopt) line += "   全球第 " + std::to_string(r->rank) + " 名";
+            overlay_->board_lines.push_back(std::move(line));
         }
         for (auto& [id, best] : boards_) {
             bool titled = false;
@@ -90,6 +102,12 @@ public:
             if (!titled) overlay_->board_lines.push_back(id + "   " + std::to_string(best));
         }
         if (overlay_->board_lines.empty()) overlay_->board_lines.push_back("暂无成绩");
+        if (global) {
+            int waiting = scores_->waiting();
+            overlay_->board_lines.push_back(waiting > 0 ? "全球排行 · 待上传 " + std::to_string(waiting) + " 局"
+                                                        : "全球排行 · 已同步");
+            scores_->sync_soon();
+        }
         for (auto& line : overlay_->board_lines) log_.info("board  " + line);
         overlay_->boards.show("排行榜", "", overlay_->clock.now(), kBoardsSeconds);
     }
@@ -158,6 +176,7 @@ private:
     ServiceLog log_;
     Boards boards_;
     std::vector<std::pair<std::string, std::string>> titles_;
+    std::unique_ptr<GlobalBoards> scores_;
     bool signed_in_ = false;
 };
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "backends/desktop/desktop_services.h"
 #include "backends/desktop/card_freeze.h"
@@ -36,8 +37,10 @@
 #include "backends/web/web_page.h"
 #endif
 #include "core/keys.h"
+#include "scores/submission.h"
 #include "game/game_types.h"
 #include "platform/engine.h"
+#include "platform/frame_clock.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
@@ -115,6 +118,7 @@ private:
     bool step();  // one display frame; false when the game ends
     int finish();
     std::string first_scene();
+    void remember_score_settings();
     void handle(const SDL_Event& e);
     void resized();
     void set_focus(bool focused);
@@ -161,7 +165,7 @@ private:
     } worst_;
     // The frame loop's clock.
     Uint64 last_ = 0, last_present_ = 0;
-    double owed_ = 0;
+    FrameClock clock_{kStep, kMaxStepsPerFrame};
     long frames_ = 0;
     int status_ = 0;
 #ifdef __EMSCRIPTEN__
@@ -333,6 +337,7 @@ bool App::start() {
     cards_ = std::make_unique<desktop::CardFreeze>(*engine_, *focus_);
     resized();
 
+    remember_score_settings();
     std::string scene = first_scene();
     if (scene.empty()) return false;
     remember_opened_level(engine_->prefs(), scene);
@@ -343,6 +348,23 @@ bool App::start() {
     web::set_probe(engine_.get(), &drawer_->letterbox(), [this] { return stats_json(); });
 #endif
     return true;
+}
+
+// The score server and the name given on the command line (or the page's address) are kept, so
+// they hold on later launches too.
+void App::remember_score_settings() {
+    Preferences& prefs = engine_->prefs();
+    if (opt_.score_server == "-")
+        keys::write(prefs, keys::ScoreServer, "");
+    else if (!opt_.score_server.empty() && is_web_address(opt_.score_server))
+        keys::write(prefs, keys::ScoreServer, opt_.score_server);
+    else if (!opt_.score_server.empty())
+        HS_WARN("--score-server \"%s\" is not an http or https address; kept as it was", opt_.score_server.c_str());
+    if (opt_.player_name.empty()) return;
+    if (std::string why = scores::name_problem(opt_.player_name); !why.empty())
+        HS_WARN("--name refused: %s", why.c_str());
+    else
+        keys::write(prefs, keys::ScoreName, scores::trim_name(opt_.player_name));
 }
 
 // The scene asked for, else the main menu (it writes the first-launch defaults), else the
@@ -504,16 +526,8 @@ bool App::step() {
     double dt = (now - last_) / freq;
     last_ = now;
 
-    // Fixed steps for the real time that passed; a frame that took about one vsync
-    // counts as exactly one step, so a 60 Hz display steps once per frame, evenly.
-    int steps = 1;
-    if (opt_.frames <= 0) {
-        if (std::fabs(dt - kStep) < 0.002) dt = kStep;
-        owed_ += std::min(dt, 0.25);
-        steps = std::min(static_cast<int>(owed_ / kStep), kMaxStepsPerFrame);
-        owed_ -= steps * kStep;
-        if (owed_ > kStep) owed_ = 0;  // too far behind (a stall): drop the time, do not race
-    }
+    // Fixed steps for the real time that passed (frame_clock.h); --fixed-steps runs one a frame.
+    const int steps = opt_.fixed_steps ? 1 : clock_.advance(dt);
     Uint64 work_start = SDL_GetPerformanceCounter();
     const std::size_t art_before = art_->made(), text_before = text_->made();
     const int clips_before = mixer_->rendered() + mixer_->from_cache();
@@ -528,7 +542,7 @@ bool App::step() {
         art_->set_hold(false);
         text_->clear();
         loading_ready_ = false;  // made again at the new size
-    } else if (opt_.frames <= 0) {
+    } else if (!opt_.fixed_steps) {
         art_->warm(drawer_->letterbox().scale * engine_->camera.screen_height /
                    (2 * engine_->camera.half_height));
     }
@@ -556,10 +570,9 @@ bool App::step() {
     // does its drawing there, which is work.
     if (pace_) work_end = SDL_GetPerformanceCounter();
     if (pace_) {
-        // Sleep to the next 1/60 s, a millisecond short so the step keeps to whole frames.
-        const double next = static_cast<double>(last_present_) + kStep * freq;
-        const double wait_ms = (next - static_cast<double>(SDL_GetPerformanceCounter())) * 1000.0 / freq;
-        if (wait_ms > 1) SDL_Delay(static_cast<Uint32>(wait_ms - 1));
+        // Frames on fixed deadlines a step apart, so the clock steps once a frame.
+        const double wait = clock_.wait(static_cast<double>(SDL_GetPerformanceCounter()) / freq);
+        if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }
     Uint64 presented = SDL_GetPerformanceCounter();
     if (first_frame_ms_ < 0) {
@@ -624,6 +637,10 @@ int App::finish() {
             "%d sprite rasterisation(s), %d text(s) laid out, %d sound(s) added\n",
             first_frame_ms_, worst_.frame, worst_.scene.empty() ? "(no scene)" : worst_.scene.c_str(),
             worst_.steps, worst_.rasterised, worst_.texts, worst_.clips);
+        if (!opt_.fixed_steps)
+            std::printf(
+                "frames game time %.3f s in %.3f s of wall time: drift %+.3f %%, %.3f s let go after stalls\n",
+                clock_.game_time(), clock_.wall_time(), clock_.drift() * 100, clock_.let_go());
     }
     return status_;
 }

@@ -15,13 +15,19 @@ struct AppOptions {
     int width = 540, height = 960;  // window size in points, when size_set
     bool size_set = false;          // else the size the window was left at
     bool fullscreen = false;        // else full screen as it was left
-    // For tests and screenshots: run this many frames, one fixed step each, then stop.
+    // For tests and measuring: run this many steps of 1/60 s, then stop.
     long frames = 0;
+    // One step per drawn frame, whatever the wall time, so that a run is the same on any
+    // machine (screenshots, tests); else steps follow wall time as in play.
+    bool fixed_steps = false;
     std::string screenshot;        // a PNG of the last frame
     bool check_not_blank = false;  // fail unless the screenshot shows a real picture
     bool stats = false;            // print frame times at the end
     bool vsync = true;             // off: frames as fast as they can be made (measuring)
     std::string renderer;          // "gpu", "software", or "": software only without a GPU device
+    // The global boards: a score server's address and the player's name, kept in the
+    // preferences once given ("-" clears the address). Empty: as they were.
+    std::string score_server, player_name;
 };
 
 // The installed content next to the game (PREFIX/share/henstorm/content), else the content

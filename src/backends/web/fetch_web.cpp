@@ -14,6 +14,8 @@ struct FetchWeb::Transfer {
     std::string url;
     Kind kind = Kind::Text;
     Limits limits;
+    std::string method = "GET", post_body, content_type;
+    const char* headers[3] = {"Content-Type", nullptr, nullptr};
     emscripten_fetch_t* fetch = nullptr;  // while on its way
     Result result;
 };
@@ -26,23 +28,44 @@ FetchWeb::~FetchWeb() {
 }
 
 int FetchWeb::start(std::string_view url, Kind kind, Limits limits) {
-    int id = next_id_++;
     auto t = std::make_unique<Transfer>();
-    t->owner = this;
-    t->id = id;
     t->url = std::string(url);
     t->kind = kind;
     t->limits = limits;
-    if (std::string problem = desktop::web_request_problem(url, limits); !problem.empty()) {
+    return begin(std::move(t));
+}
+
+int FetchWeb::post(std::string_view url, std::string body, std::string_view content_type, Limits limits) {
+    auto t = std::make_unique<Transfer>();
+    t->url = std::string(url);
+    t->limits = limits;
+    t->method = "POST";
+    t->post_body = std::move(body);
+    t->content_type = std::string(content_type);
+    return begin(std::move(t));
+}
+
+int FetchWeb::begin(std::unique_ptr<Transfer> t) {
+    int id = next_id_++;
+    t->owner = this;
+    t->id = id;
+    const Limits limits = t->limits;
+    if (std::string problem = desktop::web_request_problem(t->url, limits); !problem.empty()) {
         t->result.state = State::Failed;
         t->result.error = problem;
-        log_.error("GET " + t->url + " refused: " + problem);
+        log_.error(t->method + " " + t->url + " refused: " + problem);
         transfers_.emplace(id, std::move(t));
         return id;
     }
     emscripten_fetch_attr_t attr;
     emscripten_fetch_attr_init(&attr);
-    std::strcpy(attr.requestMethod, "GET");
+    std::strcpy(attr.requestMethod, t->method.c_str());
+    if (t->method == "POST") {
+        t->headers[1] = t->content_type.c_str();
+        attr.requestHeaders = t->headers;
+        attr.requestData = t->post_body.data();
+        attr.requestDataSize = t->post_body.size();
+    }
     attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
     attr.timeoutMSecs = static_cast<unsigned long>(desktop::web_timeout_ms(limits.timeout));
     attr.userData = t.get();
@@ -52,9 +75,9 @@ int FetchWeb::start(std::string_view url, Kind kind, Limits limits) {
     if (!t->fetch) {
         t->result.state = State::Failed;
         t->result.error = "could not start the download";
-        log_.error("GET " + t->url + ": " + t->result.error);
+        log_.error(t->method + " " + t->url + ": " + t->result.error);
     } else {
-        log_.info("GET " + t->url + " (up to " + std::to_string(limits.max_bytes) + " bytes, " +
+        log_.info(t->method + " " + t->url + " (up to " + std::to_string(limits.max_bytes) + " bytes, " +
                   desktop::seconds_text(limits.timeout) + " s)");
     }
     transfers_.emplace(id, std::move(t));
@@ -75,6 +98,7 @@ void FetchWeb::finish(emscripten_fetch_t* fetch, bool ok) {
     auto* t = static_cast<Transfer*>(fetch->userData);
     Result& r = t->result;
     const unsigned short status = fetch->status;
+    r.status = status;
     desktop::WebBody body(t->kind, t->limits.max_bytes);
     if (ok && status >= 200 && status <= 299) {
         if (!body.append(fetch->data, static_cast<std::size_t>(fetch->numBytes)))
@@ -85,14 +109,18 @@ void FetchWeb::finish(emscripten_fetch_t* fetch, bool ok) {
                   " s, or the browser refused it (network, cross-origin rules)";
     } else {
         r.error = "HTTP " + std::to_string(status);
+        // A refused post keeps the server's own words on why.
+        if (t->method == "POST" && fetch->numBytes > 0 &&
+            body.append(fetch->data, static_cast<std::size_t>(fetch->numBytes)))
+            body.take_into(r);
     }
     if (r.error.empty()) {
         r.state = State::Done;
-        log_.info("GET " + t->url + ": " + std::to_string(body.size()) + " bytes");
+        log_.info(t->method + " " + t->url + ": " + std::to_string(body.size()) + " bytes");
         body.take_into(r);
     } else {
         r.state = State::Failed;
-        log_.error("GET " + t->url + " failed: " + r.error);
+        log_.error(t->method + " " + t->url + " failed: " + r.error);
     }
     t->fetch = nullptr;
     emscripten_fetch_close(fetch);
@@ -109,7 +137,7 @@ void FetchWeb::cancel(int id) {
     if (it == transfers_.end()) return;
     if (it->second->fetch) {
         emscripten_fetch_close(it->second->fetch);
-        log_.info("GET " + it->second->url + " abandoned");
+        log_.info(it->second->method + " " + it->second->url + " abandoned");
     }
     transfers_.erase(it);
 }

@@ -26,11 +26,14 @@ public:
     FetchWeb& operator=(const FetchWeb&) = delete;
 
     int start(std::string_view url, Kind kind, Limits limits = Limits()) override;
+    int post(std::string_view url, std::string body, std::string_view content_type,
+             Limits limits = Limits()) override;
     Result poll(int id) override;
     void cancel(int id) override;
 
 private:
     struct Transfer;
+    int begin(std::unique_ptr<Transfer> t);
     static void on_success(emscripten_fetch_t* fetch);
     static void on_error(emscripten_fetch_t* fetch);
     void finish(emscripten_fetch_t* fetch, bool ok);

@@ -1,0 +1,54 @@
+#!/bin/sh
+# Three score servers on one PostgreSQL (run under with_postgres.sh), fed by many clients at once:
+# real replays made by the headless driver and the bot, forged copies of them, each sent again
+# and again, and one server killed outright halfway. Every honest run must end ranked exactly
+# once, every forged one refused, and nothing the killed server had taken may be lost.
+#
+#   tests/scores/with_postgres.sh tests/scores/three_servers.sh BUILD_DIR REPLAY_DIR [SENDINGS]
+#
+# REPLAY_DIR holds the runs to send and their manifest (tests/scores/make_runs.sh makes them).
+set -eu
+build=$1
+runs=$2
+sendings=${3:-2000}
+: "${HENSTORM_TEST_PG:?run under tests/scores/with_postgres.sh}"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/henstorm-three.XXXXXX")
+pids=""
+cleanup() {
+  for p in $pids; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+db="$HENSTORM_TEST_PG/three_$$"
+psql_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
+"$psql_bin/psql" -q -d "$HENSTORM_TEST_PG/postgres" -c "CREATE DATABASE three_$$"
+
+# Each server on a port of its own; they share the database. Short leases, so the killed
+# server's runs go to the others within seconds; limits raised for one address sending much.
+servers=""
+for n in 1 2 3; do
+  port=$(shuf -i 20000-60000 -n 1)
+  "$build/henstorm-scores" --db "$db" --listen "127.0.0.1:$port" --workers 2 --lease 4 \
+      --player-rate 100000 --address-rate 1000000 >"$work/server$n.log" 2>&1 &
+  pid=$!
+  pids="$pids $pid"
+  eval "pid$n=$pid"
+  servers="$servers${servers:+,}127.0.0.1:$port"
+  for i in $(seq 100); do
+    if grep -q "serving on" "$work/server$n.log"; then break; fi
+    if ! kill -0 "$pid" 2>/dev/null; then cat "$work/server$n.log" >&2; exit 1; fi
+    sleep 0.1
+  done
+done
+
+status=0
+"$build/henstorm-scores-load" --servers "$servers" --manifest "$runs/manifest" --sendings "$sendings" \
+    --clients 24 --players 40 --kill "$pid2" --kill-after $((sendings / 2)) --wait 600 || status=$?
+for n in 1 2 3; do
+  echo "server $n: $(grep -c " ranked" "$work/server$n.log" || true) ranked, $(grep -c " refused:" "$work/server$n.log" || true) refused"
+done
+if [ "$status" -ne 0 ]; then tail -n 20 "$work"/server*.log >&2; fi
+exit "$status"
