@@ -12,7 +12,7 @@ set(SYSROOT ${HENSTORM_WEB_SYSROOT})
 
 # Everything under src/ except the desktop-only pieces (libcurl downloads), plus the browser's.
 file(GLOB_RECURSE WEB_SOURCES CONFIGURE_DEPENDS src/*.cpp)
-list(FILTER WEB_SOURCES EXCLUDE REGEX "/src/backends/desktop/curl_web\\.cpp$")
+list(FILTER WEB_SOURCES EXCLUDE REGEX "/src/backends/desktop/curl_(web|library)\\.cpp$")
 # The score server's own pieces stay out; the game's client shares only its submission writer.
 list(FILTER WEB_SOURCES EXCLUDE REGEX "/src/scores/")
 list(APPEND WEB_SOURCES ${CMAKE_SOURCE_DIR}/src/scores/submission.cpp)

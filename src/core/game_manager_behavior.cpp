@@ -34,6 +34,7 @@ void set_label(const Ref<Text>& label, std::string_view prefix, int n) {
 }
 
 constexpr int kEndlessScene = 40;
+constexpr int kCampaignLevels = 32;
 
 void bonus_cue() {
     if (SoundManager::Sound) SoundManager::Sound->Sound_BonusHealth();
@@ -47,7 +48,12 @@ void stop_gun_sound() {
 void GameManagerBehavior::reflect(TypeBuilder<GameManagerBehavior>& t) {
     t.order(-100);  // its activation writes "EndLess", which others read on creation
     t.field("player", &GameManagerBehavior::player);
-    t.field("scenesValue", &GameManagerBehavior::scenesValue);
+    // The scene's level: 0 in the menu, a campaign level, or the endless level. Coins and records
+    // are counted from it, so nothing else is let in.
+    t.field(
+        "scenesValue", &GameManagerBehavior::scenesValue,
+        [](int v) { return v == 0 || v == kEndlessScene || (v >= 1 && v <= kCampaignLevels); },
+        "0 (the menu), a campaign level 1 to 32 or 40 (endless)");
     t.field("healthPlayerEndless", &GameManagerBehavior::healthPlayerEndless);
     t.field("count_bonusRocket", &GameManagerBehavior::count_bonusRocket);
     t.field("count_bonusheart", &GameManagerBehavior::count_bonusheart);

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "platform/content_file.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/registry.h"
@@ -201,13 +202,11 @@ std::shared_ptr<const Ctl> load_controller(const std::string& path) {
     auto it = cache.find(path);
     if (it != cache.end()) return it->second;
     std::shared_ptr<const Ctl> ctl;
-    std::ifstream in(path);
-    if (!in) {
-        HS_ERROR("Animator: cannot read controller %s", path.c_str());
+    std::string text, why;
+    if (!read_content_file(path, kMaxDataFileBytes, text, &why)) {
+        HS_ERROR("Animator: controller %s: %s", path.c_str(), why.c_str());
     } else {
-        std::stringstream text;
-        text << in.rdbuf();
-        json doc = json::parse(text.str(), nullptr, false);
+        json doc = json::parse(text, nullptr, false);
         std::string error;
         if (doc.is_discarded())
             HS_ERROR("Animator: %s is not valid JSON", path.c_str());

@@ -1,6 +1,7 @@
 #include "platform/picture_header.h"
 
 #include <algorithm>
+#include <string>
 
 namespace hs {
 
@@ -52,6 +53,49 @@ std::optional<PictureHeader> read_picture_header(const uint8_t* data, std::size_
     if (!data) return std::nullopt;
     if (auto p = png(data, size)) return p;
     return jpeg(data, size);
+}
+
+namespace {
+
+// The PNG's chunks, walked from the signature to IEND; an empty text when they are sound.
+std::string png_chunks_fault(const uint8_t* d, std::size_t n, const PictureHeader& h) {
+    // The most image data a picture of this size needs: 8 bytes a pixel (16-bit RGBA), a filter
+    // byte a row in each of the 7 interlace passes, and what deflate's stored blocks add.
+    const uint64_t raw = (uint64_t(h.width) * 8 + 7) * uint64_t(h.height);
+    const uint64_t most = raw + raw / 16000 + 1024;
+    uint64_t data = 0;
+    std::size_t at = 8;
+    while (at + 12 <= n) {
+        const uint32_t len = be32(d + at);
+        if (len > n - at - 12) return "a chunk runs past the end of the picture";
+        const uint8_t* type = d + at + 4;
+        if (std::equal(type, type + 4, "IDAT")) {
+            data += len;
+            if (data > most) return "more image data than a picture of its size can hold";
+        }
+        if (std::equal(type, type + 4, "IEND")) return data > 0 ? "" : "no image data";
+        at += 12 + std::size_t(len);
+    }
+    return "the picture is cut short";
+}
+
+}  // namespace
+
+std::optional<PictureHeader> check_picture(const uint8_t* data, std::size_t size, std::size_t max_bytes,
+                                           int max_side, std::string* why) {
+    auto fail = [&](std::string reason) -> std::optional<PictureHeader> {
+        if (why) *why = std::move(reason);
+        return std::nullopt;
+    };
+    if (size > max_bytes) return fail("picture larger than " + std::to_string(max_bytes) + " bytes");
+    std::optional<PictureHeader> header = read_picture_header(data, size);
+    if (!header) return fail("not a PNG or JPEG picture");
+    if (header->width > max_side || header->height > max_side)
+        return fail("picture of " + std::to_string(header->width) + " x " + std::to_string(header->height) +
+                    " beyond " + std::to_string(max_side) + " pixels a side");
+    if (header->format == PictureHeader::Format::Png)
+        if (std::string fault = png_chunks_fault(data, size, *header); !fault.empty()) return fail(fault);
+    return header;
 }
 
 }  // namespace hs

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace hs {
 
@@ -16,5 +17,12 @@ struct PictureHeader {
 // The header of a PNG or JPEG, or nothing when the bytes begin as neither or the header is
 // cut short or damaged.
 std::optional<PictureHeader> read_picture_header(const uint8_t* data, std::size_t size);
+
+// Everything a picture from outside is checked for before it is decoded: at most max_bytes, a PNG
+// or JPEG header, at most max_side pixels a side, and for a PNG, chunks that lie within the bytes,
+// an end, and no more image data than its pixels can need (a decoder would otherwise spend its time
+// on data that cannot be a picture of that size). The header, or nothing with why.
+std::optional<PictureHeader> check_picture(const uint8_t* data, std::size_t size, std::size_t max_bytes,
+                                           int max_side, std::string* why);
 
 }  // namespace hs

@@ -239,6 +239,20 @@ public:
         return *this;
     }
 
+    // A field whose value has a meaning beyond its type (a level number, say): a value for which
+    // `ok` is false is a FieldError naming `meaning`, and the field keeps what it held.
+    template <class M, class Check>
+    TypeBuilder& field(std::string name, M T::*member, Check ok, const char* meaning) {
+        field(std::move(name), member);
+        info_.fields.back().read = [member, ok, meaning](Component& c, const json& j, const ReadContext& ctx) {
+            M v{};
+            read_field(j, v, ctx);
+            if (!ok(v)) throw FieldError(std::string("expected ") + meaning + ", got " + j.dump());
+            static_cast<T&>(c).*member = std::move(v);
+        };
+        return *this;
+    }
+
     template <class V, class S>
     TypeBuilder& property(std::string name, V (T::*getter)() const, void (T::*setter)(S)) {
         PropertyInfo p;

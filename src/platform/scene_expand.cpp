@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/content_file.h"
+
 namespace hs {
 
 using nlohmann::json;
@@ -108,13 +110,12 @@ const json& ExpandContext::data(std::string_view relative) {
         throw ExpandError("data file '" + std::string(relative) +
                           "' is not a path inside the content folder");
     const std::filesystem::path file = std::filesystem::path(content_dir_) / rel;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ExpandError("cannot read data file '" + std::string(relative) + "'");
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text, why;
+    if (!read_content_file(file.string(), kMaxDataFileBytes, text, &why))
+        throw ExpandError("cannot read data file '" + std::string(relative) + "': " + why);
     json doc;
     try {
-        doc = json::parse(text.str());
+        doc = json::parse(text);
     } catch (const json::exception& e) {
         throw ExpandError("data file '" + std::string(relative) + "': malformed JSON: " + e.what());
     }

@@ -12,6 +12,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/pool.h"
+#include "platform/content_file.h"
 #include "platform/scene_reader.h"
 
 namespace hs {
@@ -20,13 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool read_file(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = std::move(s).str();
-    return !in.bad();
+// A scene or template file, within the size limit of data files; why says what went wrong.
+bool read_file(const std::string& path, std::string& out, std::string& why) {
+    return read_content_file(path, kMaxDataFileBytes, out, &why);
 }
 
 bool same_letters(std::string_view a, std::string_view b) {
@@ -58,6 +55,7 @@ void Scenes::set_folder(std::string content_dir) { folder_ = std::move(content_d
 
 void Scenes::report(const std::string& error) {
     last_error_ = error;
+    ++error_count_;
     HS_ERROR("%s", error.c_str());
 }
 
@@ -119,8 +117,8 @@ bool Scenes::load_templates() {
     // The layer matrix first: every scene shares it, and it names the layers in a fixed order.
     if (std::string text, path = (fs::path(folder_) / "contact_layers.json").string(); fs::exists(path)) {
         std::string error;
-        if (!read_file(path, text) || !read_contact_layers(engine_.contacts(), text, &error)) {
-            report(display("", "contact_layers") + ": " + (error.empty() ? "cannot read the file" : error));
+        if (!read_file(path, text, error) || !read_contact_layers(engine_.contacts(), text, &error)) {
+            report(display("", "contact_layers") + ": " + error);
             templates_ok_ = false;
         }
     }
@@ -154,9 +152,9 @@ bool Scenes::load_templates() {
         e.reader = make_reader(file, false);
     }
     for (Entry& e : entries) {
-        std::string text;
-        if (!read_file(file_of("templates", e.name), text))
-            give_up(e, e.tmpl->file + ": cannot read the file");
+        std::string text, why;
+        if (!read_file(file_of("templates", e.name), text, why))
+            give_up(e, e.tmpl->file + ": " + why);
         else if (!e.reader->parse(text))
             give_up(e, e.reader->error());
     }
@@ -193,9 +191,9 @@ bool Scenes::load_templates() {
 std::unique_ptr<SceneReader> Scenes::read_scene(const std::string& name) {
     load_templates();
     auto reader = make_reader(display("scenes", name), true);
-    std::string text;
-    if (!read_file(file_of("scenes", name), text)) {
-        report(reader->file() + ": cannot read the file");
+    std::string text, why;
+    if (!read_file(file_of("scenes", name), text, why)) {
+        report(reader->file() + ": " + why);
         return nullptr;
     }
     if (!reader->build(text)) {
@@ -281,9 +279,9 @@ void Scenes::advance(Job& job) {
     if (!job.reader) {
         load_templates();
         job.reader = make_reader(display("scenes", job.name), true);
-        std::string text;
-        if (!read_file(file_of("scenes", job.name), text))
-            return fail_job(job.reader->file() + ": cannot read the file");
+        std::string text, why;
+        if (!read_file(file_of("scenes", job.name), text, why))
+            return fail_job(job.reader->file() + ": " + why);
         if (!job.reader->parse(text)) return fail_job(job.reader->error());
     } else if (!job.reader->created_all()) {
         if (!job.reader->create(per_frame_)) return fail_job(job.reader->error());

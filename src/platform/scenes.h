@@ -80,6 +80,8 @@ public:
 
     const std::string& current() const { return current_; }  // "" before the first scene
     const std::string& last_error() const { return last_error_; }
+    // How many errors were reported so far (a notice shows each new one).
+    int error_count() const { return error_count_; }
 
     // Called every frame once an asynchronous load is built, with the new scene's roots (not
     // live yet), until it returns true: the backend prepares what the scene will show (art at
@@ -118,6 +120,7 @@ private:
     std::string folder_;
     std::string current_;
     std::string last_error_;
+    int error_count_ = 0;
     std::string pending_;  // a scene asked for with load()
     std::unique_ptr<Job> job_;
     std::vector<std::unique_ptr<AsyncLoad>> loads_;

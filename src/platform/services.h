@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace hs {
@@ -108,6 +109,7 @@ struct PictureLimits {
     std::size_t max_bytes = 1u << 20;  // encoded size
     int max_side = 1024;               // pixels, either side
 };
+enum class PictureState { Pending, Done, Failed };
 class Pictures {
 public:
     virtual ~Pictures() = default;
@@ -116,6 +118,33 @@ public:
     // limits; the name then keeps what it showed before.
     virtual bool add(std::string_view name, const std::vector<uint8_t>& bytes, const PictureLimits& limits,
                      std::string* error) = 0;
+    // The same without holding the game thread: the picture is checked at once and decoded
+    // elsewhere where the platform can; poll() shows it once decoded. Here, by add() at once.
+    virtual int start_add(std::string_view name, std::vector<uint8_t> bytes, const PictureLimits& limits) {
+        Result& r = results_[++last_];
+        r.state = add(name, bytes, limits, &r.error) ? PictureState::Done : PictureState::Failed;
+        return last_;
+    }
+    // Pending until decoded; then Done (shown) or Failed (the reason in error), once, after which
+    // the job is forgotten and reads as Failed.
+    virtual PictureState poll(int job, std::string* error) {
+        auto it = results_.find(job);
+        if (it == results_.end()) return PictureState::Failed;
+        const Result r = it->second;
+        results_.erase(it);
+        if (error) *error = r.error;
+        return r.state;
+    }
+    // Gives up a job: what it decodes is never shown.
+    virtual void cancel(int job) { results_.erase(job); }
+
+private:
+    struct Result {
+        PictureState state = PictureState::Failed;
+        std::string error;
+    };
+    std::unordered_map<int, Result> results_;
+    int last_ = 0;
 };
 
 // Hands a picture file and a text to the platform's share mechanism.

@@ -5,6 +5,7 @@
 
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/outside_text.h"
 #include "platform/ui.h"
 #include "services/send_msg_android_util.h"
 
@@ -95,6 +96,8 @@ void Loaddatajson::on_disable() {
     if (Web* web = engine().services().web.get())
         for (int id : requests_) web->cancel(id);
     requests_.clear();
+    if (Pictures* pictures = engine().services().pictures.get(); pictures && decoding_) pictures->cancel(decoding_);
+    decoding_ = 0;
     started_ = false;
 }
 
@@ -172,7 +175,8 @@ void Loaddatajson::ShowGameADS() {
     const Listgame& game = Listlinkgame[static_cast<std::size_t>(engine().random.range(0, count))];
     if (showads)
         if (SceneObject* label = showads->find_child("name"))
-            if (Text* t = label->get<Text>()) t->set_text(game.name);
+            if (Text* t = label->get<Text>())
+                t->set_text(bounded_text(game.name, settings::PromotionNameMaxChars, settings::PromotionNameMaxLines));
     urlimg = game.link;
     urlicon = game.linkimg;
     start_sequence(Getimage());
@@ -182,15 +186,28 @@ Task Loaddatajson::Getimage() {
     const int id = begin(urlicon, WebKind::Image, settings::PromotionIconMaxBytes);
     if (!id) co_return;
     co_await until([this, id] { return done(id); });
-    const WebResult icon = finish(id);
+    WebResult icon = finish(id);
     Pictures* pictures = engine().services().pictures.get();
     std::string error = icon.error;
     PictureLimits limits;
     limits.max_bytes = settings::PromotionIconMaxBytes;
     limits.max_side = settings::PromotionIconMaxSide;
-    const bool ok =
-        icon.state == WebState::Done && pictures && pictures->add(kIconPicture, icon.bytes, limits, &error);
-    if (!ok) {
+    PictureState state = PictureState::Failed;
+    if (icon.state == WebState::Done && pictures) {
+        // Decoded off the game thread where the platform can, within a time limit.
+        decoding_ = pictures->start_add(kIconPicture, std::move(icon.bytes), limits);
+        const double give_up = engine().time.unscaled_time + settings::PromotionIconDecodeSeconds;
+        co_await until([&] {
+            state = pictures->poll(decoding_, &error);
+            return state != PictureState::Pending || engine().time.unscaled_time >= give_up;
+        });
+        if (state == PictureState::Pending) {
+            pictures->cancel(decoding_);
+            error = "not decoded within " + std::to_string(int(settings::PromotionIconDecodeSeconds)) + " s";
+        }
+        decoding_ = 0;
+    }
+    if (state != PictureState::Done) {
         // The panel keeps the picture it has (its default one, or the last good icon).
         HS_WARN("promotion icon %s not shown: %s", printable(urlicon).c_str(),
                 pictures ? error.c_str() : "no pictures on this platform");

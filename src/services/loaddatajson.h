@@ -89,6 +89,7 @@ private:
     bool done(int id) const;
 
     std::vector<int> requests_;  // downloads in flight
+    int decoding_ = 0;           // the icon being decoded, or 0
     bool started_ = false;
 };
 

@@ -40,6 +40,11 @@ inline constexpr std::string_view PromotionListUrl = "";
 inline constexpr std::size_t PromotionListMaxBytes = 64u << 10;
 inline constexpr std::size_t PromotionIconMaxBytes = 512u << 10;
 inline constexpr int PromotionIconMaxSide = 1024;
+// How long the icon may take to decode (off the game thread) before it is given up.
+inline constexpr double PromotionIconDecodeSeconds = 2;
+// A promoted game's name as the panel shows it: a line or two, cut with an ellipsis.
+inline constexpr std::size_t PromotionNameMaxChars = 40;
+inline constexpr std::size_t PromotionNameMaxLines = 2;
 inline constexpr double PromotionDownloadSeconds = 10;
 
 // The game's store listing, opened by the main menu's rate button and named in the text of

@@ -13,6 +13,7 @@
 #include "platform/engine.h"
 #include "platform/pool.h"
 #include "platform/prefs.h"
+#include "platform/registry.h"
 #include "platform/ui.h"
 #include "player/player.h"
 
@@ -441,6 +442,27 @@ TEST_F(RunCoreTest, EndlessGroupStartWritesSnapshotAndLateHelp) {
             EXPECT_FLOAT_EQ(xs[1], 0.5f);
             EXPECT_FLOAT_EQ(items[0]->position().y, 5.5f);
         }
+    }
+}
+
+// The victory pays 15 coins a level number: a number that is no level of the game is refused when
+// the scene is read, before it can pay anything.
+TEST(ScenesValueTest, OnlyTheMenuTheCampaignAndTheEndlessLevelAreLetIn) {
+    register_game_types();
+    auto engine = headless::make_engine({});
+    SceneObject& o = engine->create("GameManager", nullptr, Engine::Mode::Staged);
+    auto* run = o.add<GameManagerBehavior>();
+    const FieldInfo* field = TypeRegistry::global().find("GameManagerBehavior")->field("scenesValue");
+    ASSERT_NE(field, nullptr);
+    const ReadContext ctx{*engine};
+    for (int level : {0, 1, 17, 32, 40}) {
+        field->read(*run, level, ctx);
+        EXPECT_EQ(run->scenesValue, level);
+    }
+    for (long long bad : {2147483647LL, 33LL, 39LL, 41LL, -1LL, -2147483648LL}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(field->read(*run, bad, ctx), FieldError);
+        EXPECT_EQ(run->scenesValue, 40) << "a refused value leaves the field as it was";
     }
 }
 

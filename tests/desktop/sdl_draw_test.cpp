@@ -447,6 +447,30 @@ TEST_F(TextCacheTest, ACountingLabelsNumbersGoSoonWhileLastingAndPreparedTextsSt
     EXPECT_EQ(text->made(), made + 302);
 }
 
+// Whatever reaches it, a text is laid out cut to a few lines, and new layouts share a budget
+// a frame: a flood of texts is drawn over the next frames instead of stalling one.
+TEST_F(TextCacheTest, LongTextsAreCutAndAFrameLaysOutWithinItsBudget) {
+    std::string lines;
+    for (int i = 0; i < 15000; ++i) lines += "鸡\n";
+    const TextCache::Rendered one = text->get("鸡", 30, 0, 1);
+    const TextCache::Rendered cut = text->get(lines, 30, 0, 1);
+    ASSERT_NE(cut.texture, nullptr);
+    EXPECT_LE(cut.h, (TextCache::kMaxLayoutLines + 1) * one.h);
+    const TextCache::Rendered wide = text->get(std::string(64 << 10, 'W'), 30, 1000, 0);
+    ASSERT_NE(wide.texture, nullptr);
+    EXPECT_LE(wide.h, 20 * one.h) << "a long line wraps to a bounded height";
+    text->end_frame();
+
+    int drawn = 0;
+    const int texts = 3 * static_cast<int>(TextCache::kFrameLayoutBytes / TextCache::kMaxLayoutBytes);
+    for (int i = 0; i < texts; ++i)
+        drawn += text->get(std::to_string(i) + std::string(TextCache::kMaxLayoutBytes - 8, 'x'), 12, 0, 0).texture != nullptr;
+    EXPECT_LT(drawn, texts);
+    EXPECT_GE(drawn, texts / 4);
+    text->end_frame();
+    EXPECT_NE(text->get("next frame", 12, 0, 0).texture, nullptr) << "the budget is a frame's";
+}
+
 TEST_F(TextCacheTest, FontSizesNoLongerInUseAreClosed) {
     // A label growing in a tween asks for a new size every frame.
     for (int px = 20; px < 60; ++px) {

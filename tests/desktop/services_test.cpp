@@ -38,6 +38,7 @@
 #include "../support/loopback_server.h"
 #include <thread>
 
+#include "backends/desktop/curl_library.h"
 #include "backends/desktop/curl_web.h"
 #include "backends/desktop/desktop_services.h"
 #include "backends/desktop/sdl_device.h"
@@ -698,6 +699,20 @@ protected:
     LoopbackServer server;
     CurlWeb web;
 };
+
+// libcurl is opened by the first download, not by making the service (the game makes it at
+// start). Each test runs in a process of its own under CTest; run together, an earlier test
+// may have opened it already.
+TEST_F(CurlWebTest, LibcurlIsOpenedByTheFirstDownloadOnly) {
+    if (curl_library_opened()) GTEST_SKIP() << "an earlier test in this process opened libcurl";
+    CurlWeb idle;
+    idle.pump();
+    EXPECT_FALSE(curl_library_opened());
+    int id = web.start(server.url("/adgame.txt"), WebKind::Text);
+    EXPECT_TRUE(curl_library_opened());
+    run();
+    EXPECT_EQ(web.poll(id).state, WebState::Done) << web.poll(id).error;
+}
 
 TEST_F(CurlWebTest, DownloadsTextAndPicturesWithinTheirLimits) {
     ASSERT_GT(server.port(), 0);

@@ -212,6 +212,28 @@ TEST(AudioRecorderLimits, ALongRunStaysBounded) {
     EXPECT_EQ(rec.channels()[static_cast<std::size_t>(later)].label, "Rocket");
 }
 
+// Ten messages of 10 MB once added 102 MB to a run: the host recorder keeps a message's start and
+// length, and the most recent messages, as the audio recorder does.
+TEST(HostRecorderLimits, LongMessagesAndLongRunsStayBounded) {
+    using Host = headless::HostRecorder;
+    Host rec;
+    const std::string huge(10 << 20, 'm');
+    for (int i = 0; i < 10; ++i) rec.invoke("com.example.Helper", "Open", huge);
+    std::size_t held = 0;
+    for (const Host::Message& m : rec.messages) held += m.message.capacity();
+    EXPECT_LE(held, 10 * 2 * Host::kMaxMessageBytes);
+    EXPECT_EQ(rec.messages.back().length, huge.size());
+    EXPECT_EQ(rec.to_json().back()["length"], huge.size());
+
+    const std::size_t runs = 5 * Host::kMaxMessages;
+    for (std::size_t i = 0; i < runs; ++i) rec.invoke("com.example.Helper", "Open", "Close" + std::to_string(i));
+    EXPECT_LE(rec.messages.size(), 2 * Host::kMaxMessages);
+    EXPECT_EQ(rec.messages.size() + rec.dropped_messages, runs + 10);
+    EXPECT_EQ(rec.messages.back().message, "Close" + std::to_string(runs - 1));
+    EXPECT_EQ(rec.messages.back().length, rec.messages.back().message.size());
+    EXPECT_FALSE(rec.to_json().back().contains("length")) << "a short message is whole";
+}
+
 TEST(UrlOpenerTest, OnlyWebAddressesReachTheBackend) {
     struct Case {
         const char* url;

@@ -10,11 +10,13 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../support/loopback_server.h"
 #include "backends/desktop/curl_web.h"
 #include "backends/headless/headless.h"
+#include "backends/sdl/art_pictures.h"
 #include "backends/sdl/sprite_art.h"
 #include "game/game_types.h"
 #include "platform/engine.h"
@@ -190,7 +192,7 @@ TEST(ArtPictures, DecodesFromMemoryWithinTheLimits) {
             {"<svg xmlns='http://www.w3.org/2000/svg'/>", 1 << 20, "not a PNG or JPEG"},
             {png_bytes(2000, 10), 1 << 20, "beyond 1024 pixels"},
             {png_bytes(40, 30), 16, "larger than 16 bytes"},
-            {cut, 1 << 20, "cannot decode"},
+            {cut, 1 << 20, "runs past the end"},
         };
         for (const Case& c : refused) {
             SCOPED_TRACE(c.says);
@@ -199,6 +201,53 @@ TEST(ArtPictures, DecodesFromMemoryWithinTheLimits) {
             EXPECT_NE(error.find(c.says), std::string::npos) << error;
             EXPECT_EQ(art.texture(*art.find("icon"), 10, 10).w, 40);  // the last good one stays
         }
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    IMG_Quit();
+    SDL_Quit();
+}
+
+// A downloaded picture is decoded on a worker: the game thread only checks it and, once polled
+// done, makes its texture. A picture that cannot be one is refused at once; a cancelled one never shows.
+TEST(ArtPictures, DecodeOffTheGameThreadAndShowWhenPolled) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+    SDL_Window* window = SDL_CreateWindow("art", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    {
+        sdl::SpriteArt art(renderer);
+        sdl::ArtPictures pictures(art);
+        auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+        auto settle = [&](int job, std::string* error) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            PictureState state = PictureState::Pending;
+            while ((state = pictures.poll(job, error)) == PictureState::Pending &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return state;
+        };
+        const PictureLimits limits;
+        std::string error;
+        EXPECT_EQ(settle(pictures.start_add("icon", bytes(png_bytes(40, 30)), limits), &error), PictureState::Done)
+            << error;
+        ASSERT_NE(art.find("icon"), nullptr);
+        EXPECT_EQ(art.texture(*art.find("icon"), 10, 10).w, 40);
+
+        // 2 GB claimed by a 79-byte picture: refused when started, never decoded.
+        std::string claim = png_bytes(8, 8).substr(0, 33);
+        claim += std::string("\x7f\xff\xff\xff" "IDAT", 8) + std::string(38, 'x');
+        const int hostile = pictures.start_add("icon", bytes(claim), limits);
+        EXPECT_EQ(pictures.poll(hostile, &error), PictureState::Failed);
+        EXPECT_NE(error.find("runs past the end"), std::string::npos) << error;
+
+        const int dropped = pictures.start_add("icon", bytes(png_bytes(20, 20)), limits);
+        pictures.cancel(dropped);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(pictures.poll(dropped, &error), PictureState::Failed);
+        EXPECT_EQ(art.texture(*art.find("icon"), 10, 10).w, 40) << "a cancelled picture never shows";
     }
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);

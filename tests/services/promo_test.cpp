@@ -197,6 +197,19 @@ TEST_F(PromoPanelTest, ARejectedListOrIconKeepsWhatThePanelShows) {
     EXPECT_TRUE(rec.url->opened.empty());
 }
 
+// A name from the server is shown bounded: a name of 15,000 lines once took 27 s to lay out.
+TEST_F(PromoPanelTest, AHugeNameIsShownCutToTwoLines) {
+    serve("probe", "ok");
+    std::string name;
+    for (int i = 0; i < 12000; ++i) name += "Egg\\n";  // within the list's 64 KiB
+    serve("adgame.txt", R"({"amount": {"number": 1}, "moregame": {"1": {"name": ")" + name +
+                            R"(", "link": "https://store.test/egg", "icon": ""}}})");
+    Loaddatajson& promo = open("https://promo.test/probe", "https://promo.test/adgame.txt");
+    ASSERT_EQ(promo.Listlinkgame.size(), 1u);
+    EXPECT_EQ(label(), "Egg\nEgg\u2026");
+    EXPECT_EQ(promo.urlimg, "https://store.test/egg");
+}
+
 TEST_F(PromoPanelTest, EachGameIsPickedAboutAsOften) {
     Loaddatajson& promo = open(nullptr, nullptr);
     promo.jsondata = R"({"amount": {"number": 3}, "moregame": {

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdint>
 
+#include "backends/desktop/curl_library.h"
 #include "backends/desktop/web_request.h"
 
 namespace hs::desktop {
@@ -13,12 +14,15 @@ namespace hs::desktop {
 struct CurlWeb::Transfer {
     Transfer(std::string address, Kind k, Limits l)
         : url(std::move(address)), kind(k), limits(l), body(k, l.max_bytes) {}
-    ~Transfer() { curl_slist_free_all(headers); }
+    ~Transfer() {
+        if (headers) free_headers(headers);
+    }
     std::string url;
     Kind kind;
     Limits limits;
-    std::string method = "GET", post_body;
-    curl_slist* headers = nullptr;
+    std::string method = "GET", post_body, content_type;
+    curl_slist* headers = nullptr;  // made by the library, so freed by it
+    void (*free_headers)(curl_slist*) = nullptr;
     CURL* easy = nullptr;
     WebBody body;
     Result result;  // pending until finished
@@ -26,11 +30,6 @@ struct CurlWeb::Transfer {
 };
 
 namespace {
-
-bool curl_started() {
-    static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ok;
-}
 
 // Returning less than was given ends the transfer with CURLE_WRITE_ERROR.
 size_t on_body(char* data, size_t size, size_t count, void* user) {
@@ -53,18 +52,26 @@ bool starts_secure(std::string_view url) {
 // What a download may be redirected to: a secure one stays secure.
 const char* redirect_protocols(std::string_view url) { return starts_secure(url) ? "https" : "http,https"; }
 
-CurlWeb::CurlWeb(std::string log_path) : log_("web", std::move(log_path)) {
-    if (curl_started()) multi_ = curl_multi_init();
-    if (!multi_) log_.error("curl did not start: downloads will fail");
+CurlWeb::CurlWeb(std::string log_path) : log_("web", std::move(log_path)) {}
+
+// The library and the multi handle come with the first download, not with the game.
+bool CurlWeb::ready() {
+    if (multi_ || tried_) return multi_ != nullptr;
+    tried_ = true;
+    std::string why = "curl did not start";
+    lib_ = curl_library(&why);
+    if (lib_) multi_ = lib_->multi_init();
+    if (!multi_) log_.error(why + ": downloads will fail");
+    return multi_ != nullptr;
 }
 
 CurlWeb::~CurlWeb() {
     for (auto& [id, t] : transfers_)
         if (t->easy) {
-            curl_multi_remove_handle(static_cast<CURLM*>(multi_), t->easy);
-            curl_easy_cleanup(t->easy);
+            lib_->multi_remove_handle(static_cast<CURLM*>(multi_), t->easy);
+            lib_->easy_cleanup(t->easy);
         }
-    if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
+    if (multi_) lib_->multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
 int CurlWeb::start(std::string_view url, Kind kind, Limits limits) {
@@ -75,7 +82,7 @@ int CurlWeb::post(std::string_view url, std::string body, std::string_view conte
     auto t = std::make_unique<Transfer>(std::string(url), Kind::Text, limits);
     t->method = "POST";
     t->post_body = std::move(body);
-    t->headers = curl_slist_append(nullptr, ("Content-Type: " + std::string(content_type)).c_str());
+    t->content_type = content_type;
     return begin(std::move(t));
 }
 
@@ -85,7 +92,7 @@ int CurlWeb::begin(std::unique_ptr<Transfer> t) {
     const Kind kind = t->kind;
     std::string problem = web_request_problem(t->url, limits);
     CURL* e = nullptr;
-    if (problem.empty() && !(multi_ && (e = curl_easy_init()))) problem = "downloads are not available";
+    if (problem.empty() && !(ready() && (e = lib_->easy_init()))) problem = "downloads are not available";
     if (!problem.empty()) {
         t->result.state = State::Failed;
         t->result.error = problem;
@@ -93,37 +100,41 @@ int CurlWeb::begin(std::unique_ptr<Transfer> t) {
         transfers_.emplace(id, std::move(t));
         return id;
     }
-    curl_easy_setopt(e, CURLOPT_URL, t->url.c_str());
+    lib_->easy_setopt(e, CURLOPT_URL, t->url.c_str());
     if (t->method == "POST") {
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->post_body.data());
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->post_body.size()));
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+        lib_->easy_setopt(e, CURLOPT_POSTFIELDS, t->post_body.data());
+        lib_->easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->post_body.size()));
+        if (!t->content_type.empty()) {
+            t->headers = lib_->slist_append(nullptr, ("Content-Type: " + t->content_type).c_str());
+            t->free_headers = lib_->slist_free_all;
+        }
+        lib_->easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
     }
 #if LIBCURL_VERSION_NUM >= 0x075500
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, redirect_protocols(t->url));
+    lib_->easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib_->easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, redirect_protocols(t->url));
 #else
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS,
+    lib_->easy_setopt(e, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    lib_->easy_setopt(e, CURLOPT_REDIR_PROTOCOLS,
                      starts_secure(t->url) ? long(CURLPROTO_HTTPS) : long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
     // A body is never sent on to wherever a redirect points.
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, t->method == "GET" ? 1L : 0L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, web_timeout_ms(limits.timeout));
+    lib_->easy_setopt(e, CURLOPT_FOLLOWLOCATION, t->method == "GET" ? 1L : 0L);
+    lib_->easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+    lib_->easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    lib_->easy_setopt(e, CURLOPT_TIMEOUT_MS, web_timeout_ms(limits.timeout));
     // An answer that announces its length is refused before it comes; one that does not is
     // cut off by the body as it grows.
     auto most = static_cast<curl_off_t>(std::min<std::size_t>(limits.max_bytes, INT64_MAX));
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, most);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &on_body);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t->body);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
-    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-    curl_easy_setopt(e, CURLOPT_USERAGENT, "Henstorm (desktop)");
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-    if (curl_multi_add_handle(static_cast<CURLM*>(multi_), e) != CURLM_OK) {
-        curl_easy_cleanup(e);
+    lib_->easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, most);
+    lib_->easy_setopt(e, CURLOPT_WRITEFUNCTION, &on_body);
+    lib_->easy_setopt(e, CURLOPT_WRITEDATA, &t->body);
+    lib_->easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
+    lib_->easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    lib_->easy_setopt(e, CURLOPT_USERAGENT, "Henstorm (desktop)");
+    lib_->easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    if (lib_->multi_add_handle(static_cast<CURLM*>(multi_), e) != CURLM_OK) {
+        lib_->easy_cleanup(e);
         t->result.state = State::Failed;
         t->result.error = "could not start the download";
         log_.error(t->method + " " + t->url + ": " + t->result.error);
@@ -140,19 +151,19 @@ int CurlWeb::begin(std::unique_ptr<Transfer> t) {
 void CurlWeb::pump() {
     if (!multi_ || running_ == 0) return;
     auto* multi = static_cast<CURLM*>(multi_);
-    curl_multi_perform(multi, &running_);
+    lib_->multi_perform(multi, &running_);
     int left = 0;
-    while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* m = lib_->multi_info_read(multi, &left)) {
         if (m->msg != CURLMSG_DONE) continue;
         Transfer* t = nullptr;
-        curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &t);
+        lib_->easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &t);
         if (t) finish(*t, m->data.result);
     }
 }
 
 void CurlWeb::finish(Transfer& t, int curl_code) {
     long status = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    lib_->easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     Result& r = t.result;
     r.status = static_cast<int>(status);
     if (t.body.over_limit() || curl_code == CURLE_FILESIZE_EXCEEDED)
@@ -162,7 +173,7 @@ void CurlWeb::finish(Transfer& t, int curl_code) {
     else if (curl_code == CURLE_UNSUPPORTED_PROTOCOL && starts_secure(t.url))
         r.error = "refused a redirect away from https";
     else if (curl_code != CURLE_OK)
-        r.error = t.error[0] ? t.error : curl_easy_strerror(static_cast<CURLcode>(curl_code));
+        r.error = t.error[0] ? t.error : lib_->easy_strerror(static_cast<CURLcode>(curl_code));
     else if (status < 200 || status > 299)
         r.error = "HTTP " + std::to_string(status);
     if (r.error.empty()) {
@@ -175,8 +186,8 @@ void CurlWeb::finish(Transfer& t, int curl_code) {
         // A refused post keeps the server's own words on why.
         if (t.method == "POST" && status >= 300 && !t.body.over_limit()) t.body.take_into(r);
     }
-    curl_multi_remove_handle(static_cast<CURLM*>(multi_), t.easy);
-    curl_easy_cleanup(t.easy);
+    lib_->multi_remove_handle(static_cast<CURLM*>(multi_), t.easy);
+    lib_->easy_cleanup(t.easy);
     t.easy = nullptr;
 }
 
@@ -192,8 +203,8 @@ void CurlWeb::cancel(int id) {
     if (it == transfers_.end()) return;
     Transfer& t = *it->second;
     if (t.easy) {
-        curl_multi_remove_handle(static_cast<CURLM*>(multi_), t.easy);
-        curl_easy_cleanup(t.easy);
+        lib_->multi_remove_handle(static_cast<CURLM*>(multi_), t.easy);
+        lib_->easy_cleanup(t.easy);
         log_.info(t.method + " " + t.url + " abandoned");
         if (running_ > 0) --running_;
     }

@@ -14,6 +14,8 @@
 
 namespace hs::desktop {
 
+struct CurlLibrary;
+
 // The protocols a download started at `url` may be redirected to, in curl's list form: an https
 // download only to https (never downgraded to plain http), an http one to either.
 const char* redirect_protocols(std::string_view url);
@@ -39,8 +41,11 @@ public:
 private:
     struct Transfer;
     int begin(std::unique_ptr<Transfer> t);
+    bool ready();
     void finish(Transfer& t, int curl_code);
 
+    const CurlLibrary* lib_ = nullptr;  // opened by the first download
+    bool tried_ = false;
     void* multi_ = nullptr;  // CURLM
     std::unordered_map<int, std::unique_ptr<Transfer>> transfers_;
     int next_id_ = 1;

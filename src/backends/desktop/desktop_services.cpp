@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "backends/desktop/analytics_log.h"
+#include "backends/desktop/fault_notices.h"
 #ifdef __EMSCRIPTEN__
 #include "backends/web/fetch_web.h"
 #else
@@ -13,8 +14,8 @@
 #include "backends/desktop/screenshot_share.h"
 #include "backends/desktop/sdl_device.h"
 #include "backends/desktop/stand_in_host.h"
-#include "backends/desktop/storage_notice.h"
 #include "platform/component.h"
+#include "platform/engine.h"
 #include "platform/registry.h"
 #include "services/settings.h"
 
@@ -24,16 +25,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Once a frame, in the update step: the stand-ins move on (tick_desktop_services), and a storage
-// fault is told to the player.
+// Once a frame, in the update step: the stand-ins move on (tick_desktop_services), and storage and
+// content faults are told to the player.
 class DesktopServicesTick : public Component {
 public:
     void update() override {
         tick_desktop_services(engine().services());
-        if (Overlay* overlay = desktop_overlay(engine().services())) storage_.update(engine().prefs(), *overlay);
+        if (Overlay* overlay = desktop_overlay(engine().services())) {
+            content_.update(engine().scenes(), *overlay);
+            storage_.update(engine().prefs(), *overlay);
+        }
     }
 
 private:
+    ContentNotice content_;
     StorageNotice storage_;
 };
 

@@ -56,6 +56,7 @@ nlohmann::json Recorders::to_json() const {
     };
     put("audio", audio);
     put("host", host);
+    if (host && host->dropped_messages > 0) j["host_dropped"] = host->dropped_messages;
     put("adverts", adverts);
     put("analytics", analytics);
     put("leaderboards", leaderboards);

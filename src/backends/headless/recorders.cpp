@@ -262,7 +262,12 @@ json AudioRecorder::to_json() const {
 // --- Host, adverts, analytics, leaderboards.
 
 void HostRecorder::invoke(std::string_view java_class, std::string_view method, std::string_view message) {
-    messages.push_back({stamp(), std::string(java_class), std::string(method), std::string(message)});
+    if (messages.size() >= 2 * kMaxMessages) {
+        messages.erase(messages.begin(), messages.begin() + static_cast<std::ptrdiff_t>(kMaxMessages));
+        dropped_messages += kMaxMessages;
+    }
+    auto start = [](std::string_view s) { return std::string(s.substr(0, kMaxMessageBytes)); };
+    messages.push_back({stamp(), start(java_class), start(method), start(message), message.size()});
 }
 
 json HostRecorder::to_json() const {
@@ -270,6 +275,7 @@ json HostRecorder::to_json() const {
         j["class"] = m.java_class;
         j["method"] = m.method;
         j["message"] = m.message;
+        if (m.length > m.message.size()) j["length"] = m.length;
     });
 }
 
@@ -407,15 +413,10 @@ bool PictureRecorder::add(std::string_view name, const std::vector<uint8_t>& byt
     Added a;
     a.at = stamp();
     a.name = std::string(name);
-    std::optional<PictureHeader> header = read_picture_header(bytes.data(), bytes.size());
-    if (bytes.size() > limits.max_bytes)
-        a.error = "picture larger than " + std::to_string(limits.max_bytes) + " bytes";
-    else if (!header)
-        a.error = "not a PNG or JPEG picture";
-    else if (header->width > limits.max_side || header->height > limits.max_side)
-        a.error = "picture of " + std::to_string(header->width) + " x " + std::to_string(header->height) +
-                  " beyond " + std::to_string(limits.max_side) + " pixels a side";
-    else {
+    // The checks the desktop makes before it decodes; nothing is decoded here.
+    std::optional<PictureHeader> header =
+        check_picture(bytes.data(), bytes.size(), limits.max_bytes, limits.max_side, &a.error);
+    if (header) {
         a.ok = true;
         a.width = header->width;
         a.height = header->height;

@@ -121,10 +121,16 @@ class HostRecorder : public HostBridge, public Recorder {
 public:
     struct Message {
         Stamp at;
-        std::string java_class, method, message;
+        std::string java_class, method, message;  // the message's first kMaxMessageBytes
+        std::size_t length = 0;                   // the whole message's bytes
     };
+    // As the audio recorder's calls: a long run keeps the last kMaxMessages or more and counts
+    // the rest; a long message keeps its start and its length.
+    static constexpr std::size_t kMaxMessages = 5000;
+    static constexpr std::size_t kMaxMessageBytes = 1024;
     bool present = true;  // what available() answers
     std::vector<Message> messages;
+    std::size_t dropped_messages = 0;
 
     bool available() override { return present; }
     void invoke(std::string_view java_class, std::string_view method, std::string_view message) override;

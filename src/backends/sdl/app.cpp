@@ -43,6 +43,7 @@
 #include "platform/frame_clock.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/content_file.h"
 #include "platform/prefs.h"
 #include "platform/scenes.h"
 #include "platform/services.h"
@@ -99,6 +100,35 @@ private:
     double worst_ = 0;
 };
 
+// Where start-up's time goes: the moments after each stage, in milliseconds since launch,
+// printed by --stats. A fixed table, filled once.
+class StartTrace {
+public:
+    void mark(const char* stage) {
+        if (count_ < kStages) stages_[count_++] = {stage, ms_since_launch()};
+    }
+    std::string text() const {
+        std::string out;
+        double before = 0;
+        char buf[64];
+        for (int i = 0; i < count_; ++i) {
+            std::snprintf(buf, sizeof buf, "%s%s %.1f", i ? ", " : "", stages_[i].name, stages_[i].at - before);
+            out += buf;
+            before = stages_[i].at;
+        }
+        return out;
+    }
+
+private:
+    static constexpr int kStages = 24;
+    struct Stage {
+        const char* name;
+        double at;
+    };
+    std::array<Stage, kStages> stages_{};
+    int count_ = 0;
+};
+
 // A start-up failure goes to stderr and, for a player who started the game from a menu, to a
 // message box; runs of a fixed number of frames (tests, scripts) never wait on a box.
 bool g_boxes = true;
@@ -127,6 +157,8 @@ private:
     void render();
     int finish_screenshot();
     void warm_loading();
+    void give_up_on_content();
+    void after_first_frame();
 
     AppOptions opt_;
     SDL_Window* sdl_window_ = nullptr;
@@ -145,8 +177,10 @@ private:
     std::unique_ptr<desktop::CardFreeze> cards_;  // runs each step: the game's frame, or only a card's
     Uint64 hold_until_ = 0;  // when the art may be rasterised again after a resize
     std::string window_file_;  // where the window's size and full screen are kept
+    std::string content_;      // the content folder
     WindowState window_;
     FrameTimes work_, interval_;
+    StartTrace trace_;
     double first_frame_ms_ = -1;
     bool pace_ = false;
     bool covered_ = false;  // the last frame drew only a card over the whole field
@@ -168,6 +202,7 @@ private:
     FrameClock clock_{kStep, kMaxStepsPerFrame};
     long frames_ = 0;
     int status_ = 0;
+    bool stuck_ = false;  // no scene could be opened: the error shows until a key or tap ends the game
 #ifdef __EMSCRIPTEN__
     std::unique_ptr<web::StorageSync> storage_;
     std::string stats_json() const;
@@ -191,7 +226,7 @@ App::~App() {
 }
 
 bool App::start() {
-
+    trace_.mark("to main");
     g_boxes = opt_.frames <= 0;
 #ifdef __GLIBC__
     // Large blocks (textures, rasterised art, sound buffers) get pages of their own and give
@@ -206,6 +241,7 @@ bool App::start() {
         return false;
     }
     sdl_ = true;
+    trace_.mark("video (display, input method)");
     std::string data = opt_.data_dir.empty() ? default_data_dir() : opt_.data_dir;
     std::error_code ec;
     fs::create_directories(data, ec);
@@ -238,6 +274,7 @@ bool App::start() {
 #ifndef __EMSCRIPTEN__
     SDL_SetWindowMinimumSize(sdl_window_, kMinWindowWidth, kMinWindowHeight);
 #endif
+    trace_.mark("window");
     Uint32 vsync = opt_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     // SDL_RENDER_DRIVER, when set, is the user's choice and SDL follows it.
 #ifdef __EMSCRIPTEN__
@@ -266,6 +303,7 @@ bool App::start() {
         HS_INFO("drawing with %s%s%s", info.name, !software && info.flags & SDL_RENDERER_PRESENTVSYNC ? ", vsync" : "",
                 software && !opt_.renderer.size() ? " (no GPU device)" : "");
     }
+    trace_.mark("renderer");
     img_ = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
     if (TTF_Init() != 0) {
         fail(std::string("cannot start the font system: ") + TTF_GetError(), true);
@@ -275,22 +313,20 @@ bool App::start() {
 
     std::string error;
     std::string font = find_font_file(&error);
-    if (font.empty()) {
+    if (font.empty() || !check_font_file(font, &error)) {
         fail(error, true);
         return false;
     }
+    trace_.mark("font lookup");
     std::string content = opt_.content_dir.empty() ? default_content_dir() : opt_.content_dir;
     HS_INFO("content from %s", content.c_str());
-    // The craft as the window's icon (task bar, window switcher).
-    if (SDL_Surface* icon = IMG_Load((fs::path(content) / "art" / "player_ship.svg").string().c_str())) {
-        SDL_SetWindowIcon(sdl_window_, icon);
-        SDL_FreeSurface(icon);
-    }
+    content_ = content;
     art_ = std::make_unique<SpriteArt>(renderer_);
     if (!art_->load((fs::path(content) / "art").string(), &error)) {
         fail(error, true);
         return false;
     }
+    trace_.mark("art index");
     text_ = std::make_unique<TextCache>(renderer_, font);
     drawer_ = std::make_unique<FrameDrawer>(renderer_, *art_, *text_);
     overlay_drawer_ = std::make_unique<OverlayDrawer>(renderer_, *text_);
@@ -302,6 +338,7 @@ bool App::start() {
     audio->load_folder_async((fs::path(content) / "sounds").string(),
                              cache.empty() ? cache : (fs::path(cache) / "sounds").string());
     mixer_ = audio.get();
+    trace_.mark("sound start");
 
     register_game_types();
     EngineConfig cfg;
@@ -313,9 +350,11 @@ bool App::start() {
     engine_ = std::make_unique<Engine>(cfg, std::move(audio), std::make_unique<Services>());
     engine_->services() = std::move(
         *desktop::make_desktop_services(*engine_, data, std::make_unique<RendererCapture>(renderer_)));
+    trace_.mark("engine and store");
     overlay_ = desktop::desktop_overlay(engine_->services());
     engine_->services().pictures = std::make_unique<ArtPictures>(*art_);
     engine_->scenes().load_templates();
+    trace_.mark("templates");
     engine_->draw = [this] { render(); };
     // While a scene loads behind the loading screen, its art and fonts are made ahead, so
     // no frame of it waits for them when it shows.
@@ -329,9 +368,6 @@ bool App::start() {
         return drawer_->prepare(*engine_, roots);
     };
     pointer_ = std::make_unique<PointerInput>(sdl_window_, engine_->input());
-    // Controllers already plugged in are announced as added once this starts.
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
-        HS_WARN("no game controllers: %s", SDL_GetError());
     keys_ = std::make_unique<KeyPadInput>(engine_->input());
     focus_ = std::make_unique<desktop::FocusPause>(*engine_);
     cards_ = std::make_unique<desktop::CardFreeze>(*engine_, *focus_);
@@ -342,6 +378,7 @@ bool App::start() {
     if (scene.empty()) return false;
     remember_opened_level(engine_->prefs(), scene);
     engine_->scenes().load(scene);
+    trace_.mark("first scene");
     if (opt_.autoplay) headless::set_autoplay(*engine_, true, 1);  // a demo: the bot drags the craft
 #ifdef __EMSCRIPTEN__
     storage_ = std::make_unique<web::StorageSync>(cfg.prefs_path);
@@ -451,6 +488,8 @@ void App::set_focus(bool focused) {
 }
 
 void App::handle(const SDL_Event& e) {
+    if (stuck_ && (e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_FINGERUP))
+        engine_->request_quit();
     if (pointer_->handle(e) || keys_->handle(e)) return;
     switch (e.type) {
         case SDL_QUIT:
@@ -527,7 +566,9 @@ bool App::step() {
     last_ = now;
 
     // Fixed steps for the real time that passed (frame_clock.h); --fixed-steps runs one a frame.
-    const int steps = opt_.fixed_steps ? 1 : clock_.advance(dt);
+    // The first frame runs one step whatever the time, so that it shows the first scene.
+    const bool first = first_frame_ms_ < 0;
+    const int steps = opt_.fixed_steps || first ? 1 : clock_.advance(dt);
     Uint64 work_start = SDL_GetPerformanceCounter();
     const std::size_t art_before = art_->made(), text_before = text_->made();
     const int clips_before = mixer_->rendered() + mixer_->from_cache();
@@ -537,6 +578,7 @@ bool App::step() {
         drawn = cards_->step(static_cast<float>(kStep));
     // A display faster than 60 Hz, or a card freezing the game: the same state again.
     if (!drawn) render();
+    if (first_frame_ms_ < 0) trace_.mark("first frame's step and drawing");
     if (first_frame_ms_ >= 0 && !loading_ready_) warm_loading();
     if (art_->held() && SDL_GetTicks64() >= hold_until_) {
         art_->set_hold(false);
@@ -564,7 +606,9 @@ bool App::step() {
     frames_ += steps;
     bool last_frame = opt_.frames > 0 && frames_ >= opt_.frames;
     Uint64 work_end = SDL_GetPerformanceCounter();
-    if (last_frame) status_ = finish_screenshot();  // before presenting: the frame is still there
+    if (!stuck_ && engine_->scenes().current().empty() && engine_->scenes().error_count() > 0) give_up_on_content();
+    if (last_frame)  // before presenting: the frame is still there
+        if (int s = finish_screenshot()) status_ = s;
     SDL_RenderPresent(renderer_);
     // A renderer that waits for vsync waits in the present; one that does not (software)
     // does its drawing there, which is work.
@@ -576,9 +620,11 @@ bool App::step() {
     }
     Uint64 presented = SDL_GetPerformanceCounter();
     if (first_frame_ms_ < 0) {
+        trace_.mark("shown");
         first_frame_ms_ = ms_since_launch();
         HS_INFO("first frame drawn %.0f ms after launch (%.0f ms of the game thread's CPU)", first_frame_ms_,
                 thread_cpu_ms());
+        after_first_frame();
     } else if (!last_frame) {  // the first frame is start-up, measured on its own above
         const double work = (work_end - work_start) * 1000.0 / freq;
         if (work > work_.worst()) {
@@ -590,11 +636,36 @@ bool App::step() {
         interval_.add((presented - last_present_) * 1000.0 / freq);
     }
     last_present_ = presented;
+    // Start-up is not play: the clock counts from the first frame shown.
+    if (first) last_ = presented;
 #ifdef __EMSCRIPTEN__
     web::frame_presented();
     storage_->after_frame();  // this frame's commit, into the browser's storage
 #endif
     return !last_frame && !engine_->quit_requested();
+}
+
+// The first scene could not be opened (a broken scene file): there is no game to go on with. The
+// error stays on screen, naming the file, until a key or a tap; the game then exits with 1.
+void App::give_up_on_content() {
+    stuck_ = true;
+    status_ = 1;
+    const std::string& why = engine_->scenes().last_error();
+    HS_ERROR("cannot go on without a scene: %s", why.c_str());
+    if (desktop::Overlay* overlay = desktop::desktop_overlay(engine_->services()))
+        overlay->notice.show("内容文件损坏，游戏无法继续", why + "\n\n点击或按任意键退出", overlay->clock.now(), 1e9);
+}
+
+// What the first picture does not need waits until it is shown: the window's icon, and the
+// game controllers (those already plugged in are announced as added once this starts).
+void App::after_first_frame() {
+    // The craft as the window's icon (task bar, window switcher); the art's own size limit holds.
+    const std::string icon_file = (fs::path(content_) / "art" / "player_ship.svg").string();
+    if (SDL_Surface* icon = content_file_fits(icon_file, kMaxArtFileBytes, nullptr) ? IMG_Load(icon_file.c_str()) : nullptr) {
+        SDL_SetWindowIcon(sdl_window_, icon);
+        SDL_FreeSurface(icon);
+    }
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) HS_WARN("no game controllers: %s", SDL_GetError());
 }
 
 // Every scene change shows the loading screen at once (it is what loads the next scene in
@@ -637,6 +708,7 @@ int App::finish() {
             "%d sprite rasterisation(s), %d text(s) laid out, %d sound(s) added\n",
             first_frame_ms_, worst_.frame, worst_.scene.empty() ? "(no scene)" : worst_.scene.c_str(),
             worst_.steps, worst_.rasterised, worst_.texts, worst_.clips);
+        std::printf("frames start-up, ms per stage: %s\n", trace_.text().c_str());
         if (!opt_.fixed_steps)
             std::printf(
                 "frames game time %.3f s in %.3f s of wall time: drift %+.3f %%, %.3f s let go after stalls\n",

@@ -12,6 +12,7 @@
 
 #include "backends/sdl/letterbox.h"
 #include "backends/sdl/raster_worker.h"
+#include "platform/content_file.h"
 #include "platform/log.h"
 #include "platform/picture_header.h"
 
@@ -32,13 +33,15 @@ constexpr int kTintPixelsPerFrame = 256 * 1024;
 
 std::size_t bytes_of(const hs::sdl::SpriteArt::Texture& t) { return static_cast<std::size_t>(t.w) * t.h * 4; }
 
-bool read_file(const std::filesystem::path& p, std::string& out) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return true;
+// Whether a text can be an SVG drawing: an <svg> element that is closed at the end. A truncated or
+// garbled file fails here, instead of rasterising to nothing without a word.
+bool looks_like_svg(std::string_view text) {
+    const auto open = text.find("<svg");
+    if (open == std::string_view::npos) return false;
+    std::size_t end = text.find_last_not_of(" \t\r\n");
+    if (end == std::string_view::npos) return false;
+    text = text.substr(0, end + 1);
+    return text.size() >= 6 && text.substr(text.size() - 6) == "</svg>" && text.rfind("</svg>") > open;
 }
 
 Vec2 pair_of(const nlohmann::json& j, Vec2 def) {
@@ -69,8 +72,9 @@ bool SpriteArt::load(const std::string& art_dir, std::string* error) {
     namespace fs = std::filesystem;
     std::string text;
     fs::path manifest = fs::path(art_dir) / "sprites.json";
-    if (!read_file(manifest, text)) {
-        if (error) *error = "cannot read " + manifest.string();
+    std::string why;
+    if (!read_content_file(manifest.string(), kMaxDataFileBytes, text, &why)) {
+        if (error) *error = manifest.string() + ": " + why;
         return false;
     }
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
@@ -89,9 +93,14 @@ bool SpriteArt::load(const std::string& art_dir, std::string* error) {
         }
         SpriteInfo s;
         s.name = name;
-        if (!read_file(fs::path(art_dir) / e["file"].get<std::string>(), s.svg)) {
-            HS_WARN("%s: sprite '%s': cannot read %s", manifest.c_str(), name.c_str(),
-                    e["file"].get<std::string>().c_str());
+        s.file = (fs::path(art_dir) / e["file"].get<std::string>()).string();
+        if (!read_content_file(s.file, kMaxArtFileBytes, s.svg, &why)) {
+            HS_ERROR("art: %s (sprite '%s'): %s", s.file.c_str(), name.c_str(), why.c_str());
+            continue;
+        }
+        if (!looks_like_svg(s.svg)) {
+            HS_ERROR("art: %s (sprite '%s'): not a whole SVG drawing (no <svg> element closed at its end)",
+                     s.file.c_str(), name.c_str());
             continue;
         }
         s.size = pair_of(e.value("size", nlohmann::json()), {1, 1});
@@ -142,40 +151,58 @@ SpriteArt::Key SpriteArt::key_of(const SpriteInfo& sprite, float w, float h, boo
     return k;
 }
 
-bool SpriteArt::add_picture(std::string_view name, const std::vector<uint8_t>& bytes, std::size_t max_bytes,
-                            int max_side, std::string* error) {
-    auto fail = [&](std::string why) {
-        if (error) *error = std::move(why);
-        return false;
-    };
-    if (bytes.size() > max_bytes) return fail("picture larger than " + std::to_string(max_bytes) + " bytes");
-    std::optional<PictureHeader> header = read_picture_header(bytes.data(), bytes.size());
-    if (!header) return fail("not a PNG or JPEG picture");
-    if (header->width > max_side || header->height > max_side)
-        return fail("picture of " + std::to_string(header->width) + " x " + std::to_string(header->height) +
-                    " beyond " + std::to_string(max_side) + " pixels a side");
-    auto existing = ids_.find(name);
-    if (existing != ids_.end() && !sprites_[static_cast<std::size_t>(existing->second)].picture)
-        return fail("'" + std::string(name) + "' is a sprite of the art");
-
+SDL_Surface* decode_picture(const std::vector<uint8_t>& bytes, std::size_t max_bytes, int max_side,
+                            std::string* error) {
+    std::optional<PictureHeader> header = check_picture(bytes.data(), bytes.size(), max_bytes, max_side, error);
+    if (!header) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     SDL_Surface* s = rw ? IMG_LoadTyped_RW(rw, 1, header->format == PictureHeader::Format::Png ? "PNG" : "JPG")
                         : nullptr;
-    if (!s) return fail(std::string("cannot decode the picture: ") + SDL_GetError());
+    if (!s) {
+        if (error) *error = std::string("cannot decode the picture: ") + SDL_GetError();
+        return nullptr;
+    }
     // The decoded size must be the one the header announced (the cap was checked on it).
     if (s->w != header->width || s->h != header->height) {
         SDL_FreeSurface(s);
-        return fail("the picture's size does not match its header");
+        if (error) *error = "the picture's size does not match its header";
+        return nullptr;
+    }
+    return s;
+}
+
+bool SpriteArt::add_picture(std::string_view name, const std::vector<uint8_t>& bytes, std::size_t max_bytes,
+                            int max_side, std::string* error) {
+    if (!can_take_picture(name, error)) return false;
+    SDL_Surface* s = decode_picture(bytes, max_bytes, max_side, error);
+    return s && add_surface(name, s, error);
+}
+
+bool SpriteArt::can_take_picture(std::string_view name, std::string* error) const {
+    auto existing = ids_.find(name);
+    if (existing == ids_.end() || sprites_[static_cast<std::size_t>(existing->second)].picture) return true;
+    if (error) *error = "'" + std::string(name) + "' is a sprite of the art";
+    return false;
+}
+
+bool SpriteArt::add_surface(std::string_view name, SDL_Surface* s, std::string* error) {
+    if (!can_take_picture(name, error)) {
+        SDL_FreeSurface(s);
+        return false;
     }
     s = in_format(s, formats_.blended);
     if (!s) return fail(std::string("cannot convert the picture: ") + SDL_GetError());
     SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, s);
     const int w = s->w, h = s->h;
     SDL_FreeSurface(s);
-    if (!tex) return fail(std::string("cannot make a texture: ") + SDL_GetError());
+    if (!tex) {
+        if (error) *error = std::string("cannot make a texture: ") + SDL_GetError();
+        return false;
+    }
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
 
+    auto existing = ids_.find(name);
     if (existing == ids_.end()) {
         SpriteInfo info;
         info.id = static_cast<int>(sprites_.size());
@@ -250,7 +277,8 @@ SpriteArt::Texture SpriteArt::rasterise(const SpriteInfo& sprite, int w, int h, 
         ++made_;
         s = fit_surface(rasterise_svg(sprite.svg, w, h, grey, false, false), fit_w, fit_h);
         if (!s) {
-            HS_WARN("art: cannot rasterise '%s': %s", sprite.name.c_str(), SDL_GetError());
+            HS_WARN("art: cannot rasterise %s (sprite '%s'): %s", sprite.file.c_str(), sprite.name.c_str(),
+                    SDL_GetError());
             return {};
         }
         if (recent_.surface) SDL_FreeSurface(recent_.surface);

@@ -27,6 +27,7 @@ struct SpriteInfo {
     int id = 0;
     std::string name;
     std::string svg;         // the file's text, read once
+    std::string file;        // where it came from, for messages
     Vec2 size{1, 1};         // world units, or canvas units for "ui_" sprites
     Vec2 pivot{0.5f, 0.5f};  // fraction of the width from the left, of the height from the bottom
     bool ui = false;
@@ -38,6 +39,11 @@ struct SpriteInfo {
     SDL_Texture* picture = nullptr;  // a picture decoded at run time, drawn as it is
     int picture_w = 0, picture_h = 0;
 };
+
+// Checks and decodes a picture from outside (check_picture's limits), on any thread; the surface,
+// or nullptr with the reason.
+SDL_Surface* decode_picture(const std::vector<uint8_t>& bytes, std::size_t max_bytes, int max_side,
+                            std::string* error);
 
 class SpriteArt {
 public:
@@ -62,6 +68,10 @@ public:
     // picture too large is refused before any pixels are decoded. False with the reason.
     bool add_picture(std::string_view name, const std::vector<uint8_t>& bytes, std::size_t max_bytes,
                      int max_side, std::string* error);
+    // The second half of add_picture, for a picture decoded elsewhere (the surface is taken).
+    bool add_surface(std::string_view name, SDL_Surface* surface, std::string* error);
+    // False (with why) when name is a sprite of the art, which a picture never replaces.
+    bool can_take_picture(std::string_view name, std::string* error) const;
 
     // The sprite of that name, or nullptr (logged once per name).
     const SpriteInfo* find(std::string_view name);

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/content_file.h"
 #include "platform/log.h"
+#include "platform/outside_text.h"
 
 namespace hs::sdl {
 
@@ -79,6 +81,27 @@ std::string find_font_file(std::string* error) {
     return found;
 }
 
+bool check_font_file(const std::string& file, std::string* error) {
+    const char* install = "install fonts-wqy-microhei, or set HENSTORM_FONT to a TrueType font with Chinese glyphs";
+    auto fail = [&](const std::string& why) {
+        if (error) *error = "font " + file + ": " + why + "; " + install;
+        return false;
+    };
+    std::string why;
+    if (!content_file_fits(file, kMaxFontFileBytes, &why)) return fail(why);
+    TTF_Font* f = TTF_OpenFont(file.c_str(), 24);
+    if (!f) return fail(std::string("not a font the game can read (") + TTF_GetError() + ")");
+    // The glyphs must be there and draw: a truncated file may still open.
+    bool ok = TTF_GlyphIsProvided32(f, 0x4E2D) && TTF_GlyphIsProvided32(f, 0x6E38);  // 中 游
+    SDL_Surface* probe = ok ? TTF_RenderUTF8_Blended(f, "中游 Level 1", SDL_Color{255, 255, 255, 255}) : nullptr;
+    const bool drawn = probe && probe->w > 0 && probe->h > 0;
+    if (probe) SDL_FreeSurface(probe);
+    TTF_CloseFont(f);
+    if (!ok) return fail("it has no Chinese glyphs");
+    if (!drawn) return fail(std::string("its glyphs cannot be drawn (") + TTF_GetError() + ")");
+    return true;
+}
+
 TextCache::TextCache(SDL_Renderer* renderer, std::string font_file)
     : renderer_(renderer), file_(std::move(font_file)) {}
 
@@ -125,14 +148,21 @@ TextCache::Rendered TextCache::get(std::string_view text, int px, int wrap_px, i
             return e.r;
         }
     }
+    // New layouts share a budget a frame; what is over it is laid out in the next frames.
+    if (laid_out_ >= kFrameLayoutBytes) return {};
     TTF_Font* f = font(px);
     if (!f) return {};
     TTF_SetFontWrappedAlign(f, align == 0   ? TTF_WRAPPED_ALIGN_LEFT
                                : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
                                             : TTF_WRAPPED_ALIGN_CENTER);
     std::string s(text);
+    // The game's texts are a line or two; anything far longer is cut before it is laid out.
+    const std::string shown = s.size() > kMaxLayoutBytes || std::count(s.begin(), s.end(), '\n') >= kMaxLayoutLines
+                                  ? bounded_text(s, kMaxLayoutBytes / 3, kMaxLayoutLines)
+                                  : s;
+    laid_out_ += shown.size();
     ++made_;
-    SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), SDL_Color{255, 255, 255, 255},
+    SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(f, shown.c_str(), SDL_Color{255, 255, 255, 255},
                                                        static_cast<Uint32>(std::max(wrap_px, 0)));
     Entry e;
     if (surf) {
@@ -212,6 +242,7 @@ void TextCache::close_unused_fonts() {
 
 void TextCache::end_frame() {
     ++frame_;
+    laid_out_ = 0;
     if (!young_.empty()) drop_passing_texts();
     if (frame_ % 30 != 0 && entries_.size() < kMaxEntries) return;
     close_unused_fonts();

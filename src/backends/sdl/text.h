@@ -18,6 +18,9 @@ namespace hs::sdl {
 
 // The font file to use, or "" with `error` saying what to install.
 std::string find_font_file(std::string* error);
+// Whether the file is a font the game can write its labels in (within the size limit, readable by
+// the font system, with Chinese glyphs); false with `error` naming the file. Needs TTF_Init.
+bool check_font_file(const std::string& file, std::string* error);
 
 class TextCache {
 public:
@@ -31,6 +34,12 @@ public:
     ~TextCache();
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
+
+    // A text longer than this, or of more lines, is laid out cut (with an ellipsis).
+    static constexpr std::size_t kMaxLayoutBytes = 1024;
+    static constexpr long kMaxLayoutLines = 16;
+    // Bytes of new text laid out a frame; a text beyond it gives no texture until a later frame.
+    static constexpr std::size_t kFrameLayoutBytes = 32 << 10;
 
     // The text at a pixel size, wrapped to wrap_px (0: only at line breaks), its lines
     // aligned 0 left, 1 centre, 2 right. Empty text gives no texture.
@@ -78,6 +87,7 @@ private:
     std::vector<std::pair<uint64_t, Entry*>> young_;
     uint64_t frame_ = 0;
     std::size_t made_ = 0;
+    std::size_t laid_out_ = 0;  // bytes of new layouts this frame
 };
 
 }  // namespace hs::sdl

@@ -1,4 +1,4 @@
-#include "backends/desktop/storage_notice.h"
+#include "backends/desktop/fault_notices.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "backends/headless/headless.h"
+#include "platform/engine.h"
 #include "platform/log.h"
 
 namespace hs::desktop {
@@ -47,6 +49,36 @@ TEST(StorageNotice, AStoreThatCannotSaveIsToldOnScreenOnce) {
         Preferences fine((dir / "fine.db").string());
         notice.update(fine, overlay);
         EXPECT_FALSE(overlay.notice.shown);
+    }
+    set_log_sink(nullptr);
+    fs::remove_all(dir);
+}
+
+// A scene that cannot be read (the level map cut short, say) is told on screen, naming the file,
+// each time it is asked for.
+TEST(ContentNotice, ABrokenSceneIsToldOnScreenNamingItsFile) {
+    char name[] = "/tmp/henstorm-notice-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    const fs::path dir = name;
+    fs::create_directories(dir / "content" / "scenes");
+    std::ofstream(dir / "content" / "scenes" / "Map_Level.json") << R"({"objects": [{"name": "Ma)";
+    set_log_sink([](LogLevel, const std::string&) {});
+    {
+        auto engine = headless::make_engine();
+        engine->scenes().set_folder((dir / "content").string());
+        Overlay overlay(engine->time);
+        ContentNotice notice;
+        notice.update(engine->scenes(), overlay);
+        EXPECT_FALSE(overlay.notice.shown);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            overlay.notice.hide();
+            EXPECT_FALSE(engine->scenes().load_now("Map_Level"));
+            notice.update(engine->scenes(), overlay);
+            EXPECT_TRUE(overlay.notice.shown);
+            EXPECT_EQ(overlay.notice.title, ContentNotice::kTitle);
+            EXPECT_NE(overlay.notice.detail.find("content/scenes/Map_Level.json"), std::string::npos)
+                << overlay.notice.detail;
+        }
     }
     set_log_sink(nullptr);
     fs::remove_all(dir);
