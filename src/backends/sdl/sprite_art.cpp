@@ -191,7 +191,10 @@ bool SpriteArt::add_surface(std::string_view name, SDL_Surface* s, std::string* 
         return false;
     }
     s = in_format(s, formats_.blended);
-    if (!s) return fail(std::string("cannot convert the picture: ") + SDL_GetError());
+    if (!s) {
+        if (error) *error = std::string("cannot convert the picture: ") + SDL_GetError();
+        return false;
+    }
     SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, s);
     const int w = s->w, h = s->h;
     SDL_FreeSurface(s);
