@@ -20,7 +20,8 @@ only_libs=false
 [ "${1:-}" = "--libs" ] && only_libs=true
 
 # The Debian packages the browser build needs, installed when missing (through sudo when not root).
-packages=(emscripten build-essential dpkg-dev tcl cmake ninja-build nlohmann-json3-dev fonts-wqy-microhei python3)
+packages=(emscripten build-essential dpkg-dev tcl cmake ninja-build nlohmann-json3-dev fonts-wqy-microhei python3
+    python3-fonttools binaryen zopfli brotli)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -188,19 +189,33 @@ font="${HENSTORM_FONT:-/usr/share/fonts/truetype/wqy/wqy-microhei.ttc}"
 [ -f "$font" ] || { echo "build-web: no font at $font (apt-get install fonts-wqy-microhei, or set HENSTORM_FONT)" >&2; exit 1; }
 obj="$OUT/.build"
 mkdir -p "$obj"
+# The font holds only the characters the game can show (gathered from content and code), about
+# 1% of the full CJK font. Debian's fontTools is for Debian's python3.
+py=python3
+for p in /usr/bin/python3 python3; do "$p" -c "import fontTools" 2>/dev/null && { py="$p"; break; }; done
+"$py" "$ROOT/scripts/web-font.py" "$font" "$obj/game-font.ttf"
 log "building the game"
-emcmake cmake -S "$ROOT" -B "$obj" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHENSTORM_WEB_SYSROOT="$SYSROOT" \
-    -DHENSTORM_WEB_FONT="$font" -DHENSTORM_TESTS=OFF -DHENSTORM_BENCH=OFF >"$obj/configure.log" 2>&1 ||
+# Smallest code: the page's download is most of its start on a phone.
+emcmake cmake -S "$ROOT" -B "$obj" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DHENSTORM_WEB_SYSROOT="$SYSROOT" \
+    -DHENSTORM_WEB_FONT="$obj/game-font.ttf" -DHENSTORM_TESTS=OFF -DHENSTORM_BENCH=OFF >"$obj/configure.log" 2>&1 ||
     { tail -n 30 "$obj/configure.log" >&2; exit 1; }
-# The content is packed at link time: a changed scene or sound must repack it.
-find "$ROOT/content" -newer "$obj/henstorm.data" -type f 2>/dev/null | grep -q . && rm -f "$obj/henstorm.html"
+# The content is packed at link time: a changed scene, sound or font must repack it.
+find "$ROOT/content" "$obj/game-font.ttf" -newer "$obj/henstorm.data" -type f 2>/dev/null | grep -q . &&
+    rm -f "$obj/henstorm.html"
 cmake --build "$obj" -j "$JOBS"
-
-cp "$obj/henstorm.html" "$OUT/index.html"
-cp "$obj/henstorm.js" "$obj/henstorm.wasm" "$obj/henstorm.data" "$OUT/"
-cp "$ROOT/web/manifest.webmanifest" "$ROOT/web/service-worker.js" "$OUT/"
-mkdir -p "$OUT/icons" && cp "$ROOT/web/icons/"* "$OUT/icons/"
-size() { gzip -9 -c "$1" | wc -c; }
-log "page in $OUT: wasm $(($(stat -c %s "$OUT/henstorm.wasm") / 1024)) KiB, data $(($(stat -c %s "$OUT/henstorm.data") / 1024)) KiB;" \
-    "compressed (gzip -9) wasm + data + script $((($(size "$OUT/henstorm.wasm") + $(size "$OUT/henstorm.data") + $(size "$OUT/henstorm.js")) / 1024)) KiB"
-log "serve it with scripts/serve-web.sh"
+# Binaryen's size passes once more over the linked module, run to a fixed point (about 10% off).
+if command -v wasm-opt >/dev/null && [ "$obj/henstorm.wasm" -nt "$obj/henstorm.opt.wasm" ]; then
+    log "shrinking the wasm"
+    wasm-opt -Oz --converge --enable-bulk-memory --enable-sign-ext --enable-mutable-globals \
+        "$obj/henstorm.wasm" -o "$obj/henstorm.opt.wasm"
+fi
+mkdir -p "$obj/page"
+cp "$obj/henstorm.html" "$obj/henstorm.js" "$obj/henstorm.data" "$obj/page/"
+if [ -f "$obj/henstorm.opt.wasm" ] && [ "$obj/henstorm.opt.wasm" -nt "$obj/henstorm.wasm" ]; then
+    cp "$obj/henstorm.opt.wasm" "$obj/page/henstorm.wasm"
+else
+    cp "$obj/henstorm.wasm" "$obj/page/henstorm.wasm"
+fi
+# Named by contents, listed for the service worker, precompressed.
+"$py" "$ROOT/scripts/web-pack.py" "$obj/page" "$OUT"
+log "page in $OUT; serve it with scripts/serve-web.sh"

@@ -4,7 +4,8 @@
 #
 #   scripts/install-deps.sh          # what the desktop game and its tests need
 #   scripts/install-deps.sh --web    # and the browser build and its test: emscripten, the tools
-#                                    # that build its libraries from Debian's sources, Chromium
+#                                    # that build its libraries from Debian's sources, the font
+#                                    # cutter, wasm-opt, the compressors, Chromium
 set -euo pipefail
 
 packages=(
@@ -19,7 +20,7 @@ packages=(
   clang libclang-rt-14-dev llvm
 )
 if [ "${1:-}" = "--web" ]; then
-  packages+=(emscripten dpkg-dev tcl python3 chromium chromium-driver)
+  packages+=(emscripten dpkg-dev tcl python3 python3-fonttools binaryen zopfli brotli chromium chromium-driver)
 fi
 
 missing=()

@@ -22,7 +22,7 @@ void usage(std::FILE* to) {
         "                       [--max-replay-bytes N] [--player-rate PER_MINUTE] [--address-rate PER_MINUTE]\n"
         "Serves the global boards. Defaults: --db sqlite:scores.db, --listen 127.0.0.1:8600, one verifying\n"
         "worker per core, leases of 120 s, replays up to 1 MiB, 30 runs a minute per player (bursts of 10)\n"
-        "and 120 requests a minute per address (bursts of 40). With PostgreSQL any number of servers may\n"
+        "and 120 posts a minute per address (bursts of 40; five times that for reads). With PostgreSQL any number of servers may\n"
         "share one database: each run is verified once, by whichever server claims it.\n",
         to);
 }
@@ -73,8 +73,14 @@ int main(int argc, char** argv) {
         else if (a == "--lease") pool_settings.lease_seconds = number(a, v, 1, 86400);
         else if (a == "--max-replay-bytes")
             settings.limits.max_replay_bytes = static_cast<std::size_t>(number(a, v, 1024, 64 << 20));
-        else if (a == "--player-rate") settings.per_player = {number(a, v, 1, 1e6), std::max(10.0, number(a, v, 1, 1e6) / 3)};
-        else if (a == "--address-rate") settings.per_address = {number(a, v, 1, 1e6), std::max(40.0, number(a, v, 1, 1e6) / 3)};
+        else if (a == "--player-rate") {
+            double rate = number(a, v, 1, 1e7);
+            settings.per_player = {rate, std::max(10.0, rate / 3)};
+        } else if (a == "--address-rate") {
+            double rate = number(a, v, 1, 1e7);
+            settings.per_address = {rate, std::max(40.0, rate / 3)};
+            settings.reads = {rate * 5, std::max(120.0, rate * 5 / 3)};
+        }
         else usage_error("unknown option " + a);
     }
     auto colon = listen.rfind(':');

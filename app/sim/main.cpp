@@ -10,12 +10,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "backends/headless/driver.h"
 #include "backends/headless/validate.h"
+#include "replay/recorder.h"
+#include "replay/store.h"
+#include "replay/verify.h"
 
 namespace {
 
@@ -26,6 +30,7 @@ void usage(std::FILE* to) {
         "usage: henstorm-sim [--data DIR] [--seed N] [--step SECONDS] [-e 'CMD; CMD' | SCRIPT | -]\n"
         "       henstorm-sim --validate [--wave-limit SECONDS] [SCENE...]\n"
         "       henstorm-sim --winrate RUNS [--seed FIRST] [SCENE...]\n"
+        "       henstorm-sim --verify FILE...\n"
         "Runs the game headless. Commands: load SCENE, wait SECONDS, frames N, until shown PATH [S],\n"
         "until scene NAME [S], tap PATH, touch X Y, drag X Y, release, back, key space, host METHOD TEXT,\n"
         "get PATH[.Component.field], set PATH.Component.field VALUE, call PATH.Component.Op [ARG...],\n"
@@ -33,7 +38,10 @@ void usage(std::FILE* to) {
         "Exit status: 0 done, 1 a failed until or expect, 2 a script error.\n"
         "--validate plays each level (every Level* scene when none is named) untouchable with the bot and\n"
         "reports its waves and the time to victory; exit 1 when a level cannot be finished.\n"
-        "--winrate plays each level RUNS times touchable, seeds FIRST and on, and counts the wins.\n",
+        "--winrate plays each level RUNS times touchable, seeds FIRST and on, and counts the wins.\n"
+        "A script's level runs are recorded into DATA/replays/ (best per level, the last ten).\n"
+        "--verify plays each replay again and checks every second's state hash; exit 1 at the first\n"
+        "that does not verify (a desync, a damaged file, another version or content).\n",
         to);
 }
 
@@ -120,13 +128,34 @@ int check_levels(const hs::headless::DriverOptions& opt, std::vector<std::string
     return code;
 }
 
+// Plays each replay again and prints what it did; stops at the first that does not verify.
+int verify_files(const hs::headless::DriverOptions& opt, const std::vector<std::string>& files) {
+    const fs::path content = opt.content_dir.empty() ? fs::path(HENSTORM_CONTENT_DIR) : fs::path(opt.content_dir);
+    for (const std::string& file : files) {
+        if (hs::headless::interrupted()) return 1;
+        std::vector<std::byte> bytes;
+        std::string error;
+        if (!replay::read_file(file, bytes, error)) {
+            std::printf("%s: cannot read: %s\n", file.c_str(), error.c_str());
+            return 1;
+        }
+        const replay::Verdict v = replay::verify(bytes, content);
+        const replay::RunSummary& r = v.replayed;
+        std::printf("%s: %s %s, score %d, time %.1f s, wave %d: %s\n", file.c_str(), r.level.empty() ? "?" : r.level.c_str(),
+                    r.result.c_str(), r.score, r.time, r.wave, v.ok ? "every second matched" : v.reason.c_str());
+        std::fflush(stdout);
+        if (!v.ok) return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     hs::headless::DriverOptions opt;
     std::string script;
     bool have_script = false;
-    bool validate = false;
+    bool validate = false, verify = false;
     int winrate_runs = 0;
     double wave_limit = 0;
     std::vector<std::string> scenes;
@@ -157,6 +186,8 @@ int main(int argc, char** argv) {
                 usage_error("--step '" + v + "': must be in (0, 1] seconds");
         } else if (a == "--validate") {
             validate = true;
+        } else if (a == "--verify") {
+            verify = true;
         } else if (a == "--winrate") {
             const std::string v = value();
             unsigned long long runs;
@@ -178,7 +209,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "henstorm-sim: unknown option %s\n", a.c_str());
             usage(stderr);
             return 2;
-        } else if (validate || winrate_runs > 0) {
+        } else if (validate || winrate_runs > 0 || verify) {
             scenes.push_back(a);
         } else {
             std::error_code ec;
@@ -193,6 +224,10 @@ int main(int argc, char** argv) {
         }
     }
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, on_signal);
+    if (verify) {
+        if (scenes.empty()) usage_error("--verify needs replay files");
+        return finish(verify_files(opt, scenes));
+    }
     if (validate || winrate_runs > 0) return finish(check_levels(opt, scenes, winrate_runs, wave_limit));
     if (!have_script) {
         usage(stderr);
@@ -201,6 +236,11 @@ int main(int argc, char** argv) {
     hs::headless::Outcome r;
     {
         hs::headless::Driver driver(opt, std::cout);
+        hs::Engine& engine = driver.engine();
+        std::unique_ptr<replay::Recorder> recorder;
+        if (!engine.config().data_dir.empty())
+            recorder = std::make_unique<replay::Recorder>(engine, replay::replays_dir(engine.config().data_dir).string(),
+                                                          replay::content_hash(engine.config().content_dir));
         r = driver.run_script(script);
     }
     std::cout.flush();

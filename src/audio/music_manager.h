@@ -15,7 +15,7 @@ namespace hs {
 class MusicManager : public Component {
 public:
     // The single instance, or nullptr; callers skip their track when it is empty.
-    static inline MusicManager* Music = nullptr;
+    static inline thread_local MusicManager* Music = nullptr;
 
     std::vector<std::string> audioMusic;       // entry 0 the main menu, entry 1 the level map
     Ref<AudioSource> MusicBG;                  // the player: one track at a time

@@ -17,7 +17,7 @@ namespace hs {
 class SoundManager : public Component {
 public:
     // The single instance, or nullptr; callers skip their sound when it is empty.
-    static inline SoundManager* Sound = nullptr;
+    static inline thread_local SoundManager* Sound = nullptr;
 
     std::vector<std::string> audioSound;       // effects by index: entry 0 click ... 13 gun style 4
     std::vector<std::string> soundChickendie;  // chicken deaths, one picked at random

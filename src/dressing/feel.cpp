@@ -132,10 +132,27 @@ void PanelGrow::reflect(TypeBuilder<PanelGrow>& t) {
     t.field("box", &PanelGrow::box);
     t.field("fieldShade", &PanelGrow::fieldShade);
     t.field("seconds", &PanelGrow::seconds);
-    t.field("startScale", &PanelGrow::startScale);
+    t.field("rise", &PanelGrow::rise);
+}
+
+// The box's images and labels, hidden ones too, with the alphas they were made with.
+void PanelGrow::gather() {
+    gathered_ = true;
+    SceneObject* b = box.get();
+    if (!b) return;
+    box_y_ = b->local_position().y;
+    std::vector<SceneObject*> open{b};
+    while (!open.empty()) {
+        SceneObject* o = open.back();
+        open.pop_back();
+        if (Image* i = o->get<Image>()) faded_.push_back({Ref(i), {}, i->color.a});
+        if (Text* t = o->get<Text>()) faded_.push_back({{}, Ref(t), t->color.a});
+        for (SceneObject* c : o->children()) open.push_back(c);
+    }
 }
 
 void PanelGrow::on_enable() {
+    if (!gathered_) gather();
     t_ = 0;
     if (SceneObject* shade = fieldShade.get()) {
         SpriteRenderer* sr = shade->get<SpriteRenderer>();
@@ -159,8 +176,14 @@ void PanelGrow::on_disable() {
 
 void PanelGrow::pose(float k) {
     if (SceneObject* b = box.get()) {
-        const float s = k >= 1 ? 1 : startScale + (1 - startScale) * ease_out_back(k);
-        b->set_local_scale({s, s, 1});
+        const Vec3 at = b->local_position();
+        const float y = k >= 1 ? box_y_ : box_y_ - rise * (1 - ease_out_back(k));
+        b->set_local_position({at.x, y, at.z});
+    }
+    const float clear = k >= 1 ? 1 : std::min(1.0f, k * 1.6f);
+    for (const Faded& f : faded_) {
+        if (Image* i = f.image.get()) i->color.a = f.alpha * clear;
+        if (Text* t = f.text.get()) t->color.a = f.alpha * clear;
     }
     if (SceneObject* shade = fieldShade.get())
         if (SpriteRenderer* sr = shade->get<SpriteRenderer>(); sr && shade_alpha_ >= 0)

@@ -3,6 +3,8 @@
 // None of them changes the level run; their chance comes from the engine's effects stream.
 #pragma once
 
+#include <vector>
+
 #include "platform/component.h"
 #include "platform/handle.h"
 #include "platform/math.h"
@@ -73,15 +75,17 @@ public:
     static void reflect(TypeBuilder<ReduceMotionSwitch>& t);
 };
 
-// A panel that grows in when shown: `box` from `startScale` to full over `seconds` of real
-// time, with a little overshoot, while `fieldShade` (a world shade under the effects) fades
-// in to its own alpha. The panel is shown when it always was; only its look eases in.
+// A panel that grows in when shown: over `seconds` of real time its `box` rises `rise` canvas
+// units into place with a small overshoot while everything in it fades in from clear, and
+// `fieldShade` (a world shade under the effects) fades in to its own alpha. Nothing is scaled,
+// so no art or text is made again at a new size while it grows. The panel is shown when it
+// always was; only its look eases in.
 class PanelGrow : public Component {
 public:
     ObjectRef box;
     ObjectRef fieldShade;
     float seconds = 0.35f;
-    float startScale = 0.55f;
+    float rise = 110;
 
     void on_enable() override;
     void update() override;
@@ -90,8 +94,17 @@ public:
     static void reflect(TypeBuilder<PanelGrow>& t);
 
 private:
+    // An image or label of the box and its own alpha, gathered once.
+    struct Faded {
+        Ref<Image> image;
+        Ref<Text> text;
+        float alpha = 1;
+    };
+    void gather();
     void pose(float k);
-    float t_ = 0, shade_alpha_ = -1;
+    std::vector<Faded> faded_;
+    bool gathered_ = false;
+    float t_ = 0, shade_alpha_ = -1, box_y_ = 0;
 };
 
 // Marks what hit the craft: a copy of its sprite where it was, in a pulsing red ring, above

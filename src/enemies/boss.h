@@ -101,7 +101,7 @@ private:
 class HealthBar : public Component {
 public:
     // The scene's one health bar; hits lower its currentHealth.
-    static inline HealthBar* instance = nullptr;
+    static inline thread_local HealthBar* instance = nullptr;
 
     int maxHealth = 0;
     int currentHealth = 0;

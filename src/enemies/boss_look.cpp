@@ -56,6 +56,10 @@ void BossBanner::update() {
 
 // --- KillBurst
 
+namespace {
+constexpr float kGlowGrowth = 1.5f;  // the most a burst's glows grow with what died
+}  // namespace
+
 void KillBurst::reflect(TypeBuilder<KillBurst>& t) {
     t.field("burst", &KillBurst::burst);
     t.field("scorePop", &KillBurst::scorePop);
@@ -70,20 +74,21 @@ void KillBurst::Play(Vec3 at, int points) {
     if (burst) {
         SceneObject& fx = e.pool().spawn(burst, at);
         fx.set_local_scale({size, size, 1});
-        // The burst and its direct children (a core flash, a ring).
-        auto tune = [&](SceneObject& o) {
+        // The burst and its direct children (a core glow, a puff). The glows grow less than
+        // the shards: a boss-sized glow would be a large picture to make mid-fight.
+        auto tune = [&](SceneObject& o, float grow) {
             ParticleEffect* p = o.get<ParticleEffect>();
             if (!p) return;
-            p->startSize *= size;
-            p->endSize *= size;
+            p->startSize *= grow;
+            p->endSize *= grow;
             p->speed = p->speed * std::sqrt(size);
             p->startColor = {p->startColor.r * color.r, p->startColor.g * color.g, p->startColor.b * color.b,
                              p->startColor.a};
             p->endColor = {p->endColor.r * color.r, p->endColor.g * color.g, p->endColor.b * color.b,
                            p->endColor.a};
         };
-        tune(fx);
-        for (SceneObject* child : fx.children()) tune(*child);
+        tune(fx, size);
+        for (SceneObject* child : fx.children()) tune(*child, std::min(size, kGlowGrowth));
     }
     ScorePop::pop(e, scorePop, {at.x, at.y + 0.2f * size, at.z}, points, size > 1.5f ? 1.6f : 1.0f);
 }

@@ -196,9 +196,9 @@ std::shared_ptr<const Ctl> parse_animator_controller(const json& doc, std::strin
 
 namespace {
 
-// Controllers by file path, read once; a failed read is remembered as nullptr.
+// Controllers by file path, read once per thread; a failed read is remembered as nullptr.
 std::shared_ptr<const Ctl> load_controller(const std::string& path) {
-    static std::unordered_map<std::string, std::shared_ptr<const Ctl>> cache;
+    thread_local std::unordered_map<std::string, std::shared_ptr<const Ctl>> cache;
     auto it = cache.find(path);
     if (it != cache.end()) return it->second;
     std::shared_ptr<const Ctl> ctl;

@@ -277,4 +277,20 @@ void AudioRenderQueue::finish_now(std::vector<Finished>& out) {
     take_finished(out);
 }
 
+bool AudioRenderQueue::finish_next(std::vector<Finished>& out) {
+    std::size_t index;
+    const bool more = next(index);
+    if (more) {
+        Finished f = make(index);
+        std::lock_guard lock(mutex_);
+        finished_.push_back(std::move(f));
+        if (taken_ + finished_.size() == recipes_.size()) remove_stale_files();
+    }
+    std::lock_guard lock(mutex_);
+    for (Finished& f : finished_) out.push_back(std::move(f));
+    taken_ += finished_.size();
+    finished_.clear();
+    return more;
+}
+
 }  // namespace hs

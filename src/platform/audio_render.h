@@ -70,6 +70,9 @@ public:
     bool done() const { return taken_ == recipes_.size(); }
     // Renders and takes everything now, on this thread (tools, tests).
     void finish_now(std::vector<Finished>& out);
+    // Renders the next clip in line now, on this thread, and adds what is finished to out: a
+    // platform without threads spreads the clips over its frames. False once none is left.
+    bool finish_next(std::vector<Finished>& out);
 
 private:
     void work();

@@ -9,7 +9,7 @@ namespace hs {
 
 // Far above what the game ships (its largest scene is about 21 KB, its largest SVG 16 KB, a sound
 // recipe a few KB) and far below what would stall start-up.
-inline constexpr std::size_t kMaxDataFileBytes = 4u << 20;  // scenes, templates, levels, animators, sounds
+inline constexpr std::size_t kMaxDataFileBytes = 4u << 20;  // scenes, templates, levels, animators
 inline constexpr std::size_t kMaxArtFileBytes = 1u << 20;   // one SVG
 inline constexpr std::size_t kMaxFontFileBytes = 64u << 20; // a CJK font (WenQuanYi Micro Hei is 5 MB)
 

@@ -306,6 +306,7 @@ bool Engine::any_with_tag(std::string_view tag) const {
 }
 
 void Engine::send_message(std::string_view object_name, std::string_view method, std::string_view text) {
+    input_->tell({HeardInput::Kind::Message, 0, {}, text, object_name, method});
     messages_.push_back({std::string(object_name), std::string(method), std::string(text)});
 }
 
@@ -378,6 +379,8 @@ void Engine::run_destroys() {
 }
 
 void Engine::frame(float dt) {
+    in_frame_ = true;
+    messages_delivered_ = false;
     time.unscaled_delta = dt;
     time.unscaled_time += dt;
     time.delta = dt * time.time_scale;
@@ -387,6 +390,7 @@ void Engine::frame(float dt) {
     scenes_->apply_pending();   // 1. the scene change asked for last frame
     input_->process();          // 2. touches, drags, back key, clicks
     deliver_messages();         //    and the host application's answers
+    messages_delivered_ = true;
     run_starts();               // 3.
     contacts_->step();          // 4.
     run_updates();              // 5.
@@ -396,6 +400,7 @@ void Engine::frame(float dt) {
     scheduler.run_end_of_frame();
     run_destroys();             // 8.
     prefs_->commit();
+    in_frame_ = false;
 }
 
 }  // namespace hs

@@ -124,6 +124,10 @@ public:
     // --- The frame. `draw` runs at step 7 (the backend's renderer; absent headless).
     void frame(float unscaled_dt);
     std::function<void()> draw;
+    // True while frame() runs: input heard then comes from the game itself, not a backend.
+    bool in_frame() const { return in_frame_; }
+    // True until the frame's host messages are delivered: one sent now arrives in this frame.
+    bool messages_due_this_frame() const { return in_frame_ && !messages_delivered_; }
     bool quit_requested() const { return quit_; }
     void request_quit() { quit_ = true; }
 
@@ -161,6 +165,8 @@ private:
     std::size_t live_count_ = 0;
     bool components_dirty_ = false;
     bool quit_ = false;
+    bool in_frame_ = false;
+    bool messages_delivered_ = false;
 
     std::unique_ptr<Pool> pool_;
     std::unique_ptr<Contacts> contacts_;

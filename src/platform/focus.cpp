@@ -40,10 +40,10 @@ const SceneObject* canvas_of(const SceneObject& obj) {
     return nullptr;
 }
 
-// Marked buttons shown since the focus last looked, across engines (each entry answers to its
+// Marked buttons shown since the focus last looked, across this thread's engines (each entry answers to its
 // own engine's input); an entry leaves when its object is hidden or destroyed. Usually empty.
 std::vector<DefaultFocus*>& fresh_defaults() {
-    static std::vector<DefaultFocus*> fresh;
+    thread_local std::vector<DefaultFocus*> fresh;
     return fresh;
 }
 
@@ -91,10 +91,12 @@ void Input::shortcut(std::string_view name) {
 }
 
 bool Input::press_shortcut(std::string_view name) {
-    refresh_cover();
+    if (!replaying_) refresh_cover();
     if (covered_) return false;
     Button* b = shortcut_button(name);
     if (!b) return false;
+    // From outside a frame it is a backend's (the window losing focus); inside, the game's own.
+    if (!engine_.in_frame()) tell({HeardInput::Kind::PressShortcut, 0, {}, name});
     b->click();
     return true;
 }

@@ -1,6 +1,7 @@
 #include "platform/input.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/contacts.h"
 #include "platform/engine.h"
@@ -10,6 +11,7 @@ namespace hs {
 
 Input::Input(Engine& engine) : engine_(engine) {
     events_.reserve(64);
+    cover_script_.reserve(4);
     canvases_.reserve(8);
     candidates_.reserve(32);
     shortcuts_.reserve(4);
@@ -17,11 +19,23 @@ Input::Input(Engine& engine) : engine_(engine) {
 
 Input::~Input() = default;
 
+namespace {
+
+// Touch points are kept to whole eighths of a reference unit, far finer than a pixel, so that
+// a replay stores each in a few bits and plays back the very value the game saw.
+Vec2 eighths(Vec2 p) {
+    auto q = [](float v) { return std::isfinite(v) ? std::round(std::clamp(v, -1e6f, 1e6f) * 8.0f) / 8.0f : 0.0f; };
+    return {q(p.x), q(p.y)};
+}
+
+}  // namespace
+
 void Input::touch_down(int id, Vec2 screen) {
+    screen = eighths(screen);
     events_.push_back({Kind::Down, id, screen});
     keys_used_ = show_focus_ = false;  // a touch or the mouse: the focus ring goes
 }
-void Input::touch_move(int id, Vec2 screen) { events_.push_back({Kind::Move, id, screen}); }
+void Input::touch_move(int id, Vec2 screen) { events_.push_back({Kind::Move, id, eighths(screen)}); }
 void Input::touch_up(int id) { events_.push_back({Kind::Up, id, {}}); }
 // The back key is a key: it shows the ring on what it opens, but does not bring keys back
 // after a touch (a phone's back button comes here too).
@@ -76,7 +90,8 @@ void Input::process() {
     refresh_cover();
     for (std::size_t i = 0; i < events_.size(); ++i) {
         Event e = events_[i];
-        if (to_cover(e)) continue;
+        if (to_cover(e, i)) continue;
+        tell_event(e);
         switch (e.kind) {
             case Kind::Down:
                 // A second down for a held id (a lost up): the old press ends without a click.
@@ -106,9 +121,14 @@ void Input::process() {
                 break;
         }
     }
+    refresh_cover(events_.size());
     events_.clear();
     shortcuts_.clear();
-    refresh_cover();
+    cover_script_.clear();
+    if (steer_.x != steer_told_.x || steer_.y != steer_told_.y) {
+        steer_told_ = steer_;
+        tell({HeardInput::Kind::Steer, 0, steer_});
+    }
     update_steering();
     keep_focus();
     deliver_drags();
@@ -117,22 +137,68 @@ void Input::process() {
 
 // Looks again whether the cover is up; the moment it comes up, the touches held on the game
 // end without a click (the steering touch lets go in update_steering).
-void Input::refresh_cover() {
-    std::shared_ptr<InputCover> cover = cover_.lock();
+void Input::refresh_cover(std::size_t index) {
     bool was = covered_;
-    covered_ = cover && cover->covering();
-    if (!covered_ || was) return;
+    if (replaying_) {
+        for (const CoverStep& step : cover_script_)
+            if (step.before_event == index) covered_ = step.covered;
+    } else {
+        std::shared_ptr<InputCover> cover = cover_.lock();
+        covered_ = cover && cover->covering();
+    }
+    cover_changed(was);
+}
+
+void Input::cover_changed(bool was) {
+    if (covered_ == was) return;
+    tell({HeardInput::Kind::Cover, (covered_ ? 1 : 0) | (engine_.in_frame() ? 0 : 2)});
+    if (!covered_) return;
     for (int i = 0; i < count_; ++i)
         if (touches_[static_cast<std::size_t>(i)].pointer.down) release(touches_[static_cast<std::size_t>(i)], false);
 }
 
-bool Input::to_cover(const Event& e) {
-    refresh_cover();
+void Input::set_replaying(bool on) {
+    replaying_ = on;
+    cover_script_.clear();
+    bool was = covered_;
+    covered_ = false;
+    cover_changed(was);
+}
+
+void Input::set_cover_now(bool covered) {
+    bool was = covered_;
+    covered_ = covered;
+    cover_changed(was);
+}
+
+bool Input::to_cover(const Event& e, std::size_t index) {
+    refresh_cover(index);
     if (!covered_) return false;
-    std::shared_ptr<InputCover> cover = cover_.lock();
-    if (e.kind == Kind::Down) cover->press(e.screen);
-    if (e.kind == Kind::Back || e.kind == Kind::Submit) cover->dismiss();
+    if (std::shared_ptr<InputCover> cover = cover_.lock(); cover && !replaying_) {
+        if (e.kind == Kind::Down) cover->press(e.screen);
+        if (e.kind == Kind::Back || e.kind == Kind::Submit) cover->dismiss();
+    }
     return true;
+}
+
+void Input::tell_event(const Event& e) {
+    if (!listener_) return;
+    using K = HeardInput::Kind;
+    switch (e.kind) {
+        case Kind::Down: tell({K::Down, e.id, e.screen}); break;
+        case Kind::Move: tell({K::Move, e.id, e.screen}); break;
+        case Kind::Up: tell({K::Up, e.id, {}}); break;
+        case Kind::Back: tell({K::Back}); break;
+        case Kind::KeyDown: tell({K::Key, e.id, {}}); break;
+        case Kind::Navigate: tell({K::Navigate, static_cast<int>(e.key), {}}); break;
+        case Kind::Submit: tell({K::Submit}); break;
+        case Kind::Shortcut: tell({K::Shortcut, 0, {}, shortcuts_[static_cast<std::size_t>(e.id)]}); break;
+    }
+}
+
+void Input::click(Button& button, std::string_view path) {
+    tell({HeardInput::Kind::Click, 0, {}, path});
+    button.click();
 }
 
 void Input::press(int id, Vec2 screen) {

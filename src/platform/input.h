@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +43,34 @@ public:
 
 // Focus moves: the four directions, and Tab's reading order.
 enum class NavKey { Up, Down, Left, Right, Next, Previous };
+
+// One input event as the input layer applied it to the game (a replay records these).
+struct HeardInput {
+    enum class Kind : uint8_t {
+        Down, Move, Up, Back, Key, Steer, Navigate, Submit, Shortcut,
+        PressShortcut,  // a shortcut pressed at once, from outside a frame
+        Message,        // a host message, queued for the frame's step 2
+        Cover,          // the cover went up (id bit 0) or down; bit 1: outside a frame
+        Click,          // a tool clicked the button at path `text` (the headless driver)
+        Tool,           // a tool's switch `text` turned on (id 1) or off (level validation's)
+    };
+    HeardInput(Kind k, int i = 0, Vec2 v = {}, std::string_view t = {}, std::string_view o = {},
+               std::string_view m = {})
+        : kind(k), id(i), value(v), text(t), object(o), method(m) {}
+    Kind kind;
+    int id;                                 // touch id, key, NavKey, cover state
+    Vec2 value;                             // screen point, steering direction
+    std::string_view text, object, method;  // shortcut name, path or message text; a message's receiver
+};
+
+// Hears the input the game gets, in the order it gets it (a replay's recorder). Events
+// queued by backends are heard as step 2 applies them, without those a cover took; a
+// shortcut pressed at once, a host message and a tool's click are heard when they come.
+class InputListener {
+public:
+    virtual ~InputListener() = default;
+    virtual void heard(const HeardInput& event) = 0;
+};
 
 struct Pointer {
     int id = -1;
@@ -89,6 +118,24 @@ public:
     // After the frame's updates and sequences: the focus follows the panels they opened or
     // closed, so the ring drawn is on the button the next key acts on.
     void settle_focus() { keep_focus(); }
+
+    // Who hears the input (nullptr: nobody). Not owned.
+    void set_listener(InputListener* listener) { listener_ = listener; }
+    InputListener* listener() const { return listener_; }
+    void tell(const HeardInput& e) {
+        if (listener_) listener_->heard(e);
+    }
+    // A tool's click on a button it names by path, heard like input.
+    void click(Button& button, std::string_view path);
+    // The held steering direction, as steer() last set it.
+    Vec2 steer_direction() const { return steer_; }
+    // Replaying: the cover is whatever cover_script() says, and no cover is asked. The script
+    // holds, for the next process(), the cover's state before the n-th queued event (n equal
+    // to the count: after the last); set_cover_now() changes it at once, outside a frame.
+    void set_replaying(bool on);
+    bool replaying() const { return replaying_; }
+    void cover_script(uint32_t before_event, bool covered) { cover_script_.push_back({before_event, covered}); }
+    void set_cover_now(bool covered);
 
     // --- Game side. touch(i) lists the touches held, oldest first, and for one frame the
     // ones released in it (down false); touch(i) out of range is a released, id -1 pointer.
@@ -192,10 +239,22 @@ private:
     Button* shortcut_button(std::string_view name);
 
     // Hands one event to the cover when it covers; true when it took it.
-    bool to_cover(const Event& e);
-    void refresh_cover();
+    bool to_cover(const Event& e, std::size_t index);
+    // Asks the cover (or the replay's script, before the index-th event) whether it is up.
+    void refresh_cover(std::size_t index = 0);
+    void cover_changed(bool was);
+    void tell_event(const Event& e);
+
+    struct CoverStep {
+        uint32_t before_event;
+        bool covered;
+    };
 
     Engine& engine_;
+    InputListener* listener_ = nullptr;
+    bool replaying_ = false;
+    std::vector<CoverStep> cover_script_;
+    Vec2 steer_told_;  // the steering direction the listener last heard
     std::weak_ptr<InputCover> cover_;
     bool covered_ = false;
     std::vector<Event> events_;

@@ -37,6 +37,10 @@ public:
     }
     float value() { return range(0.0f, 1.0f); }
 
+    // The whole state, to resume the stream exactly where it was (replays).
+    uint64_t state() const { return state_; }
+    void set_state(uint64_t state) { state_ = state; }
+
 private:
     uint64_t state_ = 0;
 };

@@ -208,6 +208,7 @@ void Scenes::switch_to(SceneReader& reader, const std::string& name) {
     engine_.clear_scene();
     engine_.pool().forget_scene_copies();
     current_ = name;
+    if (before_activation) before_activation(name);
     engine_.activate_staged(roots);
 }
 

@@ -79,6 +79,8 @@ public:
     void apply_pending();
 
     const std::string& current() const { return current_; }  // "" before the first scene
+    // An asynchronous load is being read, built or prepared.
+    bool loading() const { return job_ != nullptr; }
     const std::string& last_error() const { return last_error_; }
     // How many errors were reported so far (a notice shows each new one).
     int error_count() const { return error_count_; }
@@ -89,6 +91,10 @@ public:
     // most kMaxWarmFrames frames.
     std::function<bool(const std::vector<SceneObject*>& roots)> warm_up;
     static constexpr int kMaxWarmFrames = 300;
+
+    // Called on every scene change after the old scene is cleared and just before the new
+    // one's objects go live, with the new scene's name (a replay starts or resumes here).
+    std::function<void(const std::string& scene)> before_activation;
 
     // Objects per frame that an asynchronous load creates (and reads) per slice.
     void set_objects_per_frame(std::size_t n) { per_frame_ = n > 0 ? n : 1; }

@@ -22,7 +22,7 @@ public:
     static constexpr float kPowerWarning = 1.5f;  // the last seconds of the mode play the warning
 
     // The craft's single instance; pickups and the in-level controls reach it here.
-    static inline Player* instance = nullptr;
+    static inline thread_local Player* instance = nullptr;
 
     int numberStypeLast = 0;  // index in StypeGun of the gun that is shown
     int valuegun = 1;         // gun level; the guns fire for 1 to 12

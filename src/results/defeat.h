@@ -23,7 +23,7 @@ public:
     static constexpr float kContinueGrace = 2.5f;
 
     // The screen shown most recently; the shop's Continue reaches ContinueGame through it.
-    static inline Defeat* instance = nullptr;
+    static inline thread_local Defeat* instance = nullptr;
 
     Ref<Text> text_Score, text_Time, text_Bonus, text_Total, text_HighScore, text_wave, text_HighScoreEL;
     // The coins an endless run was paid ("+60"); may be absent.

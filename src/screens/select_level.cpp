@@ -33,10 +33,13 @@ void SelectLevel::reflect(TypeBuilder<SelectLevel>& t) {
     t.field("SaveZone", &SelectLevel::SaveZone);
     t.field("EscapeGO", &SelectLevel::EscapeGO);
     t.field("text_Gold", &SelectLevel::text_Gold);
+    t.field("panel_BonusGOLD", &SelectLevel::panel_BonusGOLD);
     t.field("level", &SelectLevel::level);
     t.field("lastIndex", &SelectLevel::lastIndex);
     t.operation("OnClickExit", &SelectLevel::OnClickExit);
     t.operation("OnclickButtonLevel", &SelectLevel::OnclickButtonLevel);
+    t.operation("OnClick_BonusGOLD", &SelectLevel::OnClick_BonusGOLD);
+    t.operation("OnClick_CloseBonusGOLD", &SelectLevel::OnClick_CloseBonusGOLD);
     t.operation("AddADCoin", &SelectLevel::AddADCoin);
     t.operation("AddCoin", &SelectLevel::AddCoin);
 }
@@ -130,7 +133,22 @@ void SelectLevel::OnClickExit() {
     hand_off(engine(), "Main");
 }
 
-// 2000 coins for a watched advert; the map and its shop show the new balance when still open.
+// The "+" asks first, as the shop's does: the panel says what the advert pays. While it is up
+// the map's own back navigation waits, so the back key closes the panel.
+void SelectLevel::OnClick_BonusGOLD() {
+    click_cue();
+    set_shown(panel_BonusGOLD, true);
+    set_shown(EscapeGO, false);
+}
+
+void SelectLevel::OnClick_CloseBonusGOLD() {
+    click_cue();
+    set_shown(panel_BonusGOLD, false);
+    set_shown(EscapeGO, true);
+}
+
+// 2000 coins for a watched advert; the map and its shop show the new balance when still open,
+// and the panel that asked goes.
 void SelectLevel::AddADCoin() {
     SendMsgAndroidUtil::get(engine()).ClickWatchAdBtn(
         "BackAddCoinBg", RewardAction::on(this, [](Engine& e, SelectLevel* map) {
@@ -138,6 +156,10 @@ void SelectLevel::AddADCoin() {
             if (!map) return;
             map->show_gold();
             if (map->beforePlay) map->beforePlay->refresh();
+            if (SceneObject* panel = map->panel_BonusGOLD.get(); panel && panel->active()) {
+                panel->hide();
+                set_shown(map->EscapeGO, true);
+            }
         }));
 }
 

@@ -24,12 +24,15 @@ public:
     ObjectRef SaveZone;                  // moved onto the chosen button
     ObjectRef EscapeGO;                  // the map's back navigation, hidden while the shop is open
     Ref<Text> text_Gold;                 // the coin balance shown on the map
+    ObjectRef panel_BonusGOLD;           // the 免费金币 panel the "+" opens; it asks before an advert
     int level = 0;
     int lastIndex = 0;
 
     void OnClickExit();
     void OnclickButtonLevel(int index);
-    void AddADCoin();  // a rewarded advert for 2000 coins
+    void OnClick_BonusGOLD();       // opens the 免费金币 panel
+    void OnClick_CloseBonusGOLD();  // closes it, back to the map
+    void AddADCoin();               // a rewarded advert for 2000 coins (the panel's 看广告)
     void AddCoin();    // asks the host for its coin offer
 
     void awake() override;

@@ -39,16 +39,35 @@ void GPPS::Show_LeaderBoard_SignIn() {
     compute_totals();
     Leaderboards* boards = engine().services().leaderboards.get();
     if (!boards) return;
+    stop_sequences();  // a press now stands for any sign-in still waited for
     if (!boards->signed_in()) {
         boards->sign_in();
-        return;
+        if (!boards->signed_in()) {
+            start_sequence(OpenOnceSignedIn());
+            return;
+        }
     }
+    submit_and_show(*boards);
+}
+
+void GPPS::submit_and_show(Leaderboards& boards) {
     const Preferences& p = engine().prefs();
-    boards->submit(settings::LeaderboardLevelScore, TotalHighScore);
-    boards->submit(settings::LeaderboardLevels, levels);
-    boards->submit(settings::LeaderboardEndlessWave, keys::read(p, keys::EndLessHighScore));
-    boards->submit(settings::LeaderboardEndlessScore, keys::read(p, keys::HighScoreEL));
-    boards->show_boards();
+    boards.submit(settings::LeaderboardLevelScore, TotalHighScore);
+    boards.submit(settings::LeaderboardLevels, levels);
+    boards.submit(settings::LeaderboardEndlessWave, keys::read(p, keys::EndLessHighScore));
+    boards.submit(settings::LeaderboardEndlessScore, keys::read(p, keys::HighScoreEL));
+    boards.show_boards();
+}
+
+// A sign-in that answers later (a phone's service does): the boards open when it succeeds.
+Task GPPS::OpenOnceSignedIn() {
+    const double give_up_at = engine().time.unscaled_time + kSignInWaitSeconds;
+    co_await until([this, give_up_at] {
+        Leaderboards* b = engine().services().leaderboards.get();
+        return !b || b->signed_in() || engine().time.unscaled_time >= give_up_at;
+    });
+    Leaderboards* boards = engine().services().leaderboards.get();
+    if (boards && boards->signed_in()) submit_and_show(*boards);
 }
 
 void GPPS::showLeaderBoad() {

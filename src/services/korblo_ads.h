@@ -27,7 +27,7 @@ public:
 class KorbloAds1 : public Component {
 public:
     // The most recently created one.
-    static inline KorbloAds1* instance = nullptr;
+    static inline thread_local KorbloAds1* instance = nullptr;
 
     void ShowAd(std::string zone);
     // Freezes game time for one frame, then restores the scale it found.

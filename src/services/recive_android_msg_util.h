@@ -13,7 +13,7 @@ namespace hs {
 
 class ReciveAndroidMsgUtil : public Component {
 public:
-    static inline ReciveAndroidMsgUtil* instance = nullptr;
+    static inline thread_local ReciveAndroidMsgUtil* instance = nullptr;
     // The receiver of the live scene, searched for on first use; nullptr when none exists.
     static ReciveAndroidMsgUtil* get(Engine& engine);
 

@@ -26,7 +26,7 @@ public:
     static constexpr std::string_view methodNameStr = "invoke";
 
     // The bridge of this engine, or nullptr before its first use.
-    static inline SendMsgAndroidUtil* instance = nullptr;
+    static inline thread_local SendMsgAndroidUtil* instance = nullptr;
     // The bridge, created with its object "Util" on first use.
     static SendMsgAndroidUtil& get(Engine& engine);
 

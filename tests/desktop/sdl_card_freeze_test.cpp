@@ -31,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr float kStep = 1.0f / 60;  // the app's fixed step
+constexpr double kCardSeconds = 2.0;
 const fs::path kContent = fs::path(__FILE__).parent_path().parent_path().parent_path() / "content";
 
 // What a frame of the game could change: its clocks, the run state, and every live object
@@ -142,9 +143,9 @@ int chickens_out(const Snapshot& s) {
     return n;
 }
 
-// The tenth wave's interstitial in the middle of play: while it is up nothing of the game
-// runs, and once it goes the run carries on exactly as a run that never saw it.
-TEST_F(CardFreezeTest, AnInterstitialFreezesPlayAndTheRunGoesOnAsIfItNeverCame) {
+// A full-screen card in the middle of play (the boards, for two seconds): while it is up nothing
+// of the game runs, and once it goes the run carries on exactly as a run that never saw it.
+TEST_F(CardFreezeTest, ACardFreezesPlayAndTheRunGoesOnAsIfItNeverCame) {
     constexpr int kBefore = 240, kAfter = 600;
     // The run without a card, for what "where it was" means.
     Snapshot expected_at_card, expected_after;
@@ -162,21 +163,20 @@ TEST_F(CardFreezeTest, AnInterstitialFreezesPlayAndTheRunGoesOnAsIfItNeverCame) 
     Game game(dir / "card", "Level1", true);
     ASSERT_TRUE(game.loaded);
     game.steps(kBefore);
-    game.engine->services().adverts->request_interstitial();
+    game.overlay->boards.show("排行榜", "", game.overlay->clock.now(), kCardSeconds);
     const Snapshot at_card = game.snapshot();
     ASSERT_EQ(at_card, expected_at_card);
-    ASSERT_TRUE(game.overlay->interstitial.shown);
 
     // The card's own clock runs on real time: it closes after its two seconds, not sooner.
-    const int card_steps = static_cast<int>(kInterstitialSeconds * 60);
+    const int card_steps = static_cast<int>(kCardSeconds * 60);
     EXPECT_EQ(game.steps(card_steps - 1), 0);
     EXPECT_TRUE(game.cards->frozen());
-    EXPECT_TRUE(game.overlay->interstitial.shown);
-    EXPECT_NEAR(game.overlay->interstitial.seconds_left, kStep, 1e-4) << "counted on the host's clock";
+    EXPECT_TRUE(game.overlay->boards.shown);
+    EXPECT_NEAR(game.overlay->boards.seconds_left, kStep, 1e-4) << "counted on the host's clock";
     EXPECT_TRUE(game.sound_paused());
     EXPECT_EQ(game.snapshot(), at_card) << "no time passed, nothing moved, nothing was hit";
     EXPECT_EQ(game.steps(1), 0);
-    EXPECT_FALSE(game.overlay->interstitial.shown);
+    EXPECT_FALSE(game.overlay->boards.shown);
 
     // The next step is the game's again, from where it stood.
     EXPECT_EQ(game.steps(1), 1);
@@ -186,7 +186,27 @@ TEST_F(CardFreezeTest, AnInterstitialFreezesPlayAndTheRunGoesOnAsIfItNeverCame) 
     EXPECT_EQ(game.snapshot(), expected_after);
 }
 
-// A tap or the back key closes the interstitial at once; what was held on the game lets go
+// With no advert network an interstitial shows nothing: the game goes on in the same step, and
+// a run that asked for one matches, object for object, a run that never did.
+TEST_F(CardFreezeTest, AnInterstitialRequestLeavesTheGameRunning) {
+    Snapshot expected;
+    {
+        Game plain(dir / "plain", "Level1", true);
+        ASSERT_TRUE(plain.loaded);
+        plain.steps(300);
+        expected = plain.snapshot();
+    }
+    Game game(dir / "asked", "Level1", true);
+    ASSERT_TRUE(game.loaded);
+    game.steps(240);
+    game.engine->services().adverts->request_interstitial();
+    EXPECT_FALSE(game.overlay->covering());
+    EXPECT_EQ(game.steps(60), 60) << "every step is the game's";
+    EXPECT_FALSE(game.cards->frozen());
+    EXPECT_EQ(game.snapshot(), expected);
+}
+
+// A tap or the back key closes the card at once; what was held on the game lets go
 // without a click, and no press reaches a button under the card.
 TEST_F(CardFreezeTest, ATapOrTheBackKeyClosesTheCardAndReachesNothingBelow) {
     Game game(dir / "tap", "Level1", true);
@@ -198,7 +218,7 @@ TEST_F(CardFreezeTest, ATapOrTheBackKeyClosesTheCardAndReachesNothingBelow) {
     pause->add_listener([&] { ++paused; });
     for (bool by_back : {false, true}) {
         SCOPED_TRACE(by_back ? "the back key" : "a tap");
-        game.engine->services().adverts->request_interstitial();
+        game.overlay->boards.show("排行榜", "", game.overlay->clock.now(), kCardSeconds);
         const Snapshot at_card = game.snapshot();
         EXPECT_EQ(game.steps(10), 0);
         Input& input = game.engine->input();
@@ -210,7 +230,7 @@ TEST_F(CardFreezeTest, ATapOrTheBackKeyClosesTheCardAndReachesNothingBelow) {
             input.touch_up(0);
         }
         EXPECT_EQ(game.steps(1), 0);
-        EXPECT_FALSE(game.overlay->interstitial.shown);
+        EXPECT_FALSE(game.overlay->boards.shown);
         EXPECT_EQ(game.snapshot(), at_card);
         EXPECT_EQ(game.steps(1), 1);
         EXPECT_GT(game.engine->time.time, at_card.time);
@@ -269,13 +289,13 @@ TEST_F(CardFreezeTest, TheSoundComesBackOnlyWhenNeitherTheCardNorTheFocusHoldsIt
     game.steps(2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        game.engine->services().adverts->request_interstitial();
+        game.overlay->boards.show("排行榜", "", game.overlay->clock.now(), kCardSeconds);
         game.steps(1);
         EXPECT_TRUE(game.sound_paused());
         if (c.focus_lost) game.focus->lost();
         if (c.back_before_end) game.focus->gained();
         EXPECT_TRUE(game.sound_paused()) << "the card still holds it";
-        game.steps(static_cast<int>(kInterstitialSeconds * 60) + 1);
+        game.steps(static_cast<int>(kCardSeconds * 60) + 1);
         EXPECT_FALSE(game.cards->frozen());
         EXPECT_EQ(game.sound_paused(), c.paused_after);
         game.focus->gained();

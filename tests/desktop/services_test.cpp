@@ -353,31 +353,21 @@ TEST_F(HostTest, OtherMessagesAreLoggedAndNeverAnswered) {
 
 // --- Placeholders and logs.
 
-TEST_F(DesktopTest, InterstitialCardIsShownAndTheBannerOnlyLogged) {
-    Clock clock;
-    auto overlay = std::make_shared<Overlay>(clock);
-    PlaceholderAdverts adverts(overlay, (dir / "services.log").string());
-    clock.unscaled_time = 5;
+// No advert network on the desktop: an interstitial is asked for and logged, and nothing
+// covers the game; the banner is only logged.
+TEST_F(DesktopTest, InterstitialsAndTheBannerAreOnlyLogged) {
+    auto overlay = std::make_shared<Overlay>();
+    PlaceholderAdverts adverts((dir / "services.log").string());
     adverts.request_interstitial();
-    EXPECT_TRUE(overlay->interstitial.shown);
-    EXPECT_EQ(overlay->interstitial.title, "插屏广告");
-    overlay->update(5 + kInterstitialSeconds - 0.1);
-    EXPECT_TRUE(overlay->interstitial.shown);
-    clock.unscaled_time = 6;  // a second request starts the card again
     adverts.request_interstitial();
-    overlay->update(5 + kInterstitialSeconds);
-    EXPECT_TRUE(overlay->interstitial.shown);
-    overlay->update(6 + kInterstitialSeconds);
-    EXPECT_FALSE(overlay->interstitial.shown);
-
-    // No banner service on the desktop: nothing covers the field, and screens keep no room.
+    EXPECT_EQ(adverts.interstitials(), 2);
+    EXPECT_FALSE(overlay->covering());
     EXPECT_FALSE(adverts.shows_banners());
     adverts.show_banner();
-    EXPECT_FALSE(overlay->covering());
     adverts.hide_banner();
     auto lines = read_lines(dir / "services.log");
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_NE(lines[0].find("interstitial advert #1"), std::string::npos);
+    EXPECT_NE(lines[0].find("interstitial advert #1: no advert network, none shown"), std::string::npos);
     EXPECT_NE(lines[1].find("interstitial advert #2"), std::string::npos);
     EXPECT_NE(lines[2].find("show banner (no banner service here: none shown)"), std::string::npos);
     EXPECT_NE(lines[3].find("hide banner"), std::string::npos);
@@ -420,16 +410,14 @@ TEST_F(ModalCardTest, ATapUnderACardNeverPressesTheButtonBelow) {
     tap();
     ASSERT_EQ(clicks, 1);  // with no card up the button works
 
-    // The boards and the interstitial: the tap only closes the card; the next one presses.
-    for (OverlayCard* card : {&overlay->boards, &overlay->interstitial}) {
-        card->show("卡片", "", now(), 5);
-        tap();
-        EXPECT_EQ(clicks, 1);
-        EXPECT_FALSE(card->shown);
-        tap();
-        EXPECT_EQ(clicks, 2);
-        clicks = 1;
-    }
+    // The boards: the tap only closes the card; the next one presses.
+    overlay->boards.show("卡片", "", now(), 5);
+    tap();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(overlay->boards.shown);
+    tap();
+    EXPECT_EQ(clicks, 2);
+    clicks = 1;
 
     // The rewarded advert cannot be tapped away; it covers until its time is over.
     overlay->rewarded.show("激励广告", "WatchAds", now(), 1);
@@ -479,11 +467,11 @@ TEST_F(ModalCardTest, APressHeldWhenACardComesUpEndsWithoutAClick) {
     Input& input = engine->input();
     input.touch_down(0, canvas_to_screen({0, 0}));
     frames(1);
-    overlay->interstitial.show("插屏广告", "广告位", now(), 0.5);
+    overlay->boards.show("排行榜", "", now(), 0.5);
     frames(1);
     EXPECT_FALSE(input.any_touch_down());
     overlay->update(now() + 1);  // the card times out while the finger is still down
-    ASSERT_FALSE(overlay->interstitial.shown);
+    ASSERT_FALSE(overlay->boards.shown);
     frames(1);
     input.touch_up(0);
     frames(1);

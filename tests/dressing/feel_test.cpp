@@ -155,9 +155,12 @@ TEST_F(FeelTest, ADefeatShowsItsPanelWhenItAlwaysDidGrowingInOverTheShadedFieldW
     ASSERT_TRUE(panel->active());
     SceneObject& box = *child(*panel, "Box");
     SceneObject& shade = find("GameManager/FieldShade");
-    EXPECT_LT(box.local_scale().x, 0.9f) << "growing in";
+    const Text& title = *child(box, "Title")->get<Text>();
+    constexpr float title_alpha = 1;  // as the panel's file draws it
+    EXPECT_LT(title.color.a, title_alpha) << "growing in";
     EXPECT_LT(shade.get<SpriteRenderer>()->color.a, 0.62f);
     run("wait 0.4\n");
+    EXPECT_FLOAT_EQ(title.color.a, title_alpha);
     EXPECT_EQ(box.local_scale().x, 1.0f);
     EXPECT_FLOAT_EQ(shade.get<SpriteRenderer>()->color.a, 0.62f);
     EXPECT_TRUE(ghost->active()) << "still marked while the panel settles";

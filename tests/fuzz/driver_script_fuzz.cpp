@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     opt.data_dir = hs::fuzz::scratch_dir() + "/driver";
     opt.step = 1.0;
     opt.max_frames = 120;
+    opt.memory_store = true;  // the store has fuzzers of its own; waits on the disk made this one slow
     std::error_code ec;
     std::filesystem::remove_all(opt.data_dir, ec);
     std::ostringstream out;

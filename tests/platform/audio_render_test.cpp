@@ -140,6 +140,28 @@ TEST_F(AudioRenderTest, ABrokenRecipeIsReportedAndTheOthersStillRender) {
     EXPECT_TRUE(out["click"].error.empty());
 }
 
+// Without threads (the browser) the clips come one a call, shortest first, a hurried one
+// ahead of its turn, each exactly once, and the queue is done with the last.
+TEST_F(AudioRenderTest, OneClipACallOnTheCallersThread) {
+    AudioRenderQueue q((root / "sounds").string(), "", 8000);
+    std::size_t song = 0;
+    for (std::size_t i = 0; i < q.recipes().size(); ++i)
+        if (q.recipes()[i].name == "song") song = i;
+    q.hurry(song);
+    std::vector<std::string> order;
+    std::vector<AudioRenderQueue::Finished> out;
+    for (int call = 0; call < 10 && q.finish_next(out); ++call) {
+        ASSERT_EQ(out.size(), order.size() + 1) << "one more clip each call, added to what was there";
+        order.push_back(q.recipes()[out.back().index].name);
+        EXPECT_FALSE(q.done() && order.size() < 3);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"song", "click", "boom"}));
+    EXPECT_TRUE(q.done());
+    EXPECT_FALSE(q.finish_next(out));
+    EXPECT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[1].clip.samples.size(), 400u);  // the click: 0.05 s at 8 kHz
+}
+
 TEST(AudioRenderKey, DependsOnTheRecipeTextAndTheRate) {
     const std::string a = blip("x", 0.1, 440);
     EXPECT_EQ(recipe_key(a, 44100), recipe_key(a, 44100));

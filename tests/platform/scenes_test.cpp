@@ -258,6 +258,7 @@ TEST_F(ScenesTest, AsyncLoadRisesHoldsAtNinetyAndActivatesOnceAllowed) {
     AsyncLoad& load = scenes().load_async("level2");
     load.allow_activation = false;
     EXPECT_EQ(load.progress(), 0.0f);
+    EXPECT_TRUE(scenes().loading());
 
     std::vector<float> seen;
     for (int i = 0; i < 20 && load.progress() != 0.9f; ++i) {
@@ -276,11 +277,13 @@ TEST_F(ScenesTest, AsyncLoadRisesHoldsAtNinetyAndActivatesOnceAllowed) {
     frames(3);
     EXPECT_EQ(load.progress(), 0.9f);  // held
     EXPECT_FALSE(load.done());
+    EXPECT_TRUE(scenes().loading());
     EXPECT_EQ(scenes().current(), "Loading");
     EXPECT_NE(engine->find("Bar"), nullptr);
 
     load.allow_activation = true;
     frames(1);
+    EXPECT_FALSE(scenes().loading());
     EXPECT_TRUE(load.done());
     EXPECT_EQ(load.progress(), 1.0f);
     EXPECT_FALSE(load.failed());

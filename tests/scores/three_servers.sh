@@ -4,13 +4,15 @@
 # and again, and one server killed outright halfway. Every honest run must end ranked exactly
 # once, every forged one refused, and nothing the killed server had taken may be lost.
 #
-#   tests/scores/with_postgres.sh tests/scores/three_servers.sh BUILD_DIR REPLAY_DIR [SENDINGS]
+#   tests/scores/with_postgres.sh tests/scores/three_servers.sh BUILD_DIR [RUNS [SENDINGS]]
 #
-# REPLAY_DIR holds the runs to send and their manifest (tests/scores/make_runs.sh makes them).
+# RUNS (default 100) honest runs of Level1 are recorded first (tests/scores/make_runs.sh); each
+# is also forged three ways, and SENDINGS (default 2000) sendings spread over all of them.
 set -eu
 build=$1
-runs=$2
+count=${2:-100}
 sendings=${3:-2000}
+here=$(dirname "$0")
 : "${HENSTORM_TEST_PG:?run under tests/scores/with_postgres.sh}"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/henstorm-three.XXXXXX")
@@ -21,6 +23,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+sh "$here/make_runs.sh" "$build/henstorm-sim" "$work/runs" "$count" 4
+runs=$work/runs
 
 db="$HENSTORM_TEST_PG/three_$$"
 psql_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)

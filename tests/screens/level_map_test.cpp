@@ -139,15 +139,34 @@ TEST_F(LevelMapTest, ALevelChosenAfterAnEndlessRunIsNamedInTheShop) {
     EXPECT_EQ(get("EndLess"), 0);
 }
 
-TEST_F(LevelMapTest, TheCoinButtonPaysTwoThousandForAWatchedAdvert) {
+TEST_F(LevelMapTest, TheCoinButtonAsksFirstAndPaysTwoThousandForAWatchedAdvert) {
     open(0);
     set("GOLD", 150);
+    const std::string panel = "Canvas/panel_BonusGOLD";
+    // The "+" opens the 免费金币 panel and asks for no advert yet; its close and the back key
+    // both close it and leave the player on the map.
+    for (const char* close : {"Canvas/panel_BonusGOLD/Box/Close", "back"}) {
+        SCOPED_TRACE(close);
+        tap("Canvas/TopBar/btn_AddCoin");
+        EXPECT_TRUE(at(panel).active());
+        EXPECT_FALSE(host_got("RewardBackAddCoinBg"));
+        if (std::string(close) == "back") {
+            back();
+            frames(2);
+        } else {
+            tap(close);
+        }
+        EXPECT_FALSE(at(panel).active());
+        EXPECT_EQ(get_string("scenesname"), "") << "still on the map";
+    }
     tap("Canvas/TopBar/btn_AddCoin");
+    tap("Canvas/panel_BonusGOLD/Box/Watch");
     EXPECT_TRUE(host_got("RewardBackAddCoinBg"));
     EXPECT_EQ(get("GOLD"), 150);
     reward("RewardBackAddCoinBg");
     EXPECT_EQ(get("GOLD"), 2150);
     EXPECT_EQ(comp<Text>("Canvas/TopBar/Coins/Amount").text(), "2150");
+    EXPECT_FALSE(at(panel).active()) << "paid: the panel goes";
     reward("RewardBackAddCoinBg");  // paid once per advert
     EXPECT_EQ(get("GOLD"), 2150);
 

@@ -300,9 +300,10 @@ TEST_F(MainMenuTest, RateOpensTheStorePageAndTheTrophyTheLeaderboards) {
     EXPECT_EQ(rec().url->opened[0].url, settings::StoreAddress);
     EXPECT_TRUE(is_web_address(settings::StoreAddress));
 
-    tap(kContent + "btn_LeaderBoard");  // signed out: it signs in first
+    tap(kContent + "btn_LeaderBoard");  // signed out: it signs in first, then opens the boards
     ASSERT_FALSE(rec().leaderboards->calls.empty());
-    EXPECT_EQ(rec().leaderboards->calls.back().what, "sign_in");
+    EXPECT_EQ(rec().leaderboards->calls.front().what, "sign_in");
+    EXPECT_EQ(rec().leaderboards->calls.back().what, "show_boards");
 }
 
 TEST_F(MainMenuTest, QuittingWritesThePreferencesAndPlaysNoCueCancellingPlaysOne) {

@@ -107,27 +107,14 @@ TEST_F(ServicesTest, TheTotalIsSixtyFourBit) {
     EXPECT_EQ(gpps->TotalHighScore, int64_t(32) * INT32_MAX);
 }
 
-TEST_F(ServicesTest, ASignedOutPressOnlySignsIn) {
-    keys::write(engine->prefs(), keys::TotalLevelDone, 0);
-    keys::write_high_score(engine->prefs(), 1, 1200);
-    button("Canvas/LeaderBoard").click();
-    ASSERT_EQ(rec.leaderboards->calls.size(), 1u);
-    EXPECT_EQ(rec.leaderboards->calls[0].what, "sign_in");
-    EXPECT_EQ(gpps->TotalHighScore, 1200);
-    EXPECT_EQ(gpps->levels, 1);
-
-    // Signed in now: the next press submits the four boards, then opens them.
-    rec.leaderboards->calls.clear();
-    keys::write(engine->prefs(), keys::HighScoreEL, 0);
-    keys::write(engine->prefs(), keys::EndLessHighScore, 14);
-    button("Canvas/LeaderBoard").click();
-    const auto& calls = rec.leaderboards->calls;
+// The four boards a press submits, then the boards screen.
+void expect_submitted_and_shown(const std::vector<Call>& calls, long total, long levels, long wave, long score) {
     ASSERT_EQ(calls.size(), 5u);
     const std::pair<std::string_view, long> submitted[] = {
-        {settings::LeaderboardLevelScore, 1200},
-        {settings::LeaderboardLevels, 1},
-        {settings::LeaderboardEndlessWave, 14},
-        {settings::LeaderboardEndlessScore, 0},  // submitted as stored, also when 0
+        {settings::LeaderboardLevelScore, total},
+        {settings::LeaderboardLevels, levels},
+        {settings::LeaderboardEndlessWave, wave},
+        {settings::LeaderboardEndlessScore, score},
     };
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(calls[i].what, "submit");
@@ -135,7 +122,62 @@ TEST_F(ServicesTest, ASignedOutPressOnlySignsIn) {
         EXPECT_EQ(calls[i].score, submitted[i].second);
     }
     EXPECT_EQ(calls[4].what, "show_boards");
+}
+
+// One press is enough: signed out, it signs in and, once that succeeds, submits and opens the
+// boards; signed in, it submits and opens them at once.
+TEST_F(ServicesTest, APressSignsInWhenNeededAndOpensTheBoards) {
+    keys::write(engine->prefs(), keys::TotalLevelDone, 0);
+    keys::write_high_score(engine->prefs(), 1, 1200);
+    keys::write(engine->prefs(), keys::HighScoreEL, 0);
+    keys::write(engine->prefs(), keys::EndLessHighScore, 14);
+    button("Canvas/LeaderBoard").click();
+    auto& calls = rec.leaderboards->calls;
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0].what, "sign_in");
+    EXPECT_EQ(gpps->TotalHighScore, 1200);
+    EXPECT_EQ(gpps->levels, 1);
+    calls.erase(calls.begin());
+    expect_submitted_and_shown(calls, 1200, 1, 14, 0);  // endless values as stored, also 0
+
+    // Signed in now: the next press submits and opens without signing in again.
+    calls.clear();
+    button("Canvas/LeaderBoard").click();
+    expect_submitted_and_shown(calls, 1200, 1, 14, 0);
     EXPECT_EQ(clicks_heard(), 2u);  // each press clicks
+}
+
+// A sign-in that answers later opens the boards when it succeeds, within the wait; one that
+// fails, or succeeds only after the wait, opens nothing.
+TEST_F(ServicesTest, ASignInThatAnswersLaterOpensTheBoardsOnlyIfItSucceedsInTime) {
+    struct Case {
+        const char* what;
+        double succeeds_after;  // seconds after the press; < 0: never
+        bool opened;
+    } cases[] = {
+        {"a second later", 1, true},
+        {"just before the wait is over", GPPS::kSignInWaitSeconds - 0.5, true},
+        {"after the wait", GPPS::kSignInWaitSeconds + 1, false},
+        {"never (refused)", -1, false},
+    };
+    auto& calls = rec.leaderboards->calls;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rec.leaderboards->connected = false;
+        rec.leaderboards->sign_in_succeeds = false;  // the answer comes later, if at all
+        calls.clear();
+        button("Canvas/LeaderBoard").click();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].what, "sign_in");
+        const int last = static_cast<int>((GPPS::kSignInWaitSeconds + 3) * 60);
+        for (int f = 0; f < last; ++f) {
+            if (c.succeeds_after >= 0 && f == static_cast<int>(c.succeeds_after * 60))
+                rec.leaderboards->connected = true;
+            frames(1);
+        }
+        EXPECT_EQ(calls.size(), c.opened ? 6u : 1u);
+        if (c.opened) EXPECT_EQ(calls.back().what, "show_boards");
+    }
 }
 
 TEST_F(ServicesTest, WithoutALeaderboardServiceAPressOnlyCounts) {

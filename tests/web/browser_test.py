@@ -6,7 +6,11 @@
                                           back, the exit button and playing again; then the
                                           phone checks (emulated phones and a tablet, both ways)
     browser_test.py SITE_DIR --phone      the phone checks only
-    browser_test.py SITE_DIR --measure    frame times of Level4 played by the bot for 30 s
+    browser_test.py SITE_DIR --load       the page load checks only (tests/web/page_load.py): the
+                                          download's size, offline play, a new build taking over
+    browser_test.py SITE_DIR --measure    frame times of Level4 played by the bot for 30 s; first
+                                          frames on emulated 4G and slow 4G, fresh and warm; the
+                                          longest frame of each scene change at 4x CPU throttling
 
 The page is served from a loopback port by scripts/serve-web.sh. Taps are real touches (and one
 mouse click) at the place on the canvas where the game says a button is; the checks read the
@@ -739,13 +743,19 @@ def main():
         wait_port(port, 30)
         browser = Browser(profile)
         base = "http://127.0.0.1:%d/" % port
+        sys.dont_write_bytecode = True  # no cache folder in the source tree
+        import page_load
         if "--measure" in sys.argv:
             measure(browser, base)
+            page_load.measure(browser, base, profile, site)
+        elif "--load" in sys.argv:
+            page_load.check(browser, base, profile, site)
         else:
             shots = os.environ.get("HENSTORM_WEB_SHOTS", profile)
             if "--phone" not in sys.argv:
                 walk(browser, base, shots)
             phone(browser, base, shots)
+            page_load.check(browser, base, profile, site)
         return 0
     finally:
         if browser:

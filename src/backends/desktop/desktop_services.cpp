@@ -11,12 +11,14 @@
 #endif
 #include "backends/desktop/local_leaderboards.h"
 #include "backends/desktop/placeholder_adverts.h"
+#include "backends/desktop/score_client.h"
 #include "backends/desktop/screenshot_share.h"
 #include "backends/desktop/sdl_device.h"
 #include "backends/desktop/stand_in_host.h"
 #include "platform/component.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
+#include "replay/verify.h"
 #include "services/settings.h"
 
 namespace hs::desktop {
@@ -79,7 +81,7 @@ std::unique_ptr<Services> make_desktop_services(Engine& engine, const std::strin
 
     auto s = std::make_unique<Services>();
     s->host = std::make_unique<StandInHost>(engine, overlay, in_dir(log_dir, "host.log"));
-    s->adverts = std::make_unique<PlaceholderAdverts>(overlay, services_log);
+    s->adverts = std::make_unique<PlaceholderAdverts>(services_log);
     s->analytics = std::make_unique<AnalyticsLog>(in_dir(log_dir, "analytics.log"));
     auto boards =
         std::make_unique<LocalLeaderboards>(overlay, in_dir(data_dir, "leaderboards.json"), services_log);
@@ -92,6 +94,22 @@ std::unique_ptr<Services> make_desktop_services(Engine& engine, const std::strin
 #else
     s->web = std::make_unique<CurlWeb>(services_log);
 #endif
+    // The global boards, through the same web requests; nothing is asked of any server until an
+    // address is set. What a run claims is what its replay recorded.
+    if (!data_dir.empty()) {
+        auto claim = [](std::span<const std::byte> bytes, std::string* why) -> std::optional<scores::Claim> {
+            replay::ReplayInfo info;
+            std::string error;
+            if (!replay::read_info(bytes, info, error)) {
+                if (why) *why = error;
+                return std::nullopt;
+            }
+            const replay::RunSummary& c = info.claimed;
+            return scores::Claim{c.level, c.result, c.score, c.wave, c.time};
+        };
+        static_cast<LocalLeaderboards&>(*s->leaderboards)
+            .use_global_boards(std::make_unique<ScoreClient>(*s->web, engine.prefs(), data_dir, services_log, claim));
+    }
     s->url = std::make_unique<SdlUrlOpener>(services_log);
     s->sharing = std::make_unique<ScreenshotShare>(overlay, services_log);
     s->device = std::make_unique<SdlDevice>(engine, services_log);

@@ -3,11 +3,11 @@
 // events and count the cards down once a frame; the renderer only reads it (nothing here
 // allocates while a card counts down).
 //
-// A card over the whole field (rewarded, interstitial, boards) is opaque and modal: while
+// A card over the whole field (rewarded, boards) is opaque and modal: while
 // one is up the engine's input goes to the overlay, not the game (Overlay is the input's
 // cover), and the app runs no frame of the game at all (card_freeze.h); the cards count down
-// on the host's clock, which goes on meanwhile. A tap or the back key closes the interstitial or the boards; the rewarded advert
-// cannot be skipped, it plays to its end and then pays.
+// on the host's clock, which goes on meanwhile. A tap or the back key closes the boards; the
+// rewarded advert cannot be skipped, it plays to its end and then pays.
 //
 // How to draw it, over the letterboxed 1080 x 1920 field, after the game's own canvases and
 // in this order (the later covers the earlier):
@@ -16,8 +16,6 @@
 //                 its foot.
 //   notice        while shown: a dark strip near the top of the field, `title` in bold and
 //                 `detail` (a file path, say) below it in small type.
-//   interstitial  while shown: the whole field dark, a white card with `title` ("插屏广告")
-//                 and `detail`, and "N 秒后关闭 · 点击关闭" with N = ceil(seconds_left).
 //   rewarded      while shown: the whole field dark, a card with `title`, `detail` (what
 //                 the reward is for, 免费金币 say), a large "奖励将在 N 秒后发放" (N = ceil(seconds_left)) and a
 //                 bar filled to progress(); when `rewarded_queued` > 0, "还有 K 个" in a corner.
@@ -86,20 +84,18 @@ struct Overlay : InputCover {
     HostClock clock;           // what the cards count down on
     OverlayCard rewarded;      // the stand-in host's advert before it pays a reward
     int rewarded_queued = 0;   // rewarded requests waiting behind the one on show
-    OverlayCard interstitial;  // the placeholder between screens
     OverlayCard boards;        // the local leaderboards
     std::vector<std::string> board_lines;
     OverlayCard notice;  // a shared screenshot, a sign-in, a refused request
 
     void update(double now) {
         rewarded.update(now);
-        interstitial.update(now);
         boards.update(now);
         notice.update(now);
     }
 
     // The cards that cover the field; the notice leaves the game playable.
-    bool covering() const override { return rewarded.shown || interstitial.shown || boards.shown; }
+    bool covering() const override { return rewarded.shown || boards.shown; }
     // A tap anywhere, or the back key, closes the card on top, unless that is the rewarded
     // advert (it plays to its end, when the host pays).
     void press(Vec2) override { close_top(); }
@@ -107,11 +103,7 @@ struct Overlay : InputCover {
 
 private:
     void close_top() {
-        if (rewarded.shown) return;
-        if (interstitial.shown)
-            interstitial.hide();
-        else
-            boards.hide();
+        if (!rewarded.shown) boards.hide();
     }
 };
 

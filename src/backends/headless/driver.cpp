@@ -162,13 +162,16 @@ Driver::Driver(DriverOptions options, std::ostream& out) : options_(std::move(op
     if (!setup_error_.empty()) data.clear();  // the engine keeps its preferences in memory
     EngineConfig cfg;
     cfg.content_dir = options_.content_dir;
-    cfg.prefs_path = data.empty() ? std::string() : (fs::path(data) / "prefs.db").string();
+    cfg.prefs_path = data.empty() || options_.memory_store ? std::string() : (fs::path(data) / "prefs.db").string();
     cfg.seed = options_.seed;
     cfg.data_dir = data;
     engine_ = make_engine(cfg);
     engine_->scenes().load_templates();
     on_autoplay = [this](bool on) { set_autoplay(*engine_, on, options_.seed); };
-    on_untouchable = [this](bool on) { set_untouchable(*engine_, on); };
+    on_untouchable = [this](bool on) {
+        engine_->input().tell({HeardInput::Kind::Tool, on ? 1 : 0, {}, "untouchable"});
+        set_untouchable(*engine_, on);
+    };
 }
 
 Driver::~Driver() {
@@ -364,7 +367,7 @@ Outcome Driver::tap(const std::string& path) {
     auto* b = o->get<Button>();
     if (!b) return error("tap: '" + path + "' is not a button");
     if (!b->interactable) return error("tap: '" + path + "' is not interactable");
-    b->click();
+    engine_->input().click(*b, path);
     return {};
 }
 

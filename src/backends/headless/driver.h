@@ -21,6 +21,7 @@ struct DriverOptions {
     uint64_t seed = 1;
     double step = 1.0 / 60.0;
     long max_frames = 0;  // most frames one command may run; 0: an hour of game time at `step`
+    bool memory_store = false;  // preferences in memory only (a fuzzer: no file, no waits on the disk)
 };
 
 // What a command or script came to: 0 ok, 1 a failed until/expect, 2 a script error.

@@ -568,7 +568,12 @@ bool App::step() {
     // Fixed steps for the real time that passed (frame_clock.h); --fixed-steps runs one a frame.
     // The first frame runs one step whatever the time, so that it shows the first scene.
     const bool first = first_frame_ms_ < 0;
-    const int steps = opt_.fixed_steps || first ? 1 : clock_.advance(dt);
+    int steps = opt_.fixed_steps || first ? 1 : clock_.advance(dt);
+#ifdef __EMSCRIPTEN__
+    // Behind the loading screen each step prepares a slice of the next scene: catching up
+    // on steps there would only make a slow frame slower (the browser has no workers).
+    if (engine_->scenes().loading()) steps = std::min(steps, 1);
+#endif
     Uint64 work_start = SDL_GetPerformanceCounter();
     const std::size_t art_before = art_->made(), text_before = text_->made();
     const int clips_before = mixer_->rendered() + mixer_->from_cache();

@@ -18,6 +18,9 @@ constexpr int kFirstSlots = 32;
 constexpr int kMaxSlots = 128;
 constexpr std::size_t kMaxVersions = 6;   // pitch buckets kept per clip (a chicken's random pitch)
 constexpr double kStreamSeconds = 8;      // clips this long play from their file
+#ifdef __EMSCRIPTEN__
+constexpr Uint64 kRenderMsPerFrame = 6;   // the browser's clips rendered per frame, at least one
+#endif
 }  // namespace
 
 // Opening the device takes a tenth of a second or more (longer when it fails and falls back),
@@ -134,7 +137,13 @@ void MixerAudio::poll() {
     take_device();
     if (!queue_ || queue_->done()) return;
 #ifdef __EMSCRIPTEN__
-    queue_->finish_now(finished_);  // no worker threads in the browser: all at the first frame
+    // No worker threads in the browser: the clips are rendered on the game's thread, a few
+    // milliseconds' worth a frame (the shortest first, a clip asked for ahead of its turn),
+    // so the first frame does not wait for all of them and the screen keeps drawing.
+    const Uint64 until = SDL_GetTicks64() + kRenderMsPerFrame;
+    finished_.clear();
+    while (queue_->finish_next(finished_) && SDL_GetTicks64() < until) {
+    }
 #else
     queue_->take_finished(finished_);
 #endif

@@ -69,7 +69,6 @@ void OverlayDrawer::draw(const desktop::Overlay& overlay, const Letterbox& lb) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     if (overlay.boards.shown) draw_boards(overlay);
     if (overlay.notice.shown) draw_notice(overlay.notice);
-    if (overlay.interstitial.shown) draw_interstitial(overlay.interstitial);
     if (overlay.rewarded.shown) draw_rewarded(overlay.rewarded, overlay.rewarded_queued);
     SDL_RenderSetClipRect(renderer_, nullptr);
 }
@@ -105,18 +104,6 @@ void OverlayDrawer::draw_notice(const desktop::OverlayCard& notice) {
     at += text(notice.title, 52, kW / 2, at, Anchor::Centre, {255, 255, 255, 255}, kWide - 2 * kPad, true);
     if (!notice.detail.empty())
         text(notice.detail, 32, kW / 2, at + 10, Anchor::Centre, {200, 200, 215, 255}, kWide - 2 * kPad);
-}
-
-void OverlayDrawer::draw_interstitial(const desktop::OverlayCard& card) {
-    constexpr float kX = 140, kWide = kW - 2 * kX, kY = 640, kTall = 640;
-    fill(0, 0, kW, kH, {0, 0, 0, 255});
-    fill(kX, kY, kWide, kTall, {248, 248, 250, 255});
-    float at = kY + 90;
-    at += text(card.title, 104, kW / 2, at, Anchor::Centre, {28, 28, 36, 255}, kWide - 80, true) + 30;
-    text(card.detail, 44, kW / 2, at, Anchor::Centre, {80, 80, 96, 255}, kWide - 80);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%d 秒后关闭 · 点击关闭", whole_seconds(card.seconds_left));
-    text(buf, 44, kW / 2, kY + kTall - 110, Anchor::Centre, {110, 110, 124, 255});
 }
 
 void OverlayDrawer::draw_rewarded(const desktop::OverlayCard& card, int queued) {

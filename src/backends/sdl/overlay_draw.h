@@ -18,7 +18,7 @@ class OverlayDrawer {
 public:
     OverlayDrawer(SDL_Renderer* renderer, TextCache& text) : renderer_(renderer), text_(text) {}
 
-    // Banner, boards, notice, interstitial, rewarded: each later part covers the earlier.
+    // Boards, notice, rewarded: each later part covers the earlier.
     void draw(const desktop::Overlay& overlay, const Letterbox& lb);
 
 private:
@@ -29,7 +29,6 @@ private:
 
     void draw_boards(const desktop::Overlay& overlay);
     void draw_notice(const desktop::OverlayCard& notice);
-    void draw_interstitial(const desktop::OverlayCard& card);
     void draw_rewarded(const desktop::OverlayCard& card, int queued);
 
     // A rectangle in reference units (1080 x 1920, y down).

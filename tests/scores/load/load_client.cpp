@@ -4,12 +4,13 @@
 //   henstorm-scores-load --servers 127.0.0.1:P1,127.0.0.1:P2,... --manifest FILE --sendings N
 //                        [--clients C] [--players K] [--kill PID --kill-after M] [--wait SECONDS]
 //
-// Each manifest line is "honest|forged REPLAY_FILE LEVEL RESULT SCORE WAVE TIME": a run and the
-// claim to send with it. Every run is sent at least once and most several times (a game that sends
-// again after losing its answer), to whichever servers answer; after M sendings the server PID is
-// killed outright. Passes when every honest run was ranked exactly once (every sending of it gave
-// the same run, which ended ranked, and its player's board holds its score) and every forged one
-// was refused, at the door or by verification.
+// Each manifest line names a real replay; each is sent as it is, claiming what it recorded, and
+// forged three ways: its recorded score raised (and claimed), one of its inputs moved, and its
+// claim raised with the bytes left alone. Every run is sent at least once and most several times
+// (a game that sends again after losing its answer), to whichever servers answer; after M
+// sendings the server PID is killed outright. Passes when every honest run was ranked exactly
+// once (every sending of it gave the same run, which ended ranked, and its player's board holds
+// its score) and every forged one was refused, at the door or by verification.
 #include <httplib.h>
 
 #include <atomic>
@@ -25,6 +26,9 @@
 #include <thread>
 #include <vector>
 
+#include "replay/format.h"
+#include "replay/store.h"
+#include "replay/verify.h"
 #include "scores/secrets.h"
 #include "scores/submission.h"
 
@@ -81,22 +85,37 @@ int main(int argc, char** argv) {
     if (servers.empty() || manifest.empty()) fail("--servers and --manifest are needed");
 
     std::vector<std::unique_ptr<Run>> runs;
-    std::ifstream list(manifest);
-    for (std::string line; std::getline(list, line);) {
-        if (line.empty()) continue;
+    auto add = [&](bool honest, std::string name, std::vector<std::byte> bytes, Claim claim) {
         auto r = std::make_unique<Run>();
-        std::istringstream in(line);
-        std::string kind;
-        in >> kind >> r->file >> r->claim.level >> r->claim.result >> r->claim.score >> r->claim.wave >> r->claim.time;
-        if (!in) fail("bad manifest line: " + line);
-        r->honest = kind == "honest";
-        std::ifstream f(r->file, std::ios::binary);
-        r->bytes.assign(std::istreambuf_iterator<char>(f), {});
-        if (r->bytes.empty()) fail("cannot read " + r->file);
-        r->player = static_cast<int>(runs.size()) % players;
+        r->honest = honest;
+        r->file = std::move(name);
+        r->bytes.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        r->claim = std::move(claim);
+        r->player = static_cast<int>(runs.size() / 4) % players;  // a run and its forgeries: one player
         runs.push_back(std::move(r));
+    };
+    std::ifstream list(manifest);
+    for (std::string file; std::getline(list, file);) {
+        if (file.empty()) continue;
+        std::vector<std::byte> bytes;
+        std::string error;
+        replay::Replay rp;
+        if (!replay::read_file(file, bytes, error) || !replay::decode(bytes, rp, error)) fail(file + ": " + error);
+        const auto& s = rp.header.summary;
+        Claim claim{s.level, s.result, s.score, s.wave, s.time};
+        add(true, file, bytes, claim);
+        replay::Replay raised = rp;
+        raised.header.summary.score += 1000;
+        Claim raised_claim = claim;
+        raised_claim.score += 1000;
+        add(false, file + " (score raised)", replay::encode(raised), raised_claim);
+        replay::Replay moved = rp;
+        for (auto& e : moved.events)  // every finger's move 50 units aside
+            if (e.kind == hs::HeardInput::Kind::Move) e.x += 400;
+        add(false, file + " (an input moved)", replay::encode(moved), claim);
+        add(false, file + " (claim raised)", bytes, raised_claim);
     }
-    if (runs.empty()) fail("the manifest lists no runs");
+    if (runs.empty()) fail("the manifest lists no replays");
 
     struct Identity {
         std::string id = random_hex(16), secret = random_hex(32);
@@ -111,6 +130,7 @@ int main(int argc, char** argv) {
         if (o < 0) o = std::uniform_int_distribution<int>(0, static_cast<int>(runs.size()) - 1)(rng);
     std::shuffle(order.begin(), order.end(), rng);
 
+    const auto started = std::chrono::steady_clock::now();
     std::atomic<int> next{0}, sent{0}, retries{0};
     std::atomic<bool> killed{false};
     auto send_one = [&](Run& r, int start_server) {
@@ -160,7 +180,7 @@ int main(int argc, char** argv) {
         for (std::size_t k = 0; k < servers.size() * 3; ++k) {
             httplib::Client http(servers[k % servers.size()].host, servers[k % servers.size()].port);
             http.set_connection_timeout(1);
-            if (auto res = http.Get(path); res && res->status < 500) return json::parse(res->body);
+            if (auto res = http.Get(path); res && res->status < 500 && res->status != 429) return json::parse(res->body);
         }
         return std::nullopt;
     };
@@ -185,7 +205,7 @@ int main(int argc, char** argv) {
         std::string state, reason;
         while (std::chrono::steady_clock::now() < deadline) {
             auto j = ask("/v1/runs/" + std::to_string(first));
-            if (j) state = (*j)["state"], reason = j->value("reason", "");
+            if (j && j->contains("state")) state = (*j)["state"], reason = j->value("reason", "");
             if (state == "ranked" || state == "refused") break;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -204,6 +224,8 @@ int main(int argc, char** argv) {
             failed("player " + std::to_string(key.first) + " shows " + std::to_string(shown) + " on " + key.second +
                    ", not " + std::to_string(score));
     }
-    std::printf("%d ranked, %d refused, %d failures\n", ranked, refused, failures);
+    std::printf("%d ranked, %d refused, %d failures; every verdict in %.1f s from the first sending\n", ranked,
+                refused, failures,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     return failures == 0 ? 0 : 1;
 }
