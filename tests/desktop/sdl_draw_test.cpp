@@ -6,11 +6,14 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "backends/headless/headless.h"
+#include "backends/sdl/blit_format.h"
 #include "backends/sdl/draw.h"
 #include "backends/sdl/renderer_choice.h"
 #include "backends/sdl/sprite_art.h"
@@ -285,6 +288,119 @@ TEST_F(DrawTest, AnUpsideDownBackdropIsItsUprightArtRowByRow) {
         for (int x : {5, 130, 270, 401, 535}) asymmetric += pixel(upright, x, y).r != pixel(upright, x, 959 - y).r;
     EXPECT_GT(asymmetric, 0);
     SDL_FreeSurface(upright);
+}
+
+// The scrolling backdrop as a level has it (two tiles, one upside down, the star field over
+// them at another offset, also in two tiles), a chicken and the craft, drawn into a surface of
+// the window's format: with art in the rasteriser's own format (target 0), or in the formats
+// the software renderer blits fastest, sparse art run by run.
+SDL_Surface* draw_level_scene(uint32_t target, float stars_at, bool* sparse) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    SDL_Surface* out = nullptr;
+    {
+        SpriteArt art(renderer, target);
+        std::string error;
+        EXPECT_TRUE(art.load(std::string(HENSTORM_CONTENT_DIR) + "/art", &error)) << error;
+        TextCache text(renderer, "");
+        FrameDrawer drawer(renderer, art, text);
+        drawer.set_letterbox(fit_letterbox(540, 960));
+        register_visual_types();
+        std::unique_ptr<Engine> engine = headless::make_engine();
+        auto add = [&](const char* name, Vec3 at, int order, Vec3 scale) {
+            SceneObject& o = engine->create(name);
+            o.set_position(at);
+            o.set_local_scale(scale);
+            o.add<SpriteRenderer>()->sprite = name;
+            o.get<SpriteRenderer>()->sortingOrder = order;
+        };
+        add("bg_world_1", {0, -4, 8}, -100, {1, 1, 1});
+        add("bg_world_1", {0, 7.98f, 8}, -100, {1, -1, 1});
+        add("bg_stars", {0, stars_at, 8}, -90, {1, 1, 1});
+        add("bg_stars", {0, stars_at + 11.98f, 8}, -90, {1, -1, 1});
+        add("chicken_plain", {0.5f, 2, 0}, 10, {1, 1, 1});
+        add("player_ship", {-1, -3, 0}, 20, {1, 1, 1});
+        engine->frame(1.0f / 60);
+        drawer.draw(*engine);
+        SDL_RenderPresent(renderer);
+        if (sparse) {
+            const SpriteInfo* stars = art.find("bg_stars");
+            const std::size_t made = art.made();  // the field is 544 pixels wide: the art as drawn
+            *sparse = stars && art.runs(art.texture(*stars, 544, 960).texture) != nullptr && art.made() == made;
+        }
+        out = SDL_DuplicateSurface(surface);
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+    return out;
+}
+
+TEST(BlitFormats, ArtInTheWindowsFormatAndSparseArtByRunsLookAsBefore) {
+    for (float stars_at : {0.0f, -3.3f, -7.1f}) {
+        SCOPED_TRACE(stars_at);
+        bool sparse = false;
+        SDL_Surface* plain = draw_level_scene(0, stars_at, nullptr);
+        SDL_Surface* fast = draw_level_scene(SDL_PIXELFORMAT_RGB888, stars_at, &sparse);
+        ASSERT_NE(plain, nullptr);
+        ASSERT_NE(fast, nullptr);
+        EXPECT_TRUE(sparse);  // the star field is drawn by its runs
+        // The fast path rounds its blend a little differently; nothing may go missing.
+        int worst = 0, differing = 0, stars = 0;
+        for (int y = 0; y < 960; ++y)
+            for (int x = 0; x < 540; ++x) {
+                SDL_Color a = pixel(plain, x, y), b = pixel(fast, x, y);
+                int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+                worst = std::max(worst, d);
+                differing += d > 0;
+                stars += a.r > 200 && a.g > 200 && a.b > 200;
+            }
+        EXPECT_LE(worst, 4);
+        EXPECT_LT(differing, 540 * 960 / 20);
+        EXPECT_GT(stars, 20);  // the scene shows stars to compare
+        SDL_FreeSurface(plain);
+        SDL_FreeSurface(fast);
+    }
+}
+
+TEST(CellRuns, OnlyLargeSparseArtIsSplitIntoTheRunsThatHoldItsPixels) {
+    struct Case {
+        const char* what;
+        int w, h;
+        std::vector<SDL_Rect> dots;  // filled with alpha 255
+        bool split;
+        std::vector<CellRuns::Run> runs;
+    } cases[] = {
+        {"small art", 256, 256, {{3, 3, 2, 2}}, false, {}},
+        {"clear art", 600, 600, {}, true, {}},
+        {"two dots in a band, one in a cell's corner",
+         600,
+         600,
+         {{40, 70, 1, 1}, {70, 90, 2, 2}, {599, 599, 1, 1}},
+         true,
+         {{32, 64, 64, 32}, {576, 576, 24, 24}}},
+        {"dense art", 600, 600, {{0, 0, 600, 400}}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, c.w, c.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(s, nullptr);
+        SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 255, 255, 0));  // clear, colour aside
+        for (const SDL_Rect& d : c.dots) SDL_FillRect(s, &d, SDL_MapRGBA(s->format, 255, 255, 255, 255));
+        CellRuns r;
+        EXPECT_EQ(find_cell_runs(s, r), c.split);
+        ASSERT_EQ(r.runs.size(), c.runs.size());
+        for (std::size_t i = 0; i < c.runs.size(); ++i) {
+            EXPECT_EQ(r.runs[i].x, c.runs[i].x);
+            EXPECT_EQ(r.runs[i].y, c.runs[i].y);
+            EXPECT_EQ(r.runs[i].w, c.runs[i].w);
+            EXPECT_EQ(r.runs[i].h, c.runs[i].h);
+        }
+        if (c.split) {
+            ASSERT_EQ(r.band_first.size(), static_cast<std::size_t>((c.h + 31) / 32 + 1));
+            EXPECT_EQ(r.band_first.back(), static_cast<int>(r.runs.size()));
+        }
+        SDL_FreeSurface(s);
+    }
 }
 
 // Text with the game's own font (found as the game finds it).

@@ -50,11 +50,13 @@ void FrameDrawer::draw(Engine& engine) {
 
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, byte(bar_color.r), byte(bar_color.g), byte(bar_color.b), 255);
-    SDL_RenderClear(renderer_);
     collect(engine);
     const std::size_t first = first_visible(engine);
+    // Under backdrops that cover the field nothing needs clearing: they and the bars, drawn
+    // last, paint every pixel of the window.
     if (!covered_) {
+        SDL_SetRenderDrawColor(renderer_, byte(bar_color.r), byte(bar_color.g), byte(bar_color.b), 255);
+        SDL_RenderClear(renderer_);
         SDL_Rect view{lb_.view.x, lb_.view.y, lb_.view.w, lb_.view.h};
         SDL_SetRenderDrawColor(renderer_, byte(field_color.r), byte(field_color.g), byte(field_color.b), 255);
         SDL_RenderFillRect(renderer_, &view);
@@ -209,7 +211,7 @@ void FrameDrawer::draw_sprite(Engine& engine, const SpriteRenderer& sr) {
         SDL_SetTextureAlphaMod(tex.texture, byte(sr.color.a));
         SDL_SetTextureBlendMode(tex.texture,
                                 r.info->opaque && sr.color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        copy_rows_mirrored(tex.texture, tex.h, dst);
+        copy_rows_mirrored(tex.texture, tex.h, dst, art_.runs(tex.texture));
         ++sprites_drawn_;
         return;
     }
@@ -220,7 +222,10 @@ void FrameDrawer::draw_sprite(Engine& engine, const SpriteRenderer& sr) {
     // Opaque art at full alpha is copied, not blended: the cheaper pass over the most pixels.
     SDL_SetTextureBlendMode(tex.texture,
                             r.info->opaque && sr.color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    if (upright)
+    const CellRuns* runs = upright && dst.w == tex.w && dst.h == tex.h ? art_.runs(tex.texture) : nullptr;
+    if (runs)
+        copy_runs(tex.texture, *runs, dst);  // sparse art: only where it has anything to show
+    else if (upright)
         SDL_RenderCopyF(renderer_, tex.texture, nullptr, &dst);  // the plain copy is far cheaper in software
     else
         SDL_RenderCopyExF(renderer_, tex.texture, nullptr, &dst, -o.rotation(), &centre,
@@ -231,7 +236,9 @@ void FrameDrawer::draw_sprite(Engine& engine, const SpriteRenderer& sr) {
         SDL_SetTextureAlphaMod(tex.texture, byte(sr.flash * sr.color.a));
         SDL_SetTextureBlendMode(tex.texture, SDL_BLENDMODE_ADD);
         for (int pass = 0; pass < 2; ++pass) {
-            if (upright)
+            if (runs)
+                copy_runs(tex.texture, *runs, dst);
+            else if (upright)
                 SDL_RenderCopyF(renderer_, tex.texture, nullptr, &dst);
             else
                 SDL_RenderCopyExF(renderer_, tex.texture, nullptr, &dst, -o.rotation(), &centre,
@@ -255,15 +262,38 @@ void FrameDrawer::draw_plain(Engine& engine, const SpriteRenderer& sr) {
 }
 
 // The texture copied into dst (its own size, on whole pixels) upside down: each row of the
-// field it covers takes its mirrored row.
-void FrameDrawer::copy_rows_mirrored(SDL_Texture* tex, int tex_h, const SDL_FRect& dst) {
-    const int top = static_cast<int>(dst.y);
+// field it covers takes its mirrored row (sparse art: only that row's runs).
+void FrameDrawer::copy_rows_mirrored(SDL_Texture* tex, int tex_h, const SDL_FRect& dst, const CellRuns* runs) {
+    const int top = static_cast<int>(dst.y), left = static_cast<int>(dst.x);
     const int y0 = std::max(top, lb_.view.y), y1 = std::min(top + tex_h, lb_.view.y + lb_.view.h);
     const int w = static_cast<int>(dst.w);
     for (int y = y0; y < y1; ++y) {
-        const SDL_Rect src{0, tex_h - 1 - (y - top), w, 1};
-        const SDL_Rect row{static_cast<int>(dst.x), y, w, 1};
-        SDL_RenderCopy(renderer_, tex, &src, &row);
+        const int sy = tex_h - 1 - (y - top);
+        if (!runs) {
+            const SDL_Rect src{0, sy, w, 1};
+            const SDL_Rect row{left, y, w, 1};
+            SDL_RenderCopy(renderer_, tex, &src, &row);
+            continue;
+        }
+        const std::size_t band = static_cast<std::size_t>(sy / CellRuns::kCell);
+        for (int k = runs->band_first[band]; k < runs->band_first[band + 1]; ++k) {
+            const CellRuns::Run& r = runs->runs[static_cast<std::size_t>(k)];
+            const SDL_Rect src{r.x, sy, r.w, 1};
+            const SDL_Rect row{left + r.x, y, r.w, 1};
+            SDL_RenderCopy(renderer_, tex, &src, &row);
+        }
+    }
+}
+
+// The texture's runs copied into dst (its own size, on whole pixels); runs outside the
+// field are skipped.
+void FrameDrawer::copy_runs(SDL_Texture* tex, const CellRuns& runs, const SDL_FRect& dst) {
+    const int left = static_cast<int>(dst.x), top = static_cast<int>(dst.y);
+    for (const CellRuns::Run& r : runs.runs) {
+        if (top + r.y + r.h <= lb_.view.y || top + r.y >= lb_.view.y + lb_.view.h) continue;
+        const SDL_Rect src{r.x, r.y, r.w, r.h};
+        const SDL_Rect out{left + r.x, top + r.y, r.w, r.h};
+        SDL_RenderCopy(renderer_, tex, &src, &out);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "backends/sdl/blit_format.h"
 #include "backends/sdl/letterbox.h"
 #include "platform/math.h"
 
@@ -89,7 +90,8 @@ private:
     void draw_sprite(Engine& engine, const SpriteRenderer& sr);
     void draw_plain(Engine& engine, const SpriteRenderer& sr);
     Vec2 world_pixels(Engine& engine, Vec3 world) const;
-    void copy_rows_mirrored(SDL_Texture* tex, int tex_h, const SDL_FRect& dst);
+    void copy_rows_mirrored(SDL_Texture* tex, int tex_h, const SDL_FRect& dst, const CellRuns* runs);
+    void copy_runs(SDL_Texture* tex, const CellRuns& runs, const SDL_FRect& dst);
     void draw_particles(Engine& engine, const ParticleEffect& fx);
     void draw_ui(const SceneObject& canvas, const SceneObject& obj, Look look);
     void draw_image(const SceneObject& canvas, const SceneObject& obj, Vec2 size, Vec2 pivot, Look look,

@@ -51,7 +51,8 @@ Vec2 pair_of(const nlohmann::json& j, Vec2 def) {
 
 }  // namespace
 
-SpriteArt::SpriteArt(SDL_Renderer* renderer) : renderer_(renderer) {
+SpriteArt::SpriteArt(SDL_Renderer* renderer, uint32_t target_format)
+    : renderer_(renderer), formats_(blit_formats(renderer, target_format)) {
     make_plain_textures();
     // A GPU tints for free; the software renderer is where tinted copies pay.
     SDL_RendererInfo info{};
@@ -189,6 +190,11 @@ bool SpriteArt::add_surface(std::string_view name, SDL_Surface* s, std::string* 
         SDL_FreeSurface(s);
         return false;
     }
+    s = in_format(s, formats_.blended);
+    if (!s) {
+        if (error) *error = std::string("cannot convert the picture: ") + SDL_GetError();
+        return false;
+    }
     SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, s);
     const int w = s->w, h = s->h;
     SDL_FreeSurface(s);
@@ -285,15 +291,20 @@ SpriteArt::Texture SpriteArt::rasterise(const SpriteInfo& sprite, int w, int h, 
     }
     if (!s) return {};
     if (flip_x || flip_y) mirror_surface(s, flip_x, flip_y);
-    return to_texture(s);
+    return to_texture(s, sprite.opaque);
 }
 
-// A rasterised surface as a texture (and the surface freed).
-SpriteArt::Texture SpriteArt::to_texture(SDL_Surface* s) {
+SpriteArt::Texture SpriteArt::to_texture(SDL_Surface* s, bool opaque) {
+    s = in_format(s, opaque ? formats_.opaque : formats_.blended);
+    if (!s) return {};
     Texture t;
     t.texture = SDL_CreateTextureFromSurface(renderer_, s);
     t.w = s->w;
     t.h = s->h;
+    if (t.texture && formats_.blended && !opaque) {
+        CellRuns r;
+        if (find_cell_runs(s, r)) runs_[t.texture] = std::move(r);
+    }
     SDL_FreeSurface(s);
     if (t.texture) {
         SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
@@ -326,9 +337,11 @@ bool SpriteArt::finish_prepared() {
         queued_.erase(d.key);
         ++made_;
         if (!d.surface) continue;
-        Texture t = to_texture(d.surface);
+        const std::size_t id = static_cast<std::size_t>(d.key >> 44);
+        Texture t = to_texture(d.surface, id < sprites_.size() && sprites_[id].opaque);
         auto [it, added] = cache_.emplace(d.key, Entry{t, frame_, true});
         if (!added && t.texture) {
+            runs_.erase(t.texture);
             SDL_DestroyTexture(t.texture);  // made meanwhile in a frame that needed it
         } else {
             bytes_ += bytes_of(t);
@@ -356,7 +369,7 @@ void SpriteArt::unpin_all() {
 void SpriteArt::make_plain_textures() {
     // A dot whose alpha falls off smoothly from the centre, drawn at any size.
     const int n = 64;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, n, n, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, n, n, 32, formats_.blended ? formats_.blended : Uint32{SDL_PIXELFORMAT_RGBA32});
     if (s) {
         for (int y = 0; y < n; ++y) {
             Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
@@ -371,7 +384,7 @@ void SpriteArt::make_plain_textures() {
         dot_ = SDL_CreateTextureFromSurface(renderer_, s);
         SDL_FreeSurface(s);
     }
-    s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
+    s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, formats_.blended ? formats_.blended : Uint32{SDL_PIXELFORMAT_RGBA32});
     if (s) {
         SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 255, 255, 255));
         white_ = SDL_CreateTextureFromSurface(renderer_, s);
@@ -391,6 +404,7 @@ void SpriteArt::release(const Texture& t) {
         bytes_ -= it->second.bytes;
         it = tinted_.erase(it);
     }
+    runs_.erase(t.texture);
     SDL_DestroyTexture(t.texture);
 }
 
@@ -525,6 +539,7 @@ void SpriteArt::clear() {
     for (auto& [k, e] : cache_)
         if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
     cache_.clear();
+    runs_.clear();
     for (auto& [k, t] : tinted_)
         if (t.texture) SDL_DestroyTexture(t.texture);
     tinted_.clear();

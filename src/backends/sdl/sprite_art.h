@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "backends/sdl/blit_format.h"
 #include "backends/sdl/raster_worker.h"
 #include "platform/math.h"
 #include "platform/string_map.h"
@@ -51,7 +52,9 @@ public:
         int w = 0, h = 0;
     };
 
-    explicit SpriteArt(SDL_Renderer* renderer);
+    // target_format: on a software renderer without a window, the format of the surface it
+    // draws into (0: art kept as the rasteriser makes it).
+    explicit SpriteArt(SDL_Renderer* renderer, uint32_t target_format = 0);
     ~SpriteArt();
     SpriteArt(const SpriteArt&) = delete;
     SpriteArt& operator=(const SpriteArt&) = delete;
@@ -83,6 +86,13 @@ public:
     // software renderer is far cheaper than a flipped one.
     Texture texture(const SpriteInfo& sprite, float w, float h, bool grey = false, bool flip_x = false,
                     bool flip_y = false);
+    // The visible runs of a texture of this cache, when it is large, sparse art with alpha on
+    // the software renderer; null otherwise.
+    const CellRuns* runs(SDL_Texture* texture) const {
+        if (runs_.empty()) return nullptr;
+        auto it = runs_.find(texture);
+        return it == runs_.end() ? nullptr : &it->second;
+    }
     // base (a texture of this cache) with a fixed tint (colour and alpha, 0xRRGGBBAA) multiplied
     // into its pixels, or no texture when that is not worth it yet: the software renderer
     // blends plain art several times faster than tinted art, and a large tinted image (the
@@ -148,7 +158,8 @@ private:
     static Key key_of(const SpriteInfo& sprite, float w, float h, bool grey, bool flip_x, bool flip_y, bool exact);
     Texture rasterise(const SpriteInfo& sprite, int w, int h, bool grey, bool flip_x, bool flip_y, int fit_w,
                       int fit_h);
-    Texture to_texture(SDL_Surface* s);
+    // A rasterised surface as a texture in the renderer's blit format (and the surface freed).
+    Texture to_texture(SDL_Surface* s, bool opaque);
     void keep_to_budget();
     void make_plain_textures();
     // Destroys a texture of the cache and its tinted copies.
@@ -156,6 +167,8 @@ private:
     bool copy_tinted(const Texture& base, uint32_t rgba, SDL_Texture* out, int y, int rows);
 
     SDL_Renderer* renderer_;
+    BlitFormats formats_;
+    std::unordered_map<SDL_Texture*, CellRuns> runs_;
     std::vector<SpriteInfo> sprites_;
     StringMap<int> ids_;
     StringSet missing_;
