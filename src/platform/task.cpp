@@ -14,14 +14,28 @@ struct FreeNode {
 };
 constexpr std::size_t kClassBytes = 64;
 constexpr std::size_t kClasses = 64;
-thread_local FreeNode* g_free[kClasses + 1] = {};
+// Each thread's lists, freed when the thread ends (a score server's worker plays replays and
+// exits). A frame deleted after that, in the main thread's last destructors, goes to the heap.
+struct FreeLists {
+    FreeNode* head[kClasses + 1] = {};
+    bool gone = false;
+    ~FreeLists() {
+        gone = true;
+        for (FreeNode*& h : head)
+            while (FreeNode* n = h) {
+                h = n->next;
+                ::operator delete(n);
+            }
+    }
+};
+thread_local FreeLists g_free;
 }  // namespace
 
 void* Task::promise_type::operator new(std::size_t size) {
     std::size_t cls = (size + kClassBytes - 1) / kClassBytes;
     if (cls > kClasses) return ::operator new(size);
-    if (FreeNode* n = g_free[cls]) {
-        g_free[cls] = n->next;
+    if (FreeNode* n = g_free.head[cls]) {
+        g_free.head[cls] = n->next;
         return n;
     }
     return ::operator new(cls * kClassBytes);
@@ -29,13 +43,13 @@ void* Task::promise_type::operator new(std::size_t size) {
 
 void Task::promise_type::operator delete(void* p, std::size_t size) {
     std::size_t cls = (size + kClassBytes - 1) / kClassBytes;
-    if (cls > kClasses) {
+    if (cls > kClasses || g_free.gone) {
         ::operator delete(p);
         return;
     }
     auto* n = static_cast<FreeNode*>(p);
-    n->next = g_free[cls];
-    g_free[cls] = n;
+    n->next = g_free.head[cls];
+    g_free.head[cls] = n;
 }
 
 void Task::promise_type::unhandled_exception() { throw; }
