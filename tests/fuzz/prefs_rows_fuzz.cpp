@@ -132,7 +132,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     value = std::numeric_limits<float>::quiet_NaN();
                     break;
             }
-            if (sqlite3_step(put) == SQLITE_DONE && ours && readable) expected[key] = value;
+            // A row the store cannot read hides the key's earlier rows (it replaced them, or it
+            // is the last of them), so only a key whose last row is readable is expected back.
+            if (sqlite3_step(put) == SQLITE_DONE && ours) {
+                if (readable) expected[key] = value;
+                else expected.erase(key);
+            }
             sqlite3_reset(put);
             sqlite3_clear_bindings(put);
         }
