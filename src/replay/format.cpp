@@ -142,7 +142,8 @@ public:
     // A count of things that each take at least one byte.
     std::size_t count(const char* what) {
         uint64_t n = var();
-        if (ok() && n > left()) return fail(std::string("its ") + what + " count is larger than the file"), 0;
+        if (!ok()) return 0;  // after a fault the bytes mean nothing: never size anything by them
+        if (n > left()) return fail(std::string("its ") + what + " count is larger than the file"), 0;
         return static_cast<std::size_t>(n);
     }
 
