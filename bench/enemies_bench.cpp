@@ -14,7 +14,7 @@
 
 #include "alloc_counter.h"
 #include "backends/headless/headless.h"
-#include "core/game_manager_behavior.h"
+#include "run/game_manager_behavior.h"
 #include "enemies/boss.h"
 #include "enemies/enemy_fire.h"
 #include "enemies/enemy_shots.h"

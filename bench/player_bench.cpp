@@ -4,7 +4,7 @@
 
 #include "alloc_counter.h"
 #include "backends/headless/headless.h"
-#include "core/game_manager_behavior.h"
+#include "run/game_manager_behavior.h"
 #include "enemies/move_enemy.h"
 #include "game/game_types.h"
 #include "platform/contacts.h"

@@ -1,10 +1,9 @@
 #include "audio/music_manager.h"
 
 #include "audio/lasting_manager.h"
-#include "core/keys.h"
+#include "keys/keys.h"
 #include "platform/engine.h"
 #include "platform/log.h"
-#include "services/gpps.h"
 
 namespace hs {
 
@@ -73,10 +72,9 @@ void MusicManager::play_any(const std::vector<std::string>& clips) {
     play(clips[static_cast<std::size_t>(engine().random.range(0, static_cast<int>(clips.size())))]);
 }
 
-// The scene's leaderboard component connects when the music first starts; skipped when the
-// scene has none.
+// The scene's leaderboard connects when the music first starts.
 void MusicManager::connect_leaderboard() {
-    if (GPPS* board = engine().find_component<GPPS>()) board->LDConect();
+    if (leaderboard_connect) leaderboard_connect(engine());
 }
 
 }  // namespace hs

@@ -12,6 +12,8 @@
 
 namespace hs {
 
+class Engine;
+
 class MusicManager : public Component {
 public:
     // The single instance, or nullptr; callers skip their track when it is empty.
@@ -36,6 +38,10 @@ public:
     void on_destroy() override;
 
     static void reflect(TypeBuilder<MusicManager>& t);
+
+    // Connects the scene's leaderboard, if it has one; the leaderboard belongs to the services
+    // above the music, so they set this once, with the registration of the game's types.
+    static inline void (*leaderboard_connect)(Engine& engine) = nullptr;
 
 private:
     void play(const std::string& clip);

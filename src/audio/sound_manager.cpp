@@ -1,7 +1,7 @@
 #include "audio/sound_manager.h"
 
 #include "audio/lasting_manager.h"
-#include "core/keys.h"
+#include "keys/keys.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 

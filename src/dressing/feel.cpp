@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "audio/sound_manager.h"
-#include "core/keys.h"
+#include "keys/keys.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
 #include "platform/sprite.h"

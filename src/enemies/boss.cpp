@@ -1,11 +1,11 @@
 #include "enemies/boss.h"
 
-#include "core/game_manager_behavior.h"
-#include "core/keys.h"
+#include "run/game_manager_behavior.h"
+#include "keys/keys.h"
 #include "enemies/enemy_fire.h"
 #include "enemies/enemy_shots.h"
 #include "enemies/move_enemy.h"
-#include "enemies/scene_lookup.h"
+#include "run/scene_lookup.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
 

@@ -4,14 +4,13 @@
 #include <string>
 
 #include "audio/sound_manager.h"
-#include "core/game_manager_behavior.h"
-#include "core/keys.h"
+#include "run/game_manager_behavior.h"
+#include "keys/keys.h"
 #include "enemies/enemy_shots.h"
-#include "enemies/scene_lookup.h"
+#include "run/scene_lookup.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
 #include "platform/ui.h"
-#include "player/items.h"
 
 namespace hs {
 
@@ -60,10 +59,7 @@ void RandomBulletEnemy::StartInGame() {
     if (keys::read(prefs, keys::EndLess) == 0) {
         if (!PowerPrefab) return;
         SceneObject& power = engine().pool().spawn(PowerPrefab, Vec3{0, 6, 0});
-        if (auto* item = power.get<MoveItem>()) {
-            item->startPosition = {0, 6, 0};
-            item->targetPosition = {0, -6, 0};
-        }
+        if (set_drop_fall) set_drop_fall(power, {0, 6, 0}, {0, -6, 0});
         return;
     }
     const int rockets = keys::read(prefs, keys::rocket) + 1;
@@ -110,10 +106,7 @@ void RandomBulletEnemy::release(TemplateRef item, Vec3 at) {
     if (!item) return;
     const Vec3 from{at.x, at.y, 1};
     SceneObject& o = engine().pool().spawn(item, from);
-    if (auto* move = o.get<MoveItem>()) {
-        move->startPosition = from;
-        move->targetPosition = {at.x, at.y - kItemFall, 1};
-    }
+    if (set_drop_fall) set_drop_fall(o, from, {at.x, at.y - kItemFall, 1});
 }
 
 // The drop after a kill. Both thresholds are inclusive: 0 still gives 1 in 100.

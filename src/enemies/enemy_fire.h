@@ -51,6 +51,11 @@ public:
 
     static void reflect(TypeBuilder<RandomBulletEnemy>& t);
 
+    // Sets a released pickup falling from `from` to `to`. The pickups belong to the craft, so
+    // the rules, which know both, set this once when the game's types are registered; until
+    // then a pickup keeps the fall its template gives it.
+    static inline void (*set_drop_fall)(SceneObject& item, Vec3 from, Vec3 to) = nullptr;
+
 private:
     // An item falling from (x, y, 1) to 15 units below.
     void release(TemplateRef item, Vec3 at);

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "platform/det_math.h"
-#include "core/game_manager_behavior.h"
-#include "enemies/craft_hit.h"
+#include "run/game_manager_behavior.h"
+#include "enemies/craft_contact.h"
 #include "enemies/move_enemy.h"
-#include "enemies/scene_lookup.h"
+#include "run/scene_lookup.h"
 #include "platform/engine.h"
 #include "platform/particles.h"
 #include "platform/pool.h"
@@ -58,7 +58,7 @@ void BulletEnemy::update() {
 
 void BulletEnemy::on_trigger(SceneObject& other) {
     if (other.tag() != "Player" || run_over(gameManager)) return;
-    hit_craft({&other, gameManager.get(), EF_PlayerDie, true, &object()});
+    touch_craft({&other, gameManager.get(), EF_PlayerDie, true, &object()});
     engine().pool().recycle(object());
 }
 
@@ -126,7 +126,7 @@ void BulletDuoiPlayer::update() {
 
 void BulletDuoiPlayer::on_trigger(SceneObject& other) {
     if (other.tag() != "Player" || run_over(gameManager)) return;
-    hit_craft({&other, gameManager.get(), EF_PlayerDie, false, &object()});
+    touch_craft({&other, gameManager.get(), EF_PlayerDie, false, &object()});
     engine().pool().recycle(object());
 }
 

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "platform/det_math.h"
-#include "core/game_manager_behavior.h"
-#include "enemies/craft_hit.h"
+#include "run/game_manager_behavior.h"
+#include "enemies/craft_contact.h"
 #include "enemies/enemy_fire.h"
-#include "enemies/scene_lookup.h"
+#include "run/scene_lookup.h"
 #include "platform/animator.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
@@ -192,7 +192,7 @@ void MoveEnemy::start_lone_dive() {
 
 void MoveEnemy::on_trigger(SceneObject& other) {
     if (other.tag() != "Player") return;
-    hit_craft({&other, gameManager.get(), EF_PlayerDie, true, &object()});
+    touch_craft({&other, gameManager.get(), EF_PlayerDie, true, &object()});
     if (object().tag() == "enemy") engine().pool().recycle(object());  // the boss stays
 }
 

@@ -1,9 +1,9 @@
 #include "enemies/spawn_chicken.h"
 
-#include "core/level_manager.h"
+#include "run/level_manager.h"
 #include "enemies/enemy_fire.h"
 #include "enemies/move_enemy.h"
-#include "enemies/scene_lookup.h"
+#include "run/scene_lookup.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
 

@@ -2,8 +2,6 @@
 
 #include "audio/music_manager.h"
 #include "audio/sound_manager.h"
-#include "core/game_manager_behavior.h"
-#include "core/level_manager.h"
 #include "dressing/dressing.h"
 #include "dressing/feel.h"
 #include "enemies/boss.h"
@@ -13,29 +11,34 @@
 #include "enemies/move_enemy.h"
 #include "enemies/spawn_chicken.h"
 #include "enemies/wave_form.h"
+#include "platform/engine.h"
 #include "platform/registry.h"
-#include "screens/back_key_in_level.h"
+#include "player/craft_drag.h"
+#include "player/guns.h"
+#include "player/items.h"
+#include "player/player.h"
+#include "player/projectiles.h"
+#include "results/back_key_in_level.h"
+#include "results/coin_flight.h"
+#include "results/defeat.h"
+#include "results/victory.h"
+#include "results/watch_replay.h"
+#include "rules/install.h"
+#include "run/game_manager_behavior.h"
+#include "run/game_manager_fields.h"
+#include "run/level_manager.h"
 #include "screens/back_shortcut.h"
 #include "screens/banner_space.h"
+#include "screens/before_play.h"
 #include "screens/drag_hint.h"
 #include "screens/escape_event.h"
 #include "screens/exit.h"
 #include "screens/level_path.h"
 #include "screens/loading.h"
 #include "screens/main_menu.h"
+#include "screens/play_scenes.h"
 #include "screens/relative_drag_switch.h"
 #include "screens/select_level.h"
-#include "player/craft_drag.h"
-#include "player/guns.h"
-#include "player/items.h"
-#include "player/player.h"
-#include "player/projectiles.h"
-#include "results/coin_flight.h"
-#include "results/defeat.h"
-#include "results/victory.h"
-#include "results/watch_replay.h"
-#include "screens/before_play.h"
-#include "screens/play_scenes.h"
 #include "services/gpps.h"
 #include "services/korblo_ads.h"
 #include "services/loaddatajson.h"
@@ -44,6 +47,21 @@
 #include "services/share_image.h"
 
 namespace hs {
+
+namespace {
+
+// The calls a lower folder leaves for one above it to make.
+void connect_upward() {
+    install_rules();
+    MusicManager::leaderboard_connect = [](Engine& engine) {
+        if (GPPS* board = engine.find_component<GPPS>()) board->LDConect();
+    };
+    BeforePlay::continue_lost_run = [] {
+        if (Defeat::instance) Defeat::instance->ContinueGame();
+    };
+}
+
+}  // namespace
 
 // Every component of the game, registered once under its own name.
 void register_game_types() {
@@ -120,6 +138,8 @@ void register_game_types() {
     register_type<ShareImage>("ShareImage");
     register_wave_form();
     register_level_path();
+    static const bool connected = (connect_upward(), true);  // once, whichever thread is first
+    (void)connected;
 }
 
 }  // namespace hs

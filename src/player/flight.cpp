@@ -1,6 +1,6 @@
 #include "player/flight.h"
 
-#include "core/game_manager_behavior.h"
+#include "run/game_manager_behavior.h"
 #include "platform/engine.h"
 
 namespace hs {

@@ -4,7 +4,7 @@
 
 #include "platform/det_math.h"
 #include "audio/sound_manager.h"
-#include "core/game_manager_behavior.h"
+#include "run/game_manager_behavior.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
 #include "player/player.h"

@@ -1,7 +1,7 @@
 #include "player/player.h"
 
-#include "core/game_manager_behavior.h"
-#include "core/keys.h"
+#include "run/game_manager_behavior.h"
+#include "keys/keys.h"
 #include "platform/animator.h"
 #include "platform/engine.h"
 #include "platform/input.h"

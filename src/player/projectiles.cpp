@@ -1,11 +1,11 @@
 #include "player/projectiles.h"
 
 #include "audio/sound_manager.h"
-#include "core/game_manager_behavior.h"
+#include "run/game_manager_behavior.h"
 #include "platform/animator.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
-#include "player/hits.h"
+#include "player/shot_hits.h"
 
 namespace hs {
 
@@ -39,9 +39,9 @@ Vec3 PlayerShot::fly() {
 bool PlayerShot::strike(SceneObject& other) {
     const std::string& tag = other.tag();
     if (tag == "enemy")
-        hit_chicken(other, damage);
+        shot_hits_chicken(other, damage);
     else if (tag == "boss")
-        hit_boss(other, damage, BossDie_EF);
+        shot_hits_boss(other, damage, BossDie_EF);
     else
         return false;
     return true;

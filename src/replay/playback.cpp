@@ -1,7 +1,7 @@
 #include "replay/playback.h"
 
 #include "backends/headless/autoplay.h"
-#include "core/game_manager_behavior.h"
+#include "run/game_manager_behavior.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "platform/scenes.h"

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "backends/headless/autoplay.h"
-#include "core/game_manager_behavior.h"
+#include "run/game_manager_behavior.h"
 #include "game/game_types.h"
 #include "platform/platform_types.h"
 #include "platform/engine.h"

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "core/game_manager_behavior.h"
+#include "run/game_manager_behavior.h"
 #include "platform/contacts.h"
 #include "platform/engine.h"
 

@@ -9,7 +9,7 @@
 #include "replay/playback.h"
 #include "replay/recorder.h"
 #include "replay/store.h"
-#include "screens/hand_off.h"
+#include "ui/hand_off.h"
 
 namespace replay {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/keys.h"
+#include "keys/keys.h"
 #include "platform/engine.h"
 #include "results/defeat.h"
 #include "results/tally.h"

@@ -1,16 +1,16 @@
 #include "results/victory.h"
 
 #include "audio/sound_manager.h"
-#include "core/game_manager_behavior.h"
-#include "core/keys.h"
-#include "core/peers.h"
-#include "enemies/scene_lookup.h"
+#include "run/game_manager_behavior.h"
+#include "keys/keys.h"
+#include "run/peers.h"
+#include "run/scene_lookup.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
 #include "platform/prefs.h"
 #include "results/tally.h"
-#include "screens/click_cue.h"
-#include "screens/hand_off.h"
+#include "ui/click_cue.h"
+#include "ui/hand_off.h"
 #include "services/gold.h"
 
 namespace hs {

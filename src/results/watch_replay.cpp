@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "core/keys.h"
+#include "keys/keys.h"
 #include "platform/engine.h"
 #include "platform/services.h"
 #include "platform/ui.h"
-#include "screens/click_cue.h"
+#include "ui/click_cue.h"
 
 namespace hs {
 

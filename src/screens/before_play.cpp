@@ -1,16 +1,15 @@
 #include "screens/before_play.h"
 
 #include "audio/sound_manager.h"
-#include "core/keys.h"
-#include "core/peers.h"
+#include "keys/keys.h"
+#include "run/peers.h"
 #include "enemies/enemy_fire.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "platform/services.h"
 #include "player/player.h"
-#include "results/defeat.h"
-#include "screens/click_cue.h"
-#include "screens/hand_off.h"
+#include "ui/click_cue.h"
+#include "ui/hand_off.h"
 #include "services/gold.h"
 #include "services/send_msg_android_util.h"
 
@@ -234,7 +233,7 @@ void BeforePlay::OnClick_Continue() {
     reset_boost_looks();
     count = 0;
     click_cue();
-    if (Defeat::instance) Defeat::instance->ContinueGame();
+    if (continue_lost_run) continue_lost_run();
     if (RandomBulletEnemy* fire = house_fire(e, house_)) fire->StartInGame();
     set_shown(btn_Back, true);
     set_shown(btn_Start, true);

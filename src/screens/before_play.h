@@ -63,6 +63,10 @@ public:
 
     static void reflect(TypeBuilder<BeforePlay>& t);
 
+    // Continues the lost run the defeat screen shows, if it shows one. The result screens lie
+    // above these panels, so they set this once, with the registration of the game's types.
+    static inline void (*continue_lost_run)() = nullptr;
+
 private:
     Button* boost_button(int index) const;
     void set_bought_look(Button* btn, bool bought);

@@ -1,6 +1,6 @@
 #include "screens/drag_hint.h"
 
-#include "core/keys.h"
+#include "keys/keys.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/engine.h"
 #include "platform/input.h"
-#include "screens/hand_off.h"
+#include "ui/hand_off.h"
 
 namespace hs {
 

@@ -3,7 +3,7 @@
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "platform/services.h"
-#include "screens/click_cue.h"
+#include "ui/click_cue.h"
 
 namespace hs {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/keys.h"
+#include "keys/keys.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/scenes.h"

@@ -2,12 +2,12 @@
 
 #include "audio/music_manager.h"
 #include "audio/sound_manager.h"
-#include "core/keys.h"
+#include "keys/keys.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "platform/services.h"
-#include "screens/click_cue.h"
-#include "screens/hand_off.h"
+#include "ui/click_cue.h"
+#include "ui/hand_off.h"
 #include "services/send_msg_android_util.h"
 #include "services/settings.h"
 

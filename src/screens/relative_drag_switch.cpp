@@ -1,9 +1,9 @@
 #include "screens/relative_drag_switch.h"
 
-#include "core/keys.h"
+#include "keys/keys.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
-#include "screens/click_cue.h"
+#include "ui/click_cue.h"
 
 namespace hs {
 

@@ -3,14 +3,14 @@
 #include <string>
 
 #include "audio/music_manager.h"
-#include "core/keys.h"
+#include "keys/keys.h"
 #include "platform/engine.h"
 #include "platform/focus.h"
 #include "platform/prefs.h"
 #include "platform/services.h"
 #include "screens/before_play.h"
-#include "screens/click_cue.h"
-#include "screens/hand_off.h"
+#include "ui/click_cue.h"
+#include "ui/hand_off.h"
 #include "services/gold.h"
 #include "services/send_msg_android_util.h"
 

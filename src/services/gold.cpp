@@ -1,6 +1,6 @@
 #include "services/gold.h"
 
-#include "core/keys.h"
+#include "keys/keys.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/prefs.h"

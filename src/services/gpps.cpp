@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "audio/sound_manager.h"
-#include "core/keys.h"
+#include "keys/keys.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "platform/services.h"

@@ -13,7 +13,7 @@
 #include "audio/sound_manager.h"
 #include "backends/headless/headless.h"
 #include "backends/headless/recorders.h"
-#include "core/keys.h"
+#include "keys/keys.h"
 #include "game/game_types.h"
 #include "platform/engine.h"
 #include "platform/pool.h"

@@ -17,7 +17,7 @@
 #include "backends/desktop/stand_in_host.h"
 #include "backends/headless/autoplay.h"
 #include "backends/headless/headless.h"
-#include "core/game_manager_behavior.h"
+#include "run/game_manager_behavior.h"
 #include "game/game_types.h"
 #include "platform/engine.h"
 #include "platform/input.h"

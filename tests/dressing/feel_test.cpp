@@ -9,7 +9,7 @@
 #include <string>
 
 #include "backends/headless/driver.h"
-#include "core/game_manager_behavior.h"
+#include "run/game_manager_behavior.h"
 #include "dressing/feel.h"
 #include "enemies/boss_look.h"
 #include "enemies/enemy_shots.h"
@@ -19,7 +19,7 @@
 #include "platform/pool.h"
 #include "platform/sprite.h"
 #include "platform/ui.h"
-#include "player/hits.h"
+#include "rules/hits.h"
 
 namespace hs::headless {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "backends/headless/headless.h"
-#include "core/game_manager_behavior.h"
-#include "core/keys.h"
+#include "run/game_manager_behavior.h"
+#include "keys/keys.h"
 #include "enemies/enemy_fire.h"
 #include "enemies/enemy_shots.h"
 #include "enemies/move_enemy.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "backends/headless/headless.h"
-#include "core/game_manager_behavior.h"
-#include "core/level_manager.h"
+#include "run/game_manager_behavior.h"
+#include "run/level_manager.h"
 #include "enemies/boss.h"
 #include "enemies/enemy_fire.h"
 #include "enemies/enemy_shots.h"

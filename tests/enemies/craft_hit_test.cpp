@@ -1,12 +1,12 @@
 // An enemy's touch on the craft: which hits end the run and hide the craft, that a lost
 // craft is not lost a second time, and the shield a continue puts up.
-#include "enemies/craft_hit.h"
+#include "rules/craft_hit.h"
 
 #include <gtest/gtest.h>
 
 #include "backends/headless/headless.h"
-#include "core/game_manager_behavior.h"
-#include "core/keys.h"
+#include "run/game_manager_behavior.h"
+#include "keys/keys.h"
 #include "game/game_types.h"
 #include "platform/engine.h"
 #include "platform/pool.h"

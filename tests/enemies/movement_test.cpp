@@ -7,8 +7,8 @@
 
 #include "../support/level_fixture.h"
 #include "backends/headless/headless.h"
-#include "core/game_manager_behavior.h"
-#include "core/keys.h"
+#include "run/game_manager_behavior.h"
+#include "keys/keys.h"
 #include "enemies/move_enemy.h"
 #include "game/game_types.h"
 #include "platform/animator.h"

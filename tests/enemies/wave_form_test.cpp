@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "backends/headless/headless.h"
-#include "core/level_manager.h"
+#include "run/level_manager.h"
 #include "enemies/move_enemy.h"
 #include "enemies/spawn_chicken.h"
 #include "game/game_types.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "backends/headless/headless.h"
-#include "core/level_manager.h"
+#include "run/level_manager.h"
 #include "enemies/enemy_fire.h"
 #include "enemies/move_enemy.h"
 #include "enemies/spawn_chicken.h"

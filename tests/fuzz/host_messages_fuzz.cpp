@@ -13,7 +13,7 @@
 #include <string>
 
 #include "backends/headless/headless.h"
-#include "core/keys.h"
+#include "keys/keys.h"
 #include "game/game_types.h"
 #include "platform/engine.h"
 #include "platform/log.h"

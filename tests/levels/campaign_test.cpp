@@ -11,8 +11,8 @@
 #include <string>
 
 #include "backends/headless/driver.h"
-#include "core/game_manager_behavior.h"
-#include "core/level_manager.h"
+#include "run/game_manager_behavior.h"
+#include "run/level_manager.h"
 #include "enemies/boss.h"
 #include "enemies/boss_patterns.h"
 #include "game/game_types.h"

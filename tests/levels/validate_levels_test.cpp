@@ -13,7 +13,7 @@
 
 #include "backends/headless/driver.h"
 #include "backends/headless/validate.h"
-#include "core/game_manager_behavior.h"
+#include "run/game_manager_behavior.h"
 #include "game/game_types.h"
 #include "platform/engine.h"
 #include "platform/scene_expand.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "backends/headless/headless.h"
-#include "core/game_manager_behavior.h"
-#include "core/keys.h"
+#include "run/game_manager_behavior.h"
+#include "keys/keys.h"
 #include "game/game_types.h"
 #include "platform/animator.h"
 #include "platform/contacts.h"

@@ -11,7 +11,7 @@
 
 #include "audio/sound_manager.h"
 #include "backends/headless/headless.h"
-#include "core/game_manager_behavior.h"
+#include "run/game_manager_behavior.h"
 #include "game/game_types.h"
 #include "platform/engine.h"
 #include "platform/pool.h"

@@ -10,7 +10,7 @@
 #include "audio/sound_manager.h"
 #include "../support/level_fixture.h"
 #include "backends/headless/headless.h"
-#include "core/game_manager_behavior.h"
+#include "run/game_manager_behavior.h"
 #include "enemies/boss.h"
 #include "enemies/enemy_fire.h"
 #include "enemies/move_enemy.h"

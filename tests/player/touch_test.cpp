@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "backends/headless/driver.h"
-#include "core/keys.h"
+#include "keys/keys.h"
 #include "platform/contacts.h"
 #include "platform/engine.h"
 #include "platform/input.h"

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "backends/headless/driver.h"
-#include "core/keys.h"
+#include "keys/keys.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "platform/scenes.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "../screens/shell_fixture.h"
-#include "core/game_manager_behavior.h"
-#include "core/keys.h"
-#include "enemies/craft_hit.h"
+#include "run/game_manager_behavior.h"
+#include "keys/keys.h"
+#include "rules/craft_hit.h"
 #include "player/player.h"
 #include "screens/before_play.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "../screens/shell_fixture.h"
-#include "core/game_manager_behavior.h"
-#include "core/keys.h"
+#include "run/game_manager_behavior.h"
+#include "keys/keys.h"
 
 namespace hs::testing {
 namespace {

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "backends/headless/driver.h"
-#include "core/keys.h"
+#include "keys/keys.h"
 #include "results/victory.h"
 
 namespace hs::headless {

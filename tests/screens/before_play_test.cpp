@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "core/keys.h"
+#include "keys/keys.h"
 #include "player/player.h"
 #include "shell_fixture.h"
 

@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "core/game_manager_behavior.h"
-#include "core/keys.h"
+#include "run/game_manager_behavior.h"
+#include "keys/keys.h"
 #include "platform/input.h"
 #include "shell_fixture.h"
 

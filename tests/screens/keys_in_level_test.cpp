@@ -2,7 +2,7 @@
 // the pause panel takes the focus, and a held direction flies the craft.
 #include <gtest/gtest.h>
 
-#include "core/keys.h"
+#include "keys/keys.h"
 #include "platform/input.h"
 #include "shell_fixture.h"
 

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "screens/escape_event.h"
-#include "screens/hand_off.h"
+#include "ui/hand_off.h"
 #include "screens/loading.h"
 #include "screen_fixture.h"
 

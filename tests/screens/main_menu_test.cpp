@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "audio/music_manager.h"
-#include "core/keys.h"
+#include "keys/keys.h"
 #include "screens/main_menu.h"
 #include "screen_fixture.h"
 #include "services/settings.h"

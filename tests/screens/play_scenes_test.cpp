@@ -2,7 +2,7 @@
 #include "screens/play_scenes.h"
 
 #include "audio/sound_manager.h"
-#include "core/keys.h"
+#include "keys/keys.h"
 #include "platform/pool.h"
 #include "player/player.h"
 #include "shell_fixture.h"

@@ -8,8 +8,8 @@
 
 #include "backends/desktop/stand_in_host.h"
 #include "backends/headless/headless.h"
-#include "core/keys.h"
-#include "core/peers.h"
+#include "keys/keys.h"
+#include "run/peers.h"
 #include "game/game_types.h"
 #include "platform/engine.h"
 #include "platform/log.h"

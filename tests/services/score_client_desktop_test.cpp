@@ -16,7 +16,7 @@
 
 #include "backends/desktop/local_leaderboards.h"
 #include "backends/desktop/score_client.h"
-#include "core/keys.h"
+#include "keys/keys.h"
 #include "services/settings.h"
 
 namespace hs::desktop {

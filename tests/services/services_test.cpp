@@ -10,7 +10,7 @@
 #include "audio/sound_manager.h"
 #include "backends/headless/driver.h"
 #include "backends/headless/headless.h"
-#include "core/keys.h"
+#include "keys/keys.h"
 #include "game/game_types.h"
 #include "platform/engine.h"
 #include "platform/input.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "backends/headless/headless.h"
-#include "core/game_manager_behavior.h"
+#include "run/game_manager_behavior.h"
 #include "game/game_types.h"
 #include "platform/engine.h"
 #include "platform/pool.h"

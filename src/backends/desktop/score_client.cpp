@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
-#include "core/keys.h"
+#include "keys/keys.h"
 #include "services/settings.h"
 
 namespace hs::desktop {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <limits>
 
-#include "core/game_manager_behavior.h"
+#include "run/game_manager_behavior.h"
 #include "platform/contacts.h"
 #include "platform/engine.h"
 #include "platform/input.h"

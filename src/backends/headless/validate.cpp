@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "backends/headless/driver.h"
-#include "core/game_manager_behavior.h"
-#include "core/level_manager.h"
+#include "run/game_manager_behavior.h"
+#include "run/level_manager.h"
 #include "enemies/move_enemy.h"
 #include "platform/engine.h"
 #include "player/projectiles.h"

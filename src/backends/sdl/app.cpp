@@ -36,7 +36,7 @@
 #ifdef __EMSCRIPTEN__
 #include "backends/web/web_page.h"
 #endif
-#include "core/keys.h"
+#include "keys/keys.h"
 #include "scores/submission.h"
 #include "game/game_types.h"
 #include "platform/engine.h"

@@ -1,4 +1,4 @@
-#include "player/hits.h"
+#include "rules/hits.h"
 
 #include "audio/sound_manager.h"
 #include "enemies/boss.h"

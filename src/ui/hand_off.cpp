@@ -1,4 +1,4 @@
-#include "screens/hand_off.h"
+#include "ui/hand_off.h"
 
 #include "platform/prefs.h"
 #include "platform/scenes.h"

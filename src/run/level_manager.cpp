@@ -1,12 +1,10 @@
-#include "core/level_manager.h"
+#include "run/level_manager.h"
 
-#include "core/keys.h"
-#include "enemies/enemy_fire.h"
-#include "enemies/scene_lookup.h"
+#include "keys/keys.h"
 #include "platform/animator.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
-#include "player/player.h"
+#include "run/scene_lookup.h"
 
 namespace hs {
 
@@ -20,6 +18,7 @@ void LevelManager::reflect(TypeBuilder<LevelManager>& t) {
 }
 
 void LevelManager::awake() {
+    listeners.add_joiners();
     if (SceneObject* gm = engine().find("GameManager")) gameManager = Ref(gm->get<GameManagerBehavior>());
     enemy_tag_ = engine().tag_id("enemy");
     boss_tag_ = engine().tag_id("boss");
@@ -56,8 +55,7 @@ void LevelManager::update() {
     Engine& e = engine();
     if (e.any_with_tag(enemy_tag_) || e.any_with_tag(boss_tag_) || !craft_in_play()) return;
     if (gameManager) gameManager->set_Wave(level_current + 1);
-    if (keys::read(e.prefs(), keys::EndLess) == 1)
-        if (RandomBulletEnemy* fire = house_fire(e, house_)) fire->ChangeRateSpawnBullet();
+    listeners.tell(&RunListener::wave_cleared, *this);
     if (level_current < static_cast<int>(Level.size()) - 1) start_sequence(Wait2TurnSpawn());
     if (SceneObject* house = find_kept(e, house_, "ChickenHouse"))
         if (auto* anim = house->get<Animator>()) anim->set_bool("move", false);
@@ -86,14 +84,9 @@ void LevelManager::NextLevel() {
     snap.power = gm.power;
     snap.health = gm.healthPlayerEndless;
     snap.rocket = keys::read(prefs, keys::rocket);
-    snap.stype = Player::instance ? Player::instance->numberStypeLast : 0;
+    listeners.tell(&RunListener::snapshot_due, *this, snap);
     write_endless_snapshot(prefs, snap);
-    if (gm.power <= 2 && gm.wave >= 26) {
-        if (RandomBulletEnemy* fire = house_fire(e, house_)) {
-            fire->SpawnItem({-0.5f, 5.5f, 0});
-            fire->SpawnItem({0.5f, 5.5f, 0});
-        }
-    }
+    if (gm.power <= 2 && gm.wave >= 26) listeners.tell(&RunListener::rescue_due, *this);
 }
 
 }  // namespace hs

@@ -1,13 +1,15 @@
 // LevelManager: shows a level's wave groups one after another, waits for each to be
-// cleared, writes the endless snapshot at every group start, and ends in victory.
+// cleared, writes the endless snapshot at every group start, and ends in victory. The enemy
+// fire and the craft hear of the clears and group starts through its listeners.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "core/game_manager_behavior.h"
 #include "platform/component.h"
 #include "platform/registry.h"
+#include "run/game_manager_behavior.h"
+#include "run/run_listener.h"
 
 namespace hs {
 
@@ -19,7 +21,11 @@ public:
     bool spawnedAll = false;
     int count = 0;
 
+    RunListeners listeners;  // told of clears and group starts; filled on awake
+
     void NextLevel();
+    // The scene's "ChickenHouse" as last found, for look-ups that repeat (find_kept).
+    ObjectRef& kept_house() { return house_; }
 
     void awake() override;
     void start() override;

@@ -1,4 +1,4 @@
-#include "core/peers.h"
+#include "run/peers.h"
 
 #include <string>
 

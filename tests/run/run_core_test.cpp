@@ -5,9 +5,9 @@
 
 #include "backends/headless/headless.h"
 #include "backends/headless/recorders.h"
-#include "core/game_manager_behavior.h"
-#include "core/keys.h"
-#include "core/level_manager.h"
+#include "run/game_manager_behavior.h"
+#include "keys/keys.h"
+#include "run/level_manager.h"
 #include "enemies/enemy_fire.h"
 #include "game/game_types.h"
 #include "platform/engine.h"

@@ -1,4 +1,4 @@
-// Look-ups the enemies repeat every frame, kept cheap: the object found by name is
+// Look-ups the run and the enemies repeat every frame, kept cheap: the object found by name is
 // remembered and looked for again only once it is gone.
 #pragma once
 

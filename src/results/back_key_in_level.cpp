@@ -1,4 +1,4 @@
-#include "screens/back_key_in_level.h"
+#include "results/back_key_in_level.h"
 
 #include "platform/engine.h"
 #include "platform/input.h"

@@ -1,19 +1,23 @@
 // GameManagerBehavior: the run state of a level (score, wave, time, power, endless lives
 // and rockets), its heads-up labels, the clock, and the victory and defeat sequences.
-// In the menu scene (scenesValue 0) it only writes the first-launch defaults.
+// In the menu scene (scenesValue 0) it only writes the first-launch defaults. What it does
+// not own (music, sounds, the craft, the enemy fire) it announces to its listeners.
 #pragma once
 
 #include "platform/component.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
+#include "run/run_listener.h"
 
 namespace hs {
 
-class Animator;
 class Player;
 
 class GameManagerBehavior : public Component {
 public:
+    static constexpr int kEndlessScene = 40;
+    static constexpr int kCampaignLevels = 32;
+
     Ref<Player> player;  // the craft; when unset, the object tagged "Player"
     int scenesValue = 0;
     int healthPlayerEndless = 2;
@@ -32,6 +36,8 @@ public:
     int health = 0;
     int time = 0;
     int power = 0;
+
+    RunListeners listeners;  // told what happens to the run; filled on awake
 
     int Score() const { return score; }
     void set_Score(int value);
@@ -57,15 +63,16 @@ public:
     void start() override;
     void update() override;
 
-    static void reflect(TypeBuilder<GameManagerBehavior>& t);
+    // The field table (run/game_manager_fields.h). A template: `player` is a reference to the
+    // craft's component, which only the registry of every type (game/) knows whole.
+    template <class Builder>
+    static void reflect(Builder& t);
 
 private:
     bool endless() const;
     void resume_endless();
     void show_hearts();
     void show_rocket_stock();
-    Player* craft() const;
-    Animator* craft_animator() const;
     Task UnHideWave();
     Task WaitDefeat();
     Task WaitVictory();

@@ -1,22 +1,16 @@
-#include "core/game_manager_behavior.h"
+#include "run/game_manager_behavior.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string>
 
-#include "audio/music_manager.h"
-#include "audio/sound_manager.h"
-#include "core/keys.h"
-#include "core/level_manager.h"
-#include "core/peers.h"
-#include "enemies/enemy_fire.h"
-#include "platform/animator.h"
-#include "platform/audio.h"
-#include "player/player.h"
+#include "keys/keys.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "platform/services.h"
+#include "run/level_manager.h"
+#include "run/peers.h"
 
 namespace hs {
 
@@ -33,77 +27,23 @@ void set_label(const Ref<Text>& label, std::string_view prefix, int n) {
     label->set_text(std::string_view(buf, static_cast<std::size_t>(end - buf)));
 }
 
-constexpr int kEndlessScene = 40;
-constexpr int kCampaignLevels = 32;
-
-void bonus_cue() {
-    if (SoundManager::Sound) SoundManager::Sound->Sound_BonusHealth();
-}
-void stop_gun_sound() {
-    if (SoundManager::Sound && SoundManager::Sound->SoundGun) SoundManager::Sound->SoundGun->stop();
-}
+constexpr int kEndlessScene = GameManagerBehavior::kEndlessScene;
 
 }  // namespace
 
-void GameManagerBehavior::reflect(TypeBuilder<GameManagerBehavior>& t) {
-    t.order(-100);  // its activation writes "EndLess", which others read on creation
-    t.field("player", &GameManagerBehavior::player);
-    // The scene's level: 0 in the menu, a campaign level, or the endless level. Coins and records
-    // are counted from it, so nothing else is let in.
-    t.field(
-        "scenesValue", &GameManagerBehavior::scenesValue,
-        [](int v) { return v == 0 || v == kEndlessScene || (v >= 1 && v <= kCampaignLevels); },
-        "0 (the menu), a campaign level 1 to 32 or 40 (endless)");
-    t.field("healthPlayerEndless", &GameManagerBehavior::healthPlayerEndless);
-    t.field("count_bonusRocket", &GameManagerBehavior::count_bonusRocket);
-    t.field("count_bonusheart", &GameManagerBehavior::count_bonusheart);
-    t.field("onesecond", &GameManagerBehavior::onesecond);
-    t.field("waveLabel", &GameManagerBehavior::waveLabel);
-    t.field("waveMax", &GameManagerBehavior::waveMax);
-    t.field("finalwave", &GameManagerBehavior::finalwave);
-    t.field("Level_Infor", &GameManagerBehavior::Level_Infor);
-    t.field("timeText", &GameManagerBehavior::timeText);
-    t.field("powerText", &GameManagerBehavior::powerText);
-    t.field("currentWaveEndLess", &GameManagerBehavior::currentWaveEndLess);
-    t.field("currentWaveEndLessInscenes", &GameManagerBehavior::currentWaveEndLessInscenes);
-    t.field("text_rocket", &GameManagerBehavior::text_rocket);
-    t.field("text_heart", &GameManagerBehavior::text_heart);
-    t.field("gameOver", &GameManagerBehavior::gameOver);
-    t.field("death", &GameManagerBehavior::death);
-    t.field("panel_Defeat", &GameManagerBehavior::panel_Defeat);
-    t.field("panel_Victory", &GameManagerBehavior::panel_Victory);
-    t.field("heartEndLess1", &GameManagerBehavior::heartEndLess1);
-    t.field("heartEndLess2", &GameManagerBehavior::heartEndLess2);
-    t.field("icon_rocket", &GameManagerBehavior::icon_rocket);
-    t.field("btn_rocket", &GameManagerBehavior::btn_rocket);
-    t.field("scoreIngame", &GameManagerBehavior::scoreIngame);
-    t.field("healthLabel", &GameManagerBehavior::healthLabel);
-    t.field("score", &GameManagerBehavior::score);
-    t.field("wave", &GameManagerBehavior::wave);
-    t.field("maxwave", &GameManagerBehavior::maxwave);
-    t.field("health", &GameManagerBehavior::health);
-    t.field("time", &GameManagerBehavior::time);
-    t.field("power", &GameManagerBehavior::power);
-    t.property("Score", &GameManagerBehavior::Score, &GameManagerBehavior::set_Score);
-    t.property("Wave", &GameManagerBehavior::Wave, &GameManagerBehavior::set_Wave);
-    t.property("MaxWave", &GameManagerBehavior::MaxWave, &GameManagerBehavior::set_MaxWave);
-    t.property("TIME", &GameManagerBehavior::TIME, &GameManagerBehavior::set_TIME);
-    t.property("Power", &GameManagerBehavior::Power, &GameManagerBehavior::set_Power);
-    t.property("Health", &GameManagerBehavior::Health, &GameManagerBehavior::set_Health);
-    t.operation("Defeat", &GameManagerBehavior::Defeat);
-    t.operation("Victory", &GameManagerBehavior::Victory);
-}
-
 bool GameManagerBehavior::endless() const { return keys::read(engine().prefs(), keys::EndLess) == 1; }
 
-void GameManagerBehavior::awake() { report_click(engine(), "KorbloLogo", true); }
+void GameManagerBehavior::awake() {
+    listeners.add_joiners();
+    report_click(engine(), "KorbloLogo", true);
+}
 
 void GameManagerBehavior::on_enable() {
     Engine& e = engine();
     Preferences& prefs = e.prefs();
     e.time.time_scale = 1;
     if (scenesValue != 0) {
-        if (MusicManager::Music) MusicManager::Music->Music_Level();
+        listeners.tell(&RunListener::level_opened, *this);
         if (scenesValue != kEndlessScene) {
             keys::write(prefs, keys::EndLess, 0);
             return;
@@ -131,7 +71,7 @@ void GameManagerBehavior::on_enable() {
         keys::write(prefs, keys::Money, 0);
         prefs.flush();
     }
-    if (MusicManager::Music) MusicManager::Music->Music_Main();
+    listeners.tell(&RunListener::menu_opened, *this);
 }
 
 void GameManagerBehavior::start() {
@@ -159,24 +99,20 @@ void GameManagerBehavior::resume_endless() {
     wave = saved_wave;
     if (SceneObject* lm_obj = e.find("LevelManager"))
         if (auto* lm = lm_obj->get<LevelManager>()) lm->level_current = saved_wave;
-    int saved_power = keys::read(prefs, keys::SavePower);
-    set_Power(saved_power);
-    Player* craft_now = craft();
-    if (craft_now) craft_now->valuegun = saved_power;
+    ResumedRun resumed;
+    resumed.power = keys::read(prefs, keys::SavePower);
+    set_Power(resumed.power);
     healthPlayerEndless = keys::read(prefs, keys::SaveHealth);
     show_hearts();
     keys::write(prefs, keys::rocket, keys::read(prefs, keys::SaveRocket));
     show_rocket_stock();
-    int stype = keys::read(prefs, keys::SaveStype);
-    if (stype != 0 && craft_now) craft_now->ChangeStypeGun(stype);
+    resumed.stype = keys::read(prefs, keys::SaveStype);
     count_bonusRocket = score / 100000;
     count_bonusheart = score / 125000;
-    ObjectRef house;
-    if (RandomBulletEnemy* fire = house_fire(e, house)) {
-        fire->timeSpawnBullet = keys::read(prefs, keys::SaveTimeSpawn);
-        fire->minSpeedBullet = keys::read(prefs, keys::SaveMinSpeed);
-        fire->maxSpeedBullet = keys::read(prefs, keys::SaveMaxSpeed);
-    }
+    resumed.timeSpawnBullet = keys::read(prefs, keys::SaveTimeSpawn);
+    resumed.minSpeedBullet = keys::read(prefs, keys::SaveMinSpeed);
+    resumed.maxSpeedBullet = keys::read(prefs, keys::SaveMaxSpeed);
+    listeners.tell(&RunListener::endless_resumed, *this, resumed);
 }
 
 void GameManagerBehavior::update() {
@@ -205,13 +141,13 @@ void GameManagerBehavior::set_Score(int value) {
         ++count_bonusRocket;
         keys::write(prefs, keys::rocket, keys::read(prefs, keys::rocket) + 1);
         show_rocket_stock();
-        bonus_cue();
+        listeners.tell(&RunListener::bonus_won, *this, Bonus::Rocket);
     }
     if (count_bonusheart < score / 125000) {
         ++count_bonusheart;
         ++healthPlayerEndless;
         show_hearts();
-        bonus_cue();
+        listeners.tell(&RunListener::bonus_won, *this, Bonus::Heart);
     }
 }
 
@@ -240,7 +176,7 @@ void GameManagerBehavior::set_Wave(int value) {
             if (engine().services().adverts) engine().services().adverts->request_interstitial();
             keys::write(prefs, keys::rocket, keys::read(prefs, keys::rocket) + 1);
             show_rocket_stock();
-            bonus_cue();
+            listeners.tell(&RunListener::bonus_won, *this, Bonus::WaveRocket);
         }
     } else {
         if (waveLabel) waveLabel->set_text("波 " + std::to_string(wave + 1) + " ");
@@ -269,23 +205,8 @@ void GameManagerBehavior::set_Health(int value) {
     health = value;
     if (health <= 0 && !gameOver) {
         gameOver = true;
-        stop_gun_sound();
+        listeners.tell(&RunListener::health_gone, *this);
     }
-}
-
-// The craft through `player`, else through the object tagged "Player".
-Player* GameManagerBehavior::craft() const {
-    if (Player* p = player.get()) return p;
-    SceneObject* tagged = engine().find_with_tag("Player");
-    return tagged ? tagged->get<Player>() : nullptr;
-}
-
-// The craft's animation controller, looked for the same two ways.
-Animator* GameManagerBehavior::craft_animator() const {
-    if (Player* p = player.get())
-        if (auto* a = p->object().get_in_children<Animator>(true)) return a;
-    SceneObject* tagged = engine().find_with_tag("Player");
-    return tagged ? tagged->get_in_children<Animator>(true) : nullptr;
 }
 
 bool GameManagerBehavior::hit_ends_run() const {
@@ -305,21 +226,20 @@ void GameManagerBehavior::Defeat() {
         keys::write(prefs, keys::SaveHealth, healthPlayerEndless);
         if (healthPlayerEndless >= 1) {
             show_hearts();
-            if (Animator* anim = craft_animator()) anim->set_trigger("bool");
             set_Power(power / 2);
             if (power == 0) set_Power(1);
-            if (Player* p = craft()) p->valuegun = p->valuegun / power;
+            listeners.tell(&RunListener::heart_lost, *this);
             return;
         }
         if (text_heart) text_heart->set_text("X 0");
     }
-    stop_gun_sound();
+    listeners.tell(&RunListener::defeat, *this);
     gameOver = true;
     start_sequence(WaitDefeat());
 }
 
 void GameManagerBehavior::Victory() {
-    stop_gun_sound();
+    listeners.tell(&RunListener::victory, *this);
     gameOver = true;
     start_sequence(WaitVictory());
 }

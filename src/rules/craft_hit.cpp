@@ -1,21 +1,15 @@
-#include "enemies/craft_hit.h"
+#include "rules/craft_hit.h"
 
 #include "audio/sound_manager.h"
-#include "core/game_manager_behavior.h"
-#include "core/keys.h"
+#include "run/game_manager_behavior.h"
+#include "keys/keys.h"
 #include "dressing/feel.h"
-#include "enemies/scene_lookup.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
 #include "platform/services.h"
 #include "player/player.h"
 
 namespace hs {
-
-GameManagerBehavior* find_run_state(Engine& engine) {
-    SceneObject* o = engine.find("GameManager");
-    return o ? o->get<GameManagerBehavior>() : nullptr;
-}
 
 bool hit_craft(const CraftHit& hit) {
     SceneObject& body = *hit.touching;

@@ -1,4 +1,4 @@
-#include "core/keys.h"
+#include "keys/keys.h"
 
 namespace hs {
 
