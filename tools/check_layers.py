@@ -74,9 +74,11 @@ def check(root):
                     problems.append(f'{rel}: its folder has no row in tools/layers.txt')
                     continue
                 allowed = reachable(below, own)
+                for more in extra.get(rel, []):
+                    wider = reachable(below, more)
+                    allowed = None if allowed is None or wider is None else allowed | wider
                 if allowed is None:
                     continue
-                allowed = allowed | set(extra.get(rel, []))
                 with open(full, encoding='utf-8', errors='replace') as f:
                     for number, line in enumerate(f, 1):
                         m = INCLUDE.match(line)

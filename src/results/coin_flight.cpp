@@ -6,7 +6,7 @@
 #include "keys/keys.h"
 #include "platform/engine.h"
 #include "results/defeat.h"
-#include "results/tally.h"
+#include "ui/tally.h"
 #include "results/victory.h"
 
 namespace hs {

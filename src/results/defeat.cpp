@@ -9,7 +9,7 @@
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "player/player.h"
-#include "results/tally.h"
+#include "ui/tally.h"
 #include "screens/before_play.h"
 #include "ui/click_cue.h"
 #include "ui/hand_off.h"
@@ -131,12 +131,8 @@ void Defeat::update() {
     const int S = run ? run->Score() : 0;
     const int T = run ? run->TIME() : 0;
     const int s = tally::read(text_Score), t = tally::read(text_Time), n = tally::read(text_Total);
-    if (s < S) {
-        tally::write(text_Score, s + tally::step(S, 50));
-    } else if (t < T && TextTime) {
-        tally::write(text_Score, S);
-        tally::show(text_Time);
-        tally::write(text_Time, t + (T >= 50 ? T / 50 : 1));
+    if (tally::count_score_then_time(text_Score, text_Time, S, T, s, t, TextTime)) {
+        // this frame's step went to the score or the time
     } else if (n >= S && S != 0) {
         tally::write(text_Total, S);
         tally::stop_counting_sound();

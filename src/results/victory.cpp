@@ -8,7 +8,7 @@
 #include "platform/engine.h"
 #include "platform/pool.h"
 #include "platform/prefs.h"
-#include "results/tally.h"
+#include "ui/tally.h"
 #include "ui/click_cue.h"
 #include "ui/hand_off.h"
 #include "services/gold.h"
@@ -103,12 +103,8 @@ void Victory::update() {
     const int B = bonusScore, N = totalScore;
     const int s = tally::read(text_Score), t = tally::read(text_Time);
     const int b = tally::read(text_Bonus), n = tally::read(text_Total);
-    if (s < S) {
-        tally::write(text_Score, s + tally::step(S, 50));
-    } else if (t < T && TextTime) {
-        tally::write(text_Score, S);
-        tally::show(text_Time);
-        tally::write(text_Time, t + (T >= 50 ? T / 50 : 1));
+    if (tally::count_score_then_time(text_Score, text_Time, S, T, s, t, TextTime)) {
+        // this frame's step went to the score or the time
     } else if (b < B) {
         TextTime = false;
         tally::show(text_Bonus);

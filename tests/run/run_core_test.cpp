@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "backends/headless/headless.h"
 #include "backends/headless/recorders.h"
 #include "run/game_manager_behavior.h"
 #include "keys/keys.h"
 #include "run/level_manager.h"
+#include "run/run_listener.h"
 #include "enemies/enemy_fire.h"
 #include "game/game_types.h"
 #include "platform/engine.h"
@@ -443,6 +446,108 @@ TEST_F(RunCoreTest, EndlessGroupStartWritesSnapshotAndLateHelp) {
             EXPECT_FLOAT_EQ(items[0]->position().y, 5.5f);
         }
     }
+}
+
+// Writes down every announcement it hears, with what the run held at that moment.
+struct RecordingListener : RunListener {
+    std::vector<std::string> heard;
+    int snapshot_stype = -1;  // written into the snapshot when 0 or more
+
+    void bonus_won(GameManagerBehavior&, Bonus b) override {
+        heard.push_back(b == Bonus::Rocket ? "rocket" : b == Bonus::Heart ? "heart" : "wave rocket");
+    }
+    void heart_lost(GameManagerBehavior& run) override {
+        heard.push_back("heart lost, power " + std::to_string(run.power));
+    }
+    void health_gone(GameManagerBehavior&) override { heard.push_back("health gone"); }
+    void defeat(GameManagerBehavior&) override { heard.push_back("defeat"); }
+    void victory(GameManagerBehavior&) override { heard.push_back("victory"); }
+    void wave_cleared(LevelManager& waves) override {
+        heard.push_back("cleared " + std::to_string(waves.level_current));
+    }
+    void snapshot_due(LevelManager&, EndlessSnapshot& snap) override {
+        heard.push_back("snapshot, stype " + std::to_string(snap.stype));
+        if (snapshot_stype >= 0) snap.stype = snapshot_stype;
+    }
+    void rescue_due(LevelManager&) override { heard.push_back("rescue"); }
+};
+
+TEST_F(RunCoreTest, AnEndlessRunAnnouncesBonusesLostHeartsClearsSnapshotsAndRescues) {
+    build({40, 40});
+    run(3.1);
+    RecordingListener rec;
+    rec.snapshot_stype = 2;
+    ASSERT_TRUE(gm->listeners.add(rec));
+    ASSERT_TRUE(lm->listeners.add(rec));
+    gm->set_Score(130000);  // a rocket and a heart, in that order
+    gm->set_Power(4);
+    gm->Defeat();           // three hearts: the run goes on, its power halved first
+    EXPECT_FALSE(gm->gameOver);
+    craft->numberStypeLast = 3;
+    gm->set_Power(2);
+    lm->level_current = 26;
+    gm->wave = 26;
+    clear_group();
+    run(0.1);
+    run(3);
+    EXPECT_EQ(rec.heard, (std::vector<std::string>{"rocket", "heart", "heart lost, power 2", "cleared 26",
+                                                   "snapshot, stype 3", "rescue"}));
+    // The run's own listener filled in the craft's gun style; a listener after it may change it.
+    EXPECT_EQ(keys::read(prefs(), keys::SaveStype), 2);
+}
+
+TEST_F(RunCoreTest, TheEndOfARunIsAnnouncedOnce) {
+    struct Case {
+        const char* what;
+        void (*act)(GameManagerBehavior&);
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"defeat", [](GameManagerBehavior& g) { g.Defeat(); }, {"defeat"}},
+        {"victory", [](GameManagerBehavior& g) { g.Victory(); }, {"victory"}},
+        {"last wave", [](GameManagerBehavior& g) { g.set_Wave(g.maxwave); }, {"victory"}},
+        {"health spent twice", [](GameManagerBehavior& g) { g.set_Health(0); g.set_Health(-1); }, {"health gone"}},
+        {"health left", [](GameManagerBehavior& g) { g.set_Health(1); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.reset();
+        build({2, 3});
+        run(0.1);
+        RecordingListener rec;
+        ASSERT_TRUE(gm->listeners.add(rec));
+        c.act(*gm);
+        EXPECT_EQ(rec.heard, c.heard);
+        gm->listeners.remove(rec);
+    }
+}
+
+TEST(RunListenersTest, ListenersAreToldInTheOrderAddedEachOnceUpToTheLimit) {
+    struct Tagged : RunListener {
+        std::vector<int>* log = nullptr;
+        int tag = 0;
+        void health_gone(GameManagerBehavior&) override { log->push_back(tag); }
+    };
+    std::vector<int> log;
+    Tagged l[RunListeners::kMax + 1];
+    for (int i = 0; i <= static_cast<int>(RunListeners::kMax); ++i) l[i].log = &log, l[i].tag = i;
+    RunListeners list;
+    EXPECT_TRUE(list.add(l[2]));
+    EXPECT_FALSE(list.add(l[2]));  // already there
+    EXPECT_TRUE(list.add(l[0]));
+    EXPECT_TRUE(list.add(l[1]));
+    EXPECT_TRUE(list.add(l[3]));
+    EXPECT_FALSE(list.add(l[4]));  // past the limit
+    EXPECT_EQ(list.size(), RunListeners::kMax);
+    GameManagerBehavior run;  // not in any scene: only passed along
+    list.tell(&RunListener::health_gone, run);
+    EXPECT_EQ(log, (std::vector<int>{2, 0, 1, 3}));
+    log.clear();
+    list.remove(l[0]);
+    list.remove(l[4]);  // never added: nothing changes
+    EXPECT_TRUE(list.add(l[4]));
+    list.tell(&RunListener::health_gone, run);
+    EXPECT_EQ(log, (std::vector<int>{2, 1, 3, 4}));
 }
 
 // The victory pays 15 coins a level number: a number that is no level of the game is refused when

@@ -1,4 +1,4 @@
-#include "results/tally.h"
+#include "ui/tally.h"
 
 #include <charconv>
 #include <string>
@@ -24,6 +24,21 @@ void write(const Ref<Text>& label, int value) {
 
 void show(const Ref<Text>& label) {
     if (label) label->object().show();
+}
+
+bool count_score_then_time(const Ref<Text>& score_label, const Ref<Text>& time_label, int score, int time,
+                           int shown_score, int shown_time, bool time_counts) {
+    if (shown_score < score) {
+        write(score_label, shown_score + step(score, 50));
+        return true;
+    }
+    if (shown_time < time && time_counts) {
+        write(score_label, score);
+        show(time_label);
+        write(time_label, shown_time + (time >= 50 ? time / 50 : 1));
+        return true;
+    }
+    return false;
 }
 
 void start_counting_sound() {
