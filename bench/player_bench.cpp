@@ -4,7 +4,6 @@
 
 #include "alloc_counter.h"
 #include "backends/headless/headless.h"
-#include "run/game_manager_behavior.h"
 #include "enemies/move_enemy.h"
 #include "game/game_types.h"
 #include "platform/contacts.h"
@@ -13,6 +12,7 @@
 #include "player/guns.h"
 #include "player/player.h"
 #include "player/projectiles.h"
+#include "run/game_manager_behavior.h"
 
 namespace hs {
 namespace {

@@ -1,13 +1,13 @@
 #include "enemies/boss.h"
 
-#include "run/game_manager_behavior.h"
-#include "keys/keys.h"
 #include "enemies/enemy_fire.h"
 #include "enemies/enemy_shots.h"
 #include "enemies/move_enemy.h"
-#include "run/scene_lookup.h"
+#include "keys/keys.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
+#include "run/game_manager_behavior.h"
+#include "run/scene_lookup.h"
 
 namespace hs {
 

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "audio/sound_manager.h"
-#include "run/game_manager_behavior.h"
-#include "keys/keys.h"
 #include "enemies/enemy_shots.h"
-#include "run/scene_lookup.h"
+#include "keys/keys.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
 #include "platform/ui.h"
+#include "run/game_manager_behavior.h"
+#include "run/scene_lookup.h"
 
 namespace hs {
 

@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "platform/det_math.h"
-#include "run/game_manager_behavior.h"
 #include "enemies/craft_contact.h"
 #include "enemies/enemy_fire.h"
-#include "run/scene_lookup.h"
 #include "platform/animator.h"
+#include "platform/det_math.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
+#include "run/game_manager_behavior.h"
+#include "run/scene_lookup.h"
 
 namespace hs {
 

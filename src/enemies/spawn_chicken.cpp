@@ -1,11 +1,11 @@
 #include "enemies/spawn_chicken.h"
 
-#include "run/level_manager.h"
 #include "enemies/enemy_fire.h"
 #include "enemies/move_enemy.h"
-#include "run/scene_lookup.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
+#include "run/level_manager.h"
+#include "run/scene_lookup.h"
 
 namespace hs {
 

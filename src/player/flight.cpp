@@ -1,7 +1,7 @@
 #include "player/flight.h"
 
-#include "run/game_manager_behavior.h"
 #include "platform/engine.h"
+#include "run/game_manager_behavior.h"
 
 namespace hs {
 

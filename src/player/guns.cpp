@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "platform/det_math.h"
 #include "audio/sound_manager.h"
-#include "run/game_manager_behavior.h"
+#include "platform/det_math.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
 #include "player/player.h"
 #include "player/projectiles.h"
+#include "run/game_manager_behavior.h"
 
 namespace hs {
 

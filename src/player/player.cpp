@@ -1,11 +1,11 @@
 #include "player/player.h"
 
-#include "run/game_manager_behavior.h"
 #include "keys/keys.h"
 #include "platform/animator.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/scene_object.h"
+#include "run/game_manager_behavior.h"
 
 namespace hs {
 

@@ -1,11 +1,11 @@
 #include "player/projectiles.h"
 
 #include "audio/sound_manager.h"
-#include "run/game_manager_behavior.h"
 #include "platform/animator.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
 #include "player/shot_hits.h"
+#include "run/game_manager_behavior.h"
 
 namespace hs {
 

@@ -6,8 +6,8 @@
 #include "keys/keys.h"
 #include "platform/engine.h"
 #include "results/defeat.h"
-#include "ui/tally.h"
 #include "results/victory.h"
+#include "ui/tally.h"
 
 namespace hs {
 

@@ -1,20 +1,20 @@
 #include "results/defeat.h"
 
 #include "audio/sound_manager.h"
-#include "run/game_manager_behavior.h"
 #include "keys/keys.h"
-#include "run/peers.h"
-#include "run/scene_lookup.h"
 #include "platform/animator.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "player/player.h"
-#include "ui/tally.h"
+#include "run/game_manager_behavior.h"
+#include "run/peers.h"
+#include "run/scene_lookup.h"
 #include "screens/before_play.h"
-#include "ui/click_cue.h"
-#include "ui/hand_off.h"
 #include "services/gold.h"
 #include "services/send_msg_android_util.h"
+#include "ui/click_cue.h"
+#include "ui/hand_off.h"
+#include "ui/tally.h"
 
 namespace hs {
 

@@ -1,17 +1,17 @@
 #include "results/victory.h"
 
 #include "audio/sound_manager.h"
-#include "run/game_manager_behavior.h"
 #include "keys/keys.h"
-#include "run/peers.h"
-#include "run/scene_lookup.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
 #include "platform/prefs.h"
-#include "ui/tally.h"
+#include "run/game_manager_behavior.h"
+#include "run/peers.h"
+#include "run/scene_lookup.h"
+#include "services/gold.h"
 #include "ui/click_cue.h"
 #include "ui/hand_off.h"
-#include "services/gold.h"
+#include "ui/tally.h"
 
 namespace hs {
 

@@ -1,13 +1,13 @@
 #include "rules/craft_hit.h"
 
 #include "audio/sound_manager.h"
-#include "run/game_manager_behavior.h"
-#include "keys/keys.h"
 #include "dressing/feel.h"
+#include "keys/keys.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
 #include "platform/services.h"
 #include "player/player.h"
+#include "run/game_manager_behavior.h"
 
 namespace hs {
 

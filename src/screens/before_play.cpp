@@ -1,17 +1,17 @@
 #include "screens/before_play.h"
 
 #include "audio/sound_manager.h"
-#include "keys/keys.h"
-#include "run/peers.h"
 #include "enemies/enemy_fire.h"
+#include "keys/keys.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "platform/services.h"
 #include "player/player.h"
-#include "ui/click_cue.h"
-#include "ui/hand_off.h"
+#include "run/peers.h"
 #include "services/gold.h"
 #include "services/send_msg_android_util.h"
+#include "ui/click_cue.h"
+#include "ui/hand_off.h"
 
 namespace hs {
 

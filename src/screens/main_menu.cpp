@@ -6,10 +6,10 @@
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "platform/services.h"
-#include "ui/click_cue.h"
-#include "ui/hand_off.h"
 #include "services/send_msg_android_util.h"
 #include "services/settings.h"
+#include "ui/click_cue.h"
+#include "ui/hand_off.h"
 
 namespace hs {
 

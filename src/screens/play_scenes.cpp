@@ -3,20 +3,20 @@
 #include <string>
 
 #include "audio/sound_manager.h"
-#include "run/game_manager_behavior.h"
 #include "keys/keys.h"
-#include "run/peers.h"
-#include "run/scene_lookup.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
 #include "platform/prefs.h"
 #include "platform/services.h"
 #include "player/player.h"
+#include "run/game_manager_behavior.h"
+#include "run/peers.h"
+#include "run/scene_lookup.h"
 #include "screens/before_play.h"
-#include "ui/click_cue.h"
-#include "ui/hand_off.h"
 #include "services/gold.h"
 #include "services/send_msg_android_util.h"
+#include "ui/click_cue.h"
+#include "ui/hand_off.h"
 
 namespace hs {
 

@@ -9,10 +9,10 @@
 #include "platform/prefs.h"
 #include "platform/services.h"
 #include "screens/before_play.h"
-#include "ui/click_cue.h"
-#include "ui/hand_off.h"
 #include "services/gold.h"
 #include "services/send_msg_android_util.h"
+#include "ui/click_cue.h"
+#include "ui/hand_off.h"
 
 namespace hs {
 

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "backends/headless/driver.h"
-#include "run/game_manager_behavior.h"
 #include "dressing/feel.h"
 #include "enemies/boss_look.h"
 #include "enemies/enemy_shots.h"
@@ -20,6 +19,7 @@
 #include "platform/sprite.h"
 #include "platform/ui.h"
 #include "rules/hits.h"
+#include "run/game_manager_behavior.h"
 
 namespace hs::headless {
 namespace {

@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "backends/headless/headless.h"
-#include "run/game_manager_behavior.h"
-#include "run/level_manager.h"
 #include "enemies/boss.h"
 #include "enemies/enemy_fire.h"
 #include "enemies/enemy_shots.h"
@@ -20,6 +18,8 @@
 #include "platform/engine.h"
 #include "platform/pool.h"
 #include "platform/scenes.h"
+#include "run/game_manager_behavior.h"
+#include "run/level_manager.h"
 
 namespace hs {
 namespace {

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "backends/headless/headless.h"
-#include "run/game_manager_behavior.h"
-#include "keys/keys.h"
 #include "game/game_types.h"
+#include "keys/keys.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
 #include "player/player.h"
+#include "run/game_manager_behavior.h"
 
 namespace hs {
 namespace {

@@ -10,17 +10,17 @@
 
 #include "../support/level_fixture.h"
 #include "backends/headless/headless.h"
-#include "run/game_manager_behavior.h"
-#include "keys/keys.h"
 #include "enemies/enemy_fire.h"
 #include "enemies/enemy_shots.h"
 #include "enemies/move_enemy.h"
 #include "game/game_types.h"
+#include "keys/keys.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
 #include "platform/ui.h"
 #include "player/items.h"
 #include "player/player.h"
+#include "run/game_manager_behavior.h"
 
 namespace hs {
 namespace {

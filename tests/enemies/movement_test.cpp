@@ -7,14 +7,14 @@
 
 #include "../support/level_fixture.h"
 #include "backends/headless/headless.h"
-#include "run/game_manager_behavior.h"
-#include "keys/keys.h"
 #include "enemies/move_enemy.h"
 #include "game/game_types.h"
+#include "keys/keys.h"
 #include "platform/animator.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
 #include "player/player.h"
+#include "run/game_manager_behavior.h"
 
 namespace hs {
 namespace {

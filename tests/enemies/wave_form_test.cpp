@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "backends/headless/headless.h"
-#include "run/level_manager.h"
 #include "enemies/move_enemy.h"
 #include "enemies/spawn_chicken.h"
 #include "game/game_types.h"
 #include "platform/engine.h"
 #include "platform/scene_expand.h"
 #include "platform/scenes.h"
+#include "run/level_manager.h"
 
 namespace hs {
 namespace {

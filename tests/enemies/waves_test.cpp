@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "backends/headless/headless.h"
-#include "run/level_manager.h"
 #include "enemies/enemy_fire.h"
 #include "enemies/move_enemy.h"
 #include "enemies/spawn_chicken.h"
 #include "game/game_types.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
+#include "run/level_manager.h"
 
 namespace hs {
 namespace {

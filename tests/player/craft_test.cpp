@@ -5,9 +5,8 @@
 #include <vector>
 
 #include "backends/headless/headless.h"
-#include "run/game_manager_behavior.h"
-#include "keys/keys.h"
 #include "game/game_types.h"
+#include "keys/keys.h"
 #include "platform/animator.h"
 #include "platform/contacts.h"
 #include "platform/engine.h"
@@ -15,6 +14,7 @@
 #include "platform/pool.h"
 #include "player/items.h"
 #include "player/player.h"
+#include "run/game_manager_behavior.h"
 
 namespace hs {
 namespace {

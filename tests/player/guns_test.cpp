@@ -11,13 +11,13 @@
 
 #include "audio/sound_manager.h"
 #include "backends/headless/headless.h"
-#include "run/game_manager_behavior.h"
 #include "game/game_types.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
 #include "platform/scenes.h"
 #include "player/player.h"
 #include "player/projectiles.h"
+#include "run/game_manager_behavior.h"
 
 namespace hs {
 namespace {

@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/sound_manager.h"
 #include "../support/level_fixture.h"
+#include "audio/sound_manager.h"
 #include "backends/headless/headless.h"
-#include "run/game_manager_behavior.h"
 #include "enemies/boss.h"
 #include "enemies/enemy_fire.h"
 #include "enemies/move_enemy.h"
@@ -21,6 +20,7 @@
 #include "platform/pool.h"
 #include "platform/scenes.h"
 #include "player/items.h"
+#include "run/game_manager_behavior.h"
 
 namespace hs {
 namespace {

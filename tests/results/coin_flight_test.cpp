@@ -5,8 +5,8 @@
 #include "results/coin_flight.h"
 
 #include "../screens/shell_fixture.h"
-#include "run/game_manager_behavior.h"
 #include "keys/keys.h"
+#include "run/game_manager_behavior.h"
 
 namespace hs::testing {
 namespace {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "../screens/shell_fixture.h"
-#include "run/game_manager_behavior.h"
 #include "keys/keys.h"
-#include "rules/craft_hit.h"
 #include "player/player.h"
+#include "rules/craft_hit.h"
+#include "run/game_manager_behavior.h"
 #include "screens/before_play.h"
 
 namespace hs::testing {

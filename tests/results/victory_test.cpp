@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "../screens/shell_fixture.h"
-#include "run/game_manager_behavior.h"
 #include "keys/keys.h"
+#include "run/game_manager_behavior.h"
 
 namespace hs::testing {
 namespace {

@@ -7,18 +7,18 @@
 
 #include "backends/headless/headless.h"
 #include "backends/headless/recorders.h"
-#include "run/game_manager_behavior.h"
-#include "keys/keys.h"
-#include "run/level_manager.h"
-#include "run/run_listener.h"
 #include "enemies/enemy_fire.h"
 #include "game/game_types.h"
+#include "keys/keys.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
 #include "platform/prefs.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
 #include "player/player.h"
+#include "run/game_manager_behavior.h"
+#include "run/level_manager.h"
+#include "run/run_listener.h"
 
 namespace hs {
 namespace {

@@ -2,8 +2,8 @@
 // pause shop for the pause panel, and on the result screens acts as their Back button once
 // the buttons are up.
 #include "audio/sound_manager.h"
-#include "run/game_manager_behavior.h"
 #include "keys/keys.h"
+#include "run/game_manager_behavior.h"
 #include "shell_fixture.h"
 
 namespace hs::testing {

@@ -3,9 +3,9 @@
 #include <functional>
 #include <string>
 
-#include "run/game_manager_behavior.h"
 #include "keys/keys.h"
 #include "platform/input.h"
+#include "run/game_manager_behavior.h"
 #include "shell_fixture.h"
 
 namespace hs::testing {

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <fstream>
 
-#include "screens/escape_event.h"
-#include "ui/hand_off.h"
-#include "screens/loading.h"
 #include "screen_fixture.h"
+#include "screens/escape_event.h"
+#include "screens/loading.h"
+#include "ui/hand_off.h"
 
 namespace hs::test {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "audio/music_manager.h"
 #include "keys/keys.h"
-#include "screens/main_menu.h"
 #include "screen_fixture.h"
+#include "screens/main_menu.h"
 #include "services/settings.h"
 
 namespace hs::test {
