@@ -27,8 +27,6 @@ void set_label(const Ref<Text>& label, std::string_view prefix, int n) {
     label->set_text(std::string_view(buf, static_cast<std::size_t>(end - buf)));
 }
 
-constexpr int kEndlessScene = GameManagerBehavior::kEndlessScene;
-
 }  // namespace
 
 bool GameManagerBehavior::endless() const { return keys::read(engine().prefs(), keys::EndLess) == 1; }

@@ -1,4 +1,4 @@
-// The one call the run state makes to the host bridge, which lives beside the run core.
+// The one call the run state makes to the host bridge (services/send_msg_android_util.h).
 #pragma once
 
 #include <string_view>
