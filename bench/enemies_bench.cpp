@@ -14,6 +14,7 @@
 
 #include "alloc_counter.h"
 #include "backends/headless/headless.h"
+#include "run/game_manager_behavior.h"
 #include "enemies/boss.h"
 #include "enemies/enemy_fire.h"
 #include "enemies/enemy_shots.h"
@@ -25,7 +26,6 @@
 #include "platform/pool.h"
 #include "platform/scenes.h"
 #include "player/projectiles.h"
-#include "run/game_manager_behavior.h"
 
 namespace hs {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "alloc_counter.h"
 #include "backends/headless/headless.h"
+#include "run/game_manager_behavior.h"
 #include "enemies/move_enemy.h"
 #include "game/game_types.h"
 #include "platform/contacts.h"
@@ -12,7 +13,6 @@
 #include "player/guns.h"
 #include "player/player.h"
 #include "player/projectiles.h"
-#include "run/game_manager_behavior.h"
 
 namespace hs {
 namespace {

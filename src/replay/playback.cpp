@@ -1,13 +1,13 @@
 #include "replay/playback.h"
 
 #include "backends/headless/autoplay.h"
+#include "run/game_manager_behavior.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "platform/scenes.h"
 #include "platform/ui.h"
 #include "replay/state.h"
 #include "replay/ticker.h"
-#include "run/game_manager_behavior.h"
 
 namespace replay {
 

@@ -3,17 +3,17 @@
 #include <mutex>
 
 #include "backends/headless/autoplay.h"
+#include "run/game_manager_behavior.h"
 #include "game/game_types.h"
+#include "platform/platform_types.h"
 #include "platform/engine.h"
 #include "platform/log.h"
-#include "platform/platform_types.h"
 #include "platform/prefs.h"
 #include "platform/registry.h"
 #include "platform/scenes.h"
 #include "replay/state.h"
 #include "replay/store.h"
 #include "replay/ticker.h"
-#include "run/game_manager_behavior.h"
 
 namespace replay {
 

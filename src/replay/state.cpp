@@ -3,9 +3,9 @@
 #include <cctype>
 #include <cstring>
 
+#include "run/game_manager_behavior.h"
 #include "platform/contacts.h"
 #include "platform/engine.h"
-#include "run/game_manager_behavior.h"
 
 namespace replay {
 

@@ -17,13 +17,13 @@
 #include "backends/desktop/stand_in_host.h"
 #include "backends/headless/autoplay.h"
 #include "backends/headless/headless.h"
+#include "run/game_manager_behavior.h"
 #include "game/game_types.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/scenes.h"
 #include "platform/services.h"
 #include "platform/ui.h"
-#include "run/game_manager_behavior.h"
 
 namespace hs::desktop {
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "backends/headless/headless.h"
-#include "game/game_types.h"
 #include "keys/keys.h"
+#include "game/game_types.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/prefs.h"

@@ -11,14 +11,14 @@
 #include <string>
 
 #include "backends/headless/driver.h"
+#include "run/game_manager_behavior.h"
+#include "run/level_manager.h"
 #include "enemies/boss.h"
 #include "enemies/boss_patterns.h"
 #include "game/game_types.h"
 #include "platform/engine.h"
 #include "platform/scenes.h"
 #include "platform/sprite.h"
-#include "run/game_manager_behavior.h"
-#include "run/level_manager.h"
 
 namespace hs::headless {
 namespace {

@@ -13,10 +13,10 @@
 
 #include "backends/headless/driver.h"
 #include "backends/headless/validate.h"
+#include "run/game_manager_behavior.h"
 #include "game/game_types.h"
 #include "platform/engine.h"
 #include "platform/scene_expand.h"
-#include "run/game_manager_behavior.h"
 
 namespace hs::headless {
 namespace {

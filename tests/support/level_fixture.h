@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "backends/headless/headless.h"
+#include "run/game_manager_behavior.h"
 #include "game/game_types.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
 #include "player/player.h"
-#include "run/game_manager_behavior.h"
 
 namespace hs::testing {
 

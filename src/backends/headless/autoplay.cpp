@@ -5,11 +5,11 @@
 #include <functional>
 #include <limits>
 
+#include "run/game_manager_behavior.h"
 #include "platform/contacts.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/log.h"
-#include "run/game_manager_behavior.h"
 
 namespace hs::headless {
 

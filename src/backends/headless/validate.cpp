@@ -10,11 +10,11 @@
 #include <utility>
 
 #include "backends/headless/driver.h"
+#include "run/game_manager_behavior.h"
+#include "run/level_manager.h"
 #include "enemies/move_enemy.h"
 #include "platform/engine.h"
 #include "player/projectiles.h"
-#include "run/game_manager_behavior.h"
-#include "run/level_manager.h"
 
 namespace hs::headless {
 

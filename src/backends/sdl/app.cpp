@@ -17,8 +17,8 @@
 #include <memory>
 #include <thread>
 
-#include "backends/desktop/card_freeze.h"
 #include "backends/desktop/desktop_services.h"
+#include "backends/desktop/card_freeze.h"
 #include "backends/desktop/focus_pause.h"
 #include "backends/headless/autoplay.h"
 #include "backends/sdl/art_pictures.h"
@@ -36,13 +36,14 @@
 #ifdef __EMSCRIPTEN__
 #include "backends/web/web_page.h"
 #endif
-#include "game/game_types.h"
 #include "keys/keys.h"
-#include "platform/content_file.h"
+#include "scores/submission.h"
+#include "game/game_types.h"
 #include "platform/engine.h"
 #include "platform/frame_clock.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/content_file.h"
 #include "platform/prefs.h"
 #include "platform/scenes.h"
 #include "platform/services.h"
@@ -50,7 +51,6 @@
 #include "replay/store.h"
 #include "replay/theatre.h"
 #include "replay/verify.h"
-#include "scores/submission.h"
 
 namespace hs::sdl {
 
