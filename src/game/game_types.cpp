@@ -119,6 +119,7 @@ void register_game_types() {
     register_type<Loaddatajson>("Loaddatajson");
     register_type<ShareImage>("ShareImage");
     register_wave_form();
+    register_level_form();
     register_level_path();
 }
 
