@@ -364,8 +364,12 @@ json use_group(const json& g, const Names& names, const json& difficulty, const 
     if (!def.is_object()) fault(where, "wave group '" + name + "': expected {\"params\": {...}, \"spawners\": [...]}");
     json params = def.value("params", json::object());
     if (!params.is_object()) fault(where, "wave group '" + name + "': params: expected {\"name\": default}");
+    // A group's own "eggs", "dive" and "boss" may be set by the use unless they are parameters.
+    const auto own = [&](const std::string& key) {
+        return !params.contains(key) && (key == "eggs" || key == "dive" || key == "boss");
+    };
     for (auto& [key, value] : g.items()) {
-        if (key == "use" || key == "name") continue;
+        if (key == "use" || key == "name" || own(key)) continue;
         if (!params.contains(key)) fault(where, "wave group '" + name + "' has no parameter '" + key + "'");
     }
     for (auto& [key, value] : params.items()) {
@@ -376,7 +380,8 @@ json use_group(const json& g, const Names& names, const json& difficulty, const 
     json out = json::object();
     for (auto& [key, value] : def.items())
         if (key != "params") out[key] = substitute(value, params, where + " (" + name + ")");
-    if (g.contains("name")) out["name"] = g["name"];
+    for (auto& [key, value] : g.items())
+        if (key == "name" || own(key)) out[key] = value;
     return out;
 }
 
@@ -461,11 +466,13 @@ void register_wave_form() { register_scene_expander("Waves", expand_waves); }
 json expand_level_shell(const json& entry, ExpandContext& ctx) {
     only_keys(entry, {"expand", "level"}, "");
     // "Level12.json" → 12; the file name is the level's one record of its number.
+    // A reader may name the file by its scene ("Level12") as well.
     const std::string file = std::filesystem::path(ctx.file()).filename().string();
-    const std::string_view prefix = "Level", suffix = ".json";
+    const std::string_view prefix = "Level";
+    const std::size_t end = file.ends_with(".json") ? file.size() - 5 : file.size();
     int number = 0;
-    if (file.size() > prefix.size() + suffix.size() && file.starts_with(prefix) && file.ends_with(suffix)) {
-        const std::string digits = file.substr(prefix.size(), file.size() - prefix.size() - suffix.size());
+    if (end > prefix.size() && file.starts_with(prefix)) {
+        const std::string digits = file.substr(prefix.size(), end - prefix.size());
         if (digits.size() <= 3 && digits[0] != '0' &&
             std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }))
             number = std::stoi(digits);
