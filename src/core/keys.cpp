@@ -15,7 +15,8 @@ namespace {
 int map_buttons(const nlohmann::json& node) {
     if (node.is_object()) {
         if (node.value("type", "") == "SelectLevel")
-            if (auto b = node.find("btn_Level"); b != node.end() && b->is_array()) return static_cast<int>(b->size());
+            if (auto b = node.find("btn_Level"); b != node.end() && b->is_array())
+                return static_cast<int>(b->size());
         for (auto& [key, value] : node.items())
             if (int n = map_buttons(value)) return n;
     } else if (node.is_array()) {

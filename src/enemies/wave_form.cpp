@@ -312,7 +312,6 @@ json boss_instance(const json& b, const std::string& where) {
     return out;
 }
 
-
 // A parameter's value inside a named group: "$speed" is the value itself; "$count" inside
 // longer text ("ChickenDiver*$count") is replaced by the value written out.
 json substitute(const json& v, const json& params, const std::string& where) {
@@ -326,7 +325,8 @@ json substitute(const json& v, const json& params, const std::string& where) {
     if (text.find('$') == std::string::npos) return v;
     auto param = [&](std::size_t at, std::size_t& end) -> const json& {
         end = at + 1;
-        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+            ++end;
         const std::string name = text.substr(at + 1, end - at - 1);
         auto it = params.find(name);
         if (it == params.end()) fault(where, "no parameter '" + name + "' in the group");
@@ -344,9 +344,13 @@ json substitute(const json& v, const json& params, const std::string& where) {
             continue;
         }
         const json& value = param(at, end);
-        if (value.is_string()) out += value.get<std::string>();
-        else if (value.is_number_integer()) out += std::to_string(value.get<long long>());
-        else fault(where, "parameter '" + text.substr(at + 1, end - at - 1) + "': text needs a word or a whole number");
+        if (value.is_string())
+            out += value.get<std::string>();
+        else if (value.is_number_integer())
+            out += std::to_string(value.get<long long>());
+        else
+            fault(where, "parameter '" + text.substr(at + 1, end - at - 1) +
+                             "': text needs a word or a whole number");
         at = end;
     }
     return out;
@@ -361,7 +365,8 @@ json use_group(const json& g, const Names& names, const json& difficulty, const 
     auto it = names.groups.find(name);
     if (it == names.groups.end()) fault(where, "no wave group named '" + name + "'");
     const json& def = *it;
-    if (!def.is_object()) fault(where, "wave group '" + name + "': expected {\"params\": {...}, \"spawners\": [...]}");
+    if (!def.is_object())
+        fault(where, "wave group '" + name + "': expected {\"params\": {...}, \"spawners\": [...]}");
     json params = def.value("params", json::object());
     if (!params.is_object()) fault(where, "wave group '" + name + "': params: expected {\"name\": default}");
     // A group's own "eggs", "dive" and "boss" may be set by the use unless they are parameters.
@@ -373,9 +378,12 @@ json use_group(const json& g, const Names& names, const json& difficulty, const 
         if (!params.contains(key)) fault(where, "wave group '" + name + "' has no parameter '" + key + "'");
     }
     for (auto& [key, value] : params.items()) {
-        if (auto u = g.find(key); u != g.end()) value = *u;
-        else if (auto d = difficulty.find(key); d != difficulty.end()) value = *d;
-        else if (value.is_null()) fault(where, "wave group '" + name + "': parameter '" + key + "' is missing");
+        if (auto u = g.find(key); u != g.end())
+            value = *u;
+        else if (auto d = difficulty.find(key); d != difficulty.end())
+            value = *d;
+        else if (value.is_null())
+            fault(where, "wave group '" + name + "': parameter '" + key + "' is missing");
     }
     json out = json::object();
     for (auto& [key, value] : def.items())
@@ -388,7 +396,8 @@ json use_group(const json& g, const Names& names, const json& difficulty, const 
 }  // namespace
 
 json expand_waves(const json& entry, ExpandContext& ctx) {
-    only_keys(entry, {"expand", "name", "manager", "library", "routes", "formations", "groups", "difficulty"}, "");
+    only_keys(entry, {"expand", "name", "manager", "library", "routes", "formations", "groups", "difficulty"},
+              "");
     const std::string name = entry.value("name", "Waves");
     const std::string manager = entry.value("manager", "LevelManager");
     const std::string top = ctx.parent_path().empty() ? name : ctx.parent_path() + "/" + name;
@@ -418,9 +427,11 @@ json expand_waves(const json& entry, ExpandContext& ctx) {
     int gi = 0;
     for (const json& listed : *groups) {
         ++gi;
-        if (!listed.is_object()) fault("groups", "each wave group is {\"spawners\": [...]} or {\"use\": ...}");
+        if (!listed.is_object())
+            fault("groups", "each wave group is {\"spawners\": [...]} or {\"use\": ...}");
         const json g = listed.contains("use")
-                           ? use_group(listed, names, difficulty, name + "/" + listed.value("name", "Wave" + std::to_string(gi)))
+                           ? use_group(listed, names, difficulty,
+                                       name + "/" + listed.value("name", "Wave" + std::to_string(gi)))
                            : listed;
         const std::string gname = g.value("name", "Wave" + std::to_string(gi));
         const std::string where = name + "/" + gname;
@@ -484,8 +495,8 @@ json expand_level_shell(const json& entry, ExpandContext& ctx) {
             fault("level", "the entry says level " + given->dump() + " but the file " + file + " is level " +
                                std::to_string(number));
     }
-    return json::array(
-        {{{"template", "LevelShell"}, {"overrides", {{"", {{"GameManagerBehavior", {{"scenesValue", number}}}}}}}}});
+    return json::array({{{"template", "LevelShell"},
+                         {"overrides", {{"", {{"GameManagerBehavior", {{"scenesValue", number}}}}}}}}});
 }
 
 void register_level_form() { register_scene_expander("LevelShell", expand_level_shell); }

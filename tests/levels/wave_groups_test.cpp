@@ -2,10 +2,10 @@
 // and a difficulty; the use expands to the group with every parameter filled in. The level
 // number comes from the file name, and the campaign's size from the map's buttons.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "backends/headless/headless.h"
 #include "core/game_manager_behavior.h"
@@ -76,7 +76,12 @@ TEST_F(WaveGroups, AUseTakesItsParametersThenTheDifficultyThenTheDefaults) {
     const Case cases[] = {
         {"defaults", {{"use", "Pair"}, {"boss", boss}}, json::object(), 3.0, 2, 4},
         {"difficulty", {{"use", "Pair"}, {"boss", boss}}, {{"speed", 4.2}, {"health", 6}}, 4.2, 6, 4},
-        {"the use wins", {{"use", "Pair"}, {"boss", boss}, {"speed", 3.6}, {"count", 6}}, {{"speed", 4.2}}, 3.6, 2, 6},
+        {"the use wins",
+         {{"use", "Pair"}, {"boss", boss}, {"speed", 3.6}, {"count", 6}},
+         {{"speed", 4.2}},
+         3.6,
+         2,
+         6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -99,10 +104,10 @@ TEST_F(WaveGroups, AUseTakesItsParametersThenTheDifficultyThenTheDefaults) {
 // A use stands for exactly the group written out in full with those values.
 TEST_F(WaveGroups, AUseExpandsAsTheGroupWrittenOut) {
     const json written = {{"spawners", json::array({{{"chickens", "ChickenPlain"},
-                                                      {"route", json::array({json::array({0, 6}), "slot"})},
-                                                      {"x", 0},
-                                                      {"y", 3},
-                                                      {"speed", 3.1}}})}};
+                                                     {"route", json::array({json::array({0, 6}), "slot"})},
+                                                     {"x", 0},
+                                                     {"y", 3},
+                                                     {"speed", 3.1}}})}};
     const json used = {{"use", "Plain"}, {"speed", 3.1}};
     EXPECT_EQ(expand(json::array({used, written})), expand(json::array({written, written})));
     // A use may set the group's own egg switch and dive, as a group written out does.
@@ -125,7 +130,8 @@ TEST_F(WaveGroups, AFaultyUseNamesTheGroupAndStopsTheExpansion) {
         {{{"use", "Piar"}}, "Waves/Wave1: no wave group named 'Piar'"},
         {{{"use", "Pair"}, {"boss", "Boss1"}, {"sped", 3}}, "wave group 'Pair' has no parameter 'sped'"},
         {{{"use", "Pair"}}, "wave group 'Pair': parameter 'boss' is missing"},
-        {{{"use", "Pair"}, {"boss", "Boss1"}, {"count", 2.5}}, "parameter 'count': text needs a word or a whole number"},
+        {{{"use", "Pair"}, {"boss", "Boss1"}, {"count", 2.5}},
+         "parameter 'count': text needs a word or a whole number"},
         {{{"use", 3}}, "use: expected the name of a wave group"},
     };
     for (const Case& c : cases) {
@@ -152,12 +158,14 @@ TEST(LevelNumber, TheFileNameGivesTheLevelNumber) {
         {"Level40.json", shell, 40, ""},
         {"Level7", shell, 7, ""},
         {"scenes/Level12.json", with_level(12), 12, ""},
-        {"scenes/Level5.json", with_level(6), 0, "the entry says level 6 but the file Level5.json is level 5"},
+        {"scenes/Level5.json", with_level(6), 0,
+         "the entry says level 6 but the file Level5.json is level 5"},
         {"scenes/Level05.json", shell, 0, "'Level05.json' is not Level<number>.json"},
         {"scenes/Main.json", shell, 0, "'Main.json' is not Level<number>.json"},
         {"scenes/Level5.txt", shell, 0, "'Level5.txt' is not Level<number>.json"},
         {"", shell, 0, "is not Level<number>.json"},
-        {"scenes/Level5.json", json{{"expand", "LevelShell"}, {"scenesValue", 5}}, 0, "unknown key 'scenesValue'"},
+        {"scenes/Level5.json", json{{"expand", "LevelShell"}, {"scenesValue", 5}}, 0,
+         "unknown key 'scenesValue'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -246,7 +254,8 @@ TEST(CampaignSize, TheMapsButtonsAreTheCampaign) {
     EXPECT_EQ(campaign_size(kContent), files);
     EXPECT_EQ(campaign_size(kContent), 32);
 
-    const auto dir = std::filesystem::path(::testing::TempDir()) / ("campaign_size_" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::path(::testing::TempDir()) / ("campaign_size_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "scenes");
     std::ofstream(dir / "scenes" / "Map_Level.json") << R"({"objects": [{"name": "Canvas", "components": [
         {"type": "Canvas"},

@@ -47,8 +47,9 @@ protected:
         std::ifstream level1(fs::path(kGameContent) / "scenes" / "Level1.json");
         std::string endless((std::istreambuf_iterator<char>(level1)), {});
         const std::string shell = "{\"expand\": \"LevelShell\"}";
-        endless.replace(endless.find(shell), shell.size(),
-                        R"({"template": "LevelShell", "overrides": {"": {"GameManagerBehavior": {"scenesValue": 40}}}})");
+        endless.replace(
+            endless.find(shell), shell.size(),
+            R"({"template": "LevelShell", "overrides": {"": {"GameManagerBehavior": {"scenesValue": 40}}}})");
         std::ofstream(content / "scenes" / "Endless.json") << endless;
         headless::DriverOptions opt;
         opt.content_dir = content.string();
