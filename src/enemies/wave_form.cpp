@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -68,14 +69,18 @@ Pt point_of(const json& j, const std::string& where) {
 struct Names {
     json routes = json::object();
     json formations = json::object();
+    json groups = json::object();
 };
 
-void take(Names& names, const json& from, const std::string& where) {
-    for (const char* key : {"routes", "formations"}) {
+// A level's own "groups" is its list of waves, so only a library names groups.
+void take(Names& names, const json& from, const std::string& where, bool library) {
+    for (const char* key : {"routes", "formations", "groups"}) {
+        if (!library && std::string_view(key) == "groups") continue;
         auto it = from.find(key);
         if (it == from.end()) continue;
         if (!it->is_object()) fault(where, std::string(key) + ": expected {\"name\": ...}");
-        json& into = std::string_view(key) == "routes" ? names.routes : names.formations;
+        const std::string_view k(key);
+        json& into = k == "routes" ? names.routes : k == "formations" ? names.formations : names.groups;
         for (auto& [name, value] : it->items()) into[name] = value;
     }
 }
@@ -307,23 +312,112 @@ json boss_instance(const json& b, const std::string& where) {
     return out;
 }
 
+// A parameter's value inside a named group: "$speed" is the value itself; "$count" inside
+// longer text ("ChickenDiver*$count") is replaced by the value written out.
+json substitute(const json& v, const json& params, const std::string& where) {
+    if (v.is_array() || v.is_object()) {
+        json out = v;
+        for (auto& [key, value] : out.items()) value = substitute(value, params, where);
+        return out;
+    }
+    if (!v.is_string()) return v;
+    const std::string text = v.get<std::string>();
+    if (text.find('$') == std::string::npos) return v;
+    auto param = [&](std::size_t at, std::size_t& end) -> const json& {
+        end = at + 1;
+        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+            ++end;
+        const std::string name = text.substr(at + 1, end - at - 1);
+        auto it = params.find(name);
+        if (it == params.end()) fault(where, "no parameter '" + name + "' in the group");
+        return *it;
+    };
+    std::size_t end = 0;
+    if (text[0] == '$') {
+        const json& whole = param(0, end);
+        if (end == text.size()) return whole;
+    }
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        if (text[at] != '$') {
+            out += text[at++];
+            continue;
+        }
+        const json& value = param(at, end);
+        if (value.is_string())
+            out += value.get<std::string>();
+        else if (value.is_number_integer())
+            out += std::to_string(value.get<long long>());
+        else
+            fault(where, "parameter '" + text.substr(at + 1, end - at - 1) +
+                             "': text needs a word or a whole number");
+        at = end;
+    }
+    return out;
+}
+
+// {"use": "Name", parameters…} → the named group with its parameters filled in. A parameter
+// takes the use's value, else the level's difficulty, else the group's default; a default of
+// null makes it required.
+json use_group(const json& g, const Names& names, const json& difficulty, const std::string& where) {
+    if (!g["use"].is_string()) fault(where, "use: expected the name of a wave group");
+    const std::string name = g["use"].get<std::string>();
+    auto it = names.groups.find(name);
+    if (it == names.groups.end()) fault(where, "no wave group named '" + name + "'");
+    const json& def = *it;
+    if (!def.is_object())
+        fault(where, "wave group '" + name + "': expected {\"params\": {...}, \"spawners\": [...]}");
+    json params = def.value("params", json::object());
+    if (!params.is_object()) fault(where, "wave group '" + name + "': params: expected {\"name\": default}");
+    // A group's own "eggs", "dive" and "boss" may be set by the use unless they are parameters.
+    const auto own = [&](const std::string& key) {
+        return !params.contains(key) && (key == "eggs" || key == "dive" || key == "boss");
+    };
+    for (auto& [key, value] : g.items()) {
+        if (key == "use" || key == "name" || own(key)) continue;
+        if (!params.contains(key)) fault(where, "wave group '" + name + "' has no parameter '" + key + "'");
+    }
+    for (auto& [key, value] : params.items()) {
+        if (auto u = g.find(key); u != g.end())
+            value = *u;
+        else if (auto d = difficulty.find(key); d != difficulty.end())
+            value = *d;
+        else if (value.is_null())
+            fault(where, "wave group '" + name + "': parameter '" + key + "' is missing");
+    }
+    json out = json::object();
+    for (auto& [key, value] : def.items())
+        if (key != "params") out[key] = substitute(value, params, where + " (" + name + ")");
+    for (auto& [key, value] : g.items())
+        if (key == "name" || own(key)) out[key] = value;
+    return out;
+}
+
 }  // namespace
 
 json expand_waves(const json& entry, ExpandContext& ctx) {
-    only_keys(entry, {"expand", "name", "manager", "library", "routes", "formations", "groups"}, "");
+    only_keys(entry, {"expand", "name", "manager", "library", "routes", "formations", "groups", "difficulty"},
+              "");
     const std::string name = entry.value("name", "Waves");
     const std::string manager = entry.value("manager", "LevelManager");
     const std::string top = ctx.parent_path().empty() ? name : ctx.parent_path() + "/" + name;
 
     Names names;
     if (auto lib = entry.find("library"); lib != entry.end()) {
-        if (!lib->is_string()) fault("library", "expected the path of a data file");
-        const json& data = ctx.data(lib->get<std::string>());
-        if (!data.is_object()) fault("library", "expected {\"routes\": {...}, \"formations\": {...}}");
-        only_keys(data, {"routes", "formations"}, "library " + lib->get<std::string>());
-        take(names, data, "library");
+        // One data file or a list of them; a later file's names win.
+        const json files = lib->is_array() ? *lib : json::array({*lib});
+        for (const json& file : files) {
+            if (!file.is_string()) fault("library", "expected the path of a data file, or a list of them");
+            const json& data = ctx.data(file.get<std::string>());
+            if (!data.is_object())
+                fault("library", "expected {\"routes\": {...}, \"formations\": {...}, \"groups\": {...}}");
+            only_keys(data, {"routes", "formations", "groups"}, "library " + file.get<std::string>());
+            take(names, data, "library", true);
+        }
     }
-    take(names, entry, "");
+    take(names, entry, "", false);
+    const json difficulty = entry.value("difficulty", json::object());
+    if (!difficulty.is_object()) fault("difficulty", "expected {\"parameter\": value}");
 
     auto groups = entry.find("groups");
     if (groups == entry.end() || !groups->is_array() || groups->empty())
@@ -331,9 +425,14 @@ json expand_waves(const json& entry, ExpandContext& ctx) {
 
     json group_objects = json::array(), order = json::array();
     int gi = 0;
-    for (const json& g : *groups) {
+    for (const json& listed : *groups) {
         ++gi;
-        if (!g.is_object()) fault("groups", "each wave group is {\"spawners\": [...]}");
+        if (!listed.is_object())
+            fault("groups", "each wave group is {\"spawners\": [...]} or {\"use\": ...}");
+        const json g = listed.contains("use")
+                           ? use_group(listed, names, difficulty,
+                                       name + "/" + listed.value("name", "Wave" + std::to_string(gi)))
+                           : listed;
         const std::string gname = g.value("name", "Wave" + std::to_string(gi));
         const std::string where = name + "/" + gname;
         only_keys(g, {"name", "eggs", "dive", "spawners", "boss"}, where);
@@ -374,5 +473,32 @@ json expand_waves(const json& entry, ExpandContext& ctx) {
 }
 
 void register_wave_form() { register_scene_expander("Waves", expand_waves); }
+
+json expand_level_shell(const json& entry, ExpandContext& ctx) {
+    only_keys(entry, {"expand", "level"}, "");
+    // "Level12.json" → 12; the file name is the level's one record of its number.
+    // A reader may name the file by its scene ("Level12") as well.
+    const std::string file = std::filesystem::path(ctx.file()).filename().string();
+    const std::string_view prefix = "Level";
+    const std::size_t end = file.ends_with(".json") ? file.size() - 5 : file.size();
+    int number = 0;
+    if (end > prefix.size() && file.starts_with(prefix)) {
+        const std::string digits = file.substr(prefix.size(), end - prefix.size());
+        if (digits.size() <= 3 && digits[0] != '0' &&
+            std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }))
+            number = std::stoi(digits);
+    }
+    if (number == 0)
+        fault("", "the file name '" + file + "' is not Level<number>.json, so it gives no level number");
+    if (auto given = entry.find("level"); given != entry.end()) {
+        if (!given->is_number_integer() || given->get<int>() != number)
+            fault("level", "the entry says level " + given->dump() + " but the file " + file + " is level " +
+                               std::to_string(number));
+    }
+    return json::array({{{"template", "LevelShell"},
+                         {"overrides", {{"", {{"GameManagerBehavior", {{"scenesValue", number}}}}}}}}});
+}
+
+void register_level_form() { register_scene_expander("LevelShell", expand_level_shell); }
 
 }  // namespace hs

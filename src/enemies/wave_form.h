@@ -22,4 +22,9 @@ nlohmann::json expand_waves(const nlohmann::json& entry, ExpandContext& ctx);
 // Registers the form under the name "Waves".
 void register_wave_form();
 
+// {"expand": "LevelShell"} in Level<n>.json: the shared level shell with the run state's
+// level number n taken from the file name. An optional "level" must agree with it.
+nlohmann::json expand_level_shell(const nlohmann::json& entry, ExpandContext& ctx);
+void register_level_form();
+
 }  // namespace hs

@@ -137,6 +137,7 @@ void register_game_types() {
     register_type<Loaddatajson>("Loaddatajson");
     register_type<ShareImage>("ShareImage");
     register_wave_form();
+    register_level_form();
     register_level_path();
     static const bool connected = (connect_upward(), true);  // once, whichever thread is first
     (void)connected;

@@ -1,10 +1,50 @@
 #include "keys/keys.h"
 
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "platform/content_file.h"
+
 namespace hs {
 
-int campaign_level(std::string_view scene) {
+namespace {
+
+// The number of level buttons of the map's SelectLevel, searched through the file's objects.
+int map_buttons(const nlohmann::json& node) {
+    if (node.is_object()) {
+        if (node.value("type", "") == "SelectLevel")
+            if (auto b = node.find("btn_Level"); b != node.end() && b->is_array())
+                return static_cast<int>(b->size());
+        for (auto& [key, value] : node.items())
+            if (int n = map_buttons(value)) return n;
+    } else if (node.is_array()) {
+        for (const auto& value : node)
+            if (int n = map_buttons(value)) return n;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int campaign_size(const std::string& content_dir) {
+    static std::mutex lock;
+    static std::map<std::string, int, std::less<>> known;
+    std::lock_guard hold(lock);
+    if (auto it = known.find(content_dir); it != known.end()) return it->second;
+    std::string text;
+    int n = 0;
+    const auto file = std::filesystem::path(content_dir) / "scenes" / "Map_Level.json";
+    if (read_content_file(file.string(), kMaxDataFileBytes, text, nullptr)) {
+        auto doc = nlohmann::json::parse(text, nullptr, false);
+        if (!doc.is_discarded()) n = map_buttons(doc);
+    }
+    return known.emplace(content_dir, n).first->second;
+}
+
+int campaign_level(std::string_view scene, int levels) {
     constexpr std::string_view prefix = "Level";
-    constexpr int kLast = 32;
     if (!scene.starts_with(prefix)) return 0;
     std::string_view digits = scene.substr(prefix.size());
     if (digits.empty() || digits.size() > 2 || digits.front() == '0') return 0;
@@ -13,11 +53,11 @@ int campaign_level(std::string_view scene) {
         if (c < '0' || c > '9') return 0;
         n = n * 10 + (c - '0');
     }
-    return n <= kLast ? n : 0;
+    return n <= levels ? n : 0;
 }
 
-void remember_opened_level(Preferences& p, std::string_view scene) {
-    if (int n = campaign_level(scene)) keys::write(p, keys::Level, n - 1);
+void remember_opened_level(Preferences& p, std::string_view scene, int levels) {
+    if (int n = campaign_level(scene, levels)) keys::write(p, keys::Level, n - 1);
 }
 
 void write_endless_snapshot(Preferences& p, const EndlessSnapshot& s) {

@@ -102,11 +102,14 @@ void reset_endless_snapshot(Preferences& p, bool also_continue_flag);
 // The main menu offers a resume when "SaveScore" is not 0 and "SaveHealth" is 0 or more.
 bool endless_snapshot_resumable(const Preferences& p);
 
-// The campaign level number of a scene name, "Level1" to "Level32"; 0 for any other scene
-// (the endless "Level40", the menus, "Level0", "Level07").
-int campaign_level(std::string_view scene);
+// The campaign's size: the level buttons of the map (scenes/Map_Level.json in the content
+// folder), read once per folder; 0 when the map cannot be read.
+int campaign_size(const std::string& content_dir);
+// The campaign level number of a scene name, "Level1" to "Level<levels>"; 0 for any other
+// scene (the endless "Level40", the menus, "Level0", "Level07").
+int campaign_level(std::string_view scene, int levels);
 // A campaign level opened directly (not through the map) is recorded under "Level" as the
 // map would, so the shop caption and Replay name that level. Other scenes change nothing.
-void remember_opened_level(Preferences& p, std::string_view scene);
+void remember_opened_level(Preferences& p, std::string_view scene, int levels);
 
 }  // namespace hs

@@ -20,7 +20,10 @@ struct ExpandError : std::runtime_error {
 
 class ExpandContext {
 public:
-    explicit ExpandContext(std::string content_dir) : content_dir_(std::move(content_dir)) {}
+    explicit ExpandContext(std::string content_dir, std::string file = {})
+        : content_dir_(std::move(content_dir)), file_(std::move(file)) {}
+    // The file being read, as the reader named it ("" when it gave none).
+    const std::string& file() const { return file_; }
     // Path of the entry's parent from the file's top-level objects ("" at the top).
     const std::string& parent_path() const { return parent_path_; }
     void set_parent_path(std::string path) { parent_path_ = std::move(path); }
@@ -30,6 +33,7 @@ public:
 
 private:
     std::string content_dir_;
+    std::string file_;
     std::string parent_path_;
     std::map<std::string, nlohmann::json, std::less<>> files_;
 };

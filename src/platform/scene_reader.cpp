@@ -83,7 +83,7 @@ bool SceneReader::parse(std::string_view text) {
     // Compact entries become the ordinary ones they stand for before the shape is checked.
     if (doc_.is_object()) {
         auto list = doc_.find(kind_ == Kind::Template ? "children" : "objects");
-        ExpandContext compact(engine_.scenes().folder());
+        ExpandContext compact(engine_.scenes().folder(), file_);
         std::string why;
         if (list != doc_.end() && !expand_scene_entries(*list, compact, why)) return fail("", why);
     }

@@ -6,14 +6,11 @@
 #include "keys/keys.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
+#include "platform/scenes.h"
 #include "platform/services.h"
 #include "services/settings.h"
 
 namespace hs {
-
-namespace {
-constexpr int kCampaignLevels = 32;
-}
 
 void GPPS::awake() {
     if (!btn_LeaderBoard) return;
@@ -29,7 +26,9 @@ void GPPS::compute_totals() {
     const int done = keys::read(p, keys::TotalLevelDone);
     // Records of the levels 1 to done + 1; a stored count beyond the campaign reads no
     // further than its last level, and a negative one as none won.
-    const int last = std::clamp(done, 0, kCampaignLevels - 1) + 1;
+    // Without a readable map there is no campaign size to stop at.
+    const int size = campaign_size(engine().scenes().folder());
+    const int last = (size > 0 ? std::clamp(done, 0, size - 1) : std::max(done, 0)) + 1;
     TotalHighScore = 0;
     for (int level = 1; level <= last; ++level) TotalHighScore += keys::read_high_score(p, level);
     levels = last;

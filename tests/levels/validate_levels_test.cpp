@@ -106,7 +106,7 @@ protected:
         level = json::parse(in);
         // The waves written out in their long form, so that a test can break them.
         register_game_types();
-        ExpandContext ctx(kContent);
+        ExpandContext ctx(kContent, "Level1.json");
         std::string error;
         ASSERT_TRUE(expand_scene_entries(level["objects"], ctx, error)) << error;
     }
@@ -163,8 +163,11 @@ TEST_F(BrokenLevel, AFlockDiveAmongLoopersAndLoneDiversStillClears) {
     for (json& o : level["objects"]) {
         if (o.value("expand", "") != "Waves") continue;
         json circle = o["groups"][2], divers = o["groups"][3];
-        ASSERT_TRUE(circle["spawners"][1].value("loop", false));
-        ASSERT_EQ(divers["spawners"][0]["chickens"], "ChickenDiver*2");
+        std::ifstream groups(kContent + "/levels/groups.json");
+        const json library = json::parse(groups)["groups"];
+        ASSERT_TRUE(library[circle["use"].get<std::string>()]["spawners"][1].value("loop", false));
+        ASSERT_EQ(divers["use"], "DiversAndRow");
+        ASSERT_EQ(divers["count"], 2);  // two lone divers
         o["groups"] = json::array({circle, divers});
         for (json& g : o["groups"]) g["dive"] = {{"time", 1.5}, {"after", 0.5}};
     }

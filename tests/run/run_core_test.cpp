@@ -596,18 +596,20 @@ TEST(EndlessSnapshotTest, ResetsMakeItFreshAndOnlySomeClearTheContinueFlag) {
 TEST(OpenedLevelTest, OnlyCampaignLevelsAreRecorded) {
     struct Case {
         const char* scene;
-        int level;  // what "Level" holds afterwards; 7 is what was stored before
+        int level;        // what "Level" holds afterwards; 7 is what was stored before
+        int levels = 32;  // the campaign's size
     };
     const Case cases[] = {
-        {"Level1", 0},   {"Level5", 4},   {"Level32", 31}, {"Level40", 7},   {"Level33", 7},
-        {"Level0", 7},   {"Level07", 7},  {"Level", 7},    {"Level5x", 7},   {"Level123", 7},
-        {"Main", 7},     {"Map_Level", 7}, {"Loading", 7}, {"level5", 7},
+        {"Level1", 0},    {"Level5", 4},       {"Level32", 31},  {"Level40", 7}, {"Level33", 7},
+        {"Level0", 7},    {"Level07", 7},      {"Level", 7},     {"Level5x", 7}, {"Level123", 7},
+        {"Main", 7},      {"Map_Level", 7},    {"Loading", 7},   {"level5", 7},  {"Level3", 2, 3},
+        {"Level4", 7, 3}, {"Level33", 32, 33}, {"Level1", 7, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.scene);
+        SCOPED_TRACE(std::string(c.scene) + " of " + std::to_string(c.levels));
         Preferences p;
         keys::write(p, keys::Level, 7);
-        remember_opened_level(p, c.scene);
+        remember_opened_level(p, c.scene, c.levels);
         EXPECT_EQ(keys::read(p, keys::Level), c.level);
     }
 }

@@ -46,8 +46,10 @@ protected:
               {"EscapeGOMain": "EscapeGOMain", "btn_BackInMain": "Canvas/BackInMain"}}}}]}]})";
         std::ifstream level1(fs::path(kGameContent) / "scenes" / "Level1.json");
         std::string endless((std::istreambuf_iterator<char>(level1)), {});
-        const std::string one = "\"scenesValue\": 1}";
-        endless.replace(endless.find(one), one.size(), "\"scenesValue\": 40}");
+        const std::string shell = "{\"expand\": \"LevelShell\"}";
+        endless.replace(
+            endless.find(shell), shell.size(),
+            R"({"template": "LevelShell", "overrides": {"": {"GameManagerBehavior": {"scenesValue": 40}}}})");
         std::ofstream(content / "scenes" / "Endless.json") << endless;
         headless::DriverOptions opt;
         opt.content_dir = content.string();

@@ -50,6 +50,9 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir / "scenes");
         std::ofstream(dir / "scenes" / "Menu.json") << kMenu;
+        // The game's map: its level buttons are the campaign.
+        fs::create_symlink(fs::path(HENSTORM_SOURCE_DIR) / "content/scenes/Map_Level.json",
+                           dir / "scenes" / "Map_Level.json");
         engine = headless::make_engine();
         engine->scenes().load_templates();
         engine->scenes().set_folder(dir.string());

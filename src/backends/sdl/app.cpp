@@ -391,7 +391,7 @@ bool App::start() {
     remember_score_settings();
     std::string scene = first_scene();
     if (scene.empty()) return false;
-    remember_opened_level(engine_->prefs(), scene);
+    remember_opened_level(engine_->prefs(), scene, campaign_size(engine_->scenes().folder()));
     engine_->scenes().load(scene);
     trace_.mark("first scene");
     if (!opt_.replay.empty() && !theatre_->watch_file(opt_.replay, error, scene)) {
