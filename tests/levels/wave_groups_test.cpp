@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "backends/headless/headless.h"
-#include "core/game_manager_behavior.h"
-#include "core/keys.h"
+#include "run/game_manager_behavior.h"
+#include "keys/keys.h"
 #include "enemies/spawn_chicken.h"
 #include "enemies/wave_form.h"
 #include "game/game_types.h"
