@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "backends/headless/driver.h"
+#include "driver/driver.h"
 #include "backends/headless/headless.h"
 #include "backends/headless/recorders.h"
 #include "platform/engine.h"
@@ -49,9 +49,9 @@ protected:
         const std::string one = "\"scenesValue\": 1}";
         endless.replace(endless.find(one), one.size(), "\"scenesValue\": 40}");
         std::ofstream(content / "scenes" / "Endless.json") << endless;
-        headless::DriverOptions opt;
+        driver::DriverOptions opt;
         opt.content_dir = content.string();
-        driver = std::make_unique<headless::Driver>(opt, out);
+        driver = std::make_unique<driver::Driver>(opt, out);
     }
     void TearDown() override {
         driver.reset();
@@ -60,7 +60,7 @@ protected:
 
     // Runs driver commands; a failure names the command.
     void run(const std::string& script) {
-        headless::Outcome r = driver->run_script(script);
+        driver::Outcome r = driver->run_script(script);
         ASSERT_EQ(r.code, 0) << r.message;
     }
     Engine& engine() { return driver->engine(); }
@@ -92,7 +92,7 @@ protected:
 
     fs::path content;
     std::ostringstream out;
-    std::unique_ptr<headless::Driver> driver;
+    std::unique_ptr<driver::Driver> driver;
 };
 
 }  // namespace hs::testing

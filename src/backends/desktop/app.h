@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace hs::sdl {
+namespace hs::desktop {
 
 struct AppOptions {
     std::string scene;              // empty: the main menu
@@ -44,4 +44,4 @@ std::string default_cache_dir();
 // 3 a blank screenshot).
 int run_game(const AppOptions& options);
 
-}  // namespace hs::sdl
+}  // namespace hs::desktop

@@ -1,4 +1,4 @@
-#include "backends/sdl/app.h"
+#include "backends/desktop/app.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -20,13 +20,13 @@
 #include "backends/desktop/desktop_services.h"
 #include "backends/desktop/card_freeze.h"
 #include "backends/desktop/focus_pause.h"
-#include "backends/headless/autoplay.h"
+#include "driver/autoplay.h"
 #include "backends/sdl/art_pictures.h"
 #include "backends/sdl/capture.h"
 #include "backends/sdl/draw.h"
 #include "backends/sdl/key_pad_input.h"
 #include "backends/sdl/mixer_audio.h"
-#include "backends/sdl/overlay_draw.h"
+#include "backends/desktop/overlay_draw.h"
 #include "backends/sdl/pointer_input.h"
 #include "backends/sdl/quiet_alsa.h"
 #include "backends/sdl/renderer_choice.h"
@@ -52,9 +52,10 @@
 #include "replay/theatre.h"
 #include "replay/verify.h"
 
-namespace hs::sdl {
+namespace hs::desktop {
 
 namespace fs = std::filesystem;
+using namespace sdl;  // the window, drawing and sound this composition puts together
 
 namespace {
 
@@ -177,12 +178,12 @@ private:
     replay::Theatre* theatre_ = nullptr;          // the engine's replay service: watching one
     std::string watch_title_;
     MixerAudio* mixer_ = nullptr;  // the engine's audio, fed clips as they finish rendering
-    const desktop::Overlay* overlay_ = nullptr;  // what the services show over the game
+    const Overlay* overlay_ = nullptr;  // what the services show over the game
     std::unique_ptr<PointerInput> pointer_;
     std::unique_ptr<KeyPadInput> keys_;
     bool sdl_ = false, ttf_ = false, img_ = false;
-    std::unique_ptr<desktop::FocusPause> focus_;
-    std::unique_ptr<desktop::CardFreeze> cards_;  // runs each step: the game's frame, or only a card's
+    std::unique_ptr<FocusPause> focus_;
+    std::unique_ptr<CardFreeze> cards_;  // runs each step: the game's frame, or only a card's
     Uint64 hold_until_ = 0;  // when the art may be rasterised again after a resize
     std::string window_file_;  // where the window's size and full screen are kept
     std::string content_;      // the content folder
@@ -359,9 +360,9 @@ bool App::start() {
     // The stand-ins answer through the engine, so it exists before them.
     engine_ = std::make_unique<Engine>(cfg, std::move(audio), std::make_unique<Services>());
     engine_->services() = std::move(
-        *desktop::make_desktop_services(*engine_, data, std::make_unique<RendererCapture>(renderer_)));
+        *make_desktop_services(*engine_, data, std::make_unique<RendererCapture>(renderer_)));
     trace_.mark("engine and store");
-    overlay_ = desktop::desktop_overlay(engine_->services());
+    overlay_ = desktop_overlay(engine_->services());
     engine_->services().pictures = std::make_unique<ArtPictures>(*art_);
     const std::string replays = replay::replays_dir(data).string();
     recorder_ = std::make_unique<replay::Recorder>(*engine_, replays, replay::content_hash(content));
@@ -384,8 +385,8 @@ bool App::start() {
     };
     pointer_ = std::make_unique<PointerInput>(sdl_window_, engine_->input());
     keys_ = std::make_unique<KeyPadInput>(engine_->input());
-    focus_ = std::make_unique<desktop::FocusPause>(*engine_);
-    cards_ = std::make_unique<desktop::CardFreeze>(*engine_, *focus_);
+    focus_ = std::make_unique<FocusPause>(*engine_);
+    cards_ = std::make_unique<CardFreeze>(*engine_, *focus_);
     resized();
 
     remember_score_settings();
@@ -398,7 +399,7 @@ bool App::start() {
         fail("cannot watch " + error, true);
         return false;
     }
-    if (opt_.autoplay) headless::set_autoplay(*engine_, true, 1);  // a demo: the bot drags the craft
+    if (opt_.autoplay) driver::set_autoplay(*engine_, true, 1);  // a demo: the bot drags the craft
 #ifdef __EMSCRIPTEN__
     storage_ = std::make_unique<web::StorageSync>(cfg.prefs_path);
     web::set_probe(engine_.get(), &drawer_->letterbox(), [this] { return stats_json(); });
@@ -729,7 +730,7 @@ void App::give_up_on_content() {
     status_ = 1;
     const std::string& why = engine_->scenes().last_error();
     HS_ERROR("cannot go on without a scene: %s", why.c_str());
-    if (desktop::Overlay* overlay = desktop::desktop_overlay(engine_->services()))
+    if (Overlay* overlay = desktop_overlay(engine_->services()))
         overlay->notice.show("内容文件损坏，游戏无法继续", why + "\n\n点击或按任意键退出", overlay->clock.now(), 1e9);
 }
 
@@ -877,4 +878,4 @@ int run_game(const AppOptions& options) {
 #endif
 }
 
-}  // namespace hs::sdl
+}  // namespace hs::desktop
