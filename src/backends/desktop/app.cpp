@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <thread>
 
 #include "backends/desktop/desktop_services.h"
 #include "backends/desktop/card_freeze.h"
@@ -24,6 +23,7 @@
 #include "backends/sdl/capture.h"
 #include "backends/sdl/draw.h"
 #include "backends/sdl/frame_stats.h"
+#include "backends/sdl/frame_timer.h"
 #include "backends/sdl/key_pad_input.h"
 #include "backends/sdl/mixer_audio.h"
 #include "backends/desktop/overlay_draw.h"
@@ -41,7 +41,6 @@
 #include "scores/submission.h"
 #include "game/game_types.h"
 #include "platform/engine.h"
-#include "platform/frame_clock.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/content_file.h"
@@ -140,16 +139,12 @@ private:
     WindowState window_;
     std::unique_ptr<ArtKeeper> keeper_;  // the art and text caches against resizes and scene changes
     FrameStats stats_;
-    bool pace_ = false;     // the renderer does not wait for vsync: sleep to the next 1/60 s
     bool covered_ = false;  // the last frame drew only a card over the whole field
     ShownFrame shown_;      // which of a shown frame's steps draws
     uint64_t drawn_frame_ = ~uint64_t{0};  // the game's frame last drawn
     std::string shown_scene_;  // the scene of the last frame
     long trimmed_ = 0;         // the frame the heap was last trimmed
-    // The frame loop's clock.
-    const double freq_ = static_cast<double>(SDL_GetPerformanceFrequency());
-    Uint64 last_ = 0, last_present_ = 0;
-    FrameClock clock_{kStep, kMaxStepsPerFrame};
+    FrameTimer timer_{kStep, kMaxStepsPerFrame};  // the steps each frame runs, and the pacing
     long frames_ = 0;
     int status_ = 0;
     bool stuck_ = false;  // no scene could be opened: the error shows until a key or tap ends the game
@@ -249,7 +244,7 @@ bool App::start() {
     if (SDL_GetRendererInfo(renderer_, &info) == 0) {
         // Without vsync from the renderer, the loop keeps to 60 frames a second itself.
         // (The software renderer claims vsync but never waits.)
-        pace_ = opt_.vsync && (software || !(info.flags & SDL_RENDERER_PRESENTVSYNC));
+        timer_.set_paced(opt_.vsync && (software || !(info.flags & SDL_RENDERER_PRESENTVSYNC)));
         HS_INFO("drawing with %s%s%s", info.name, !software && info.flags & SDL_RENDERER_PRESENTVSYNC ? ", vsync" : "",
                 software && !opt_.renderer.size() ? " (no GPU device)" : "");
     }
@@ -559,7 +554,7 @@ bool App::step() {
     if (engine_->quit_requested()) return false;
     const bool first = !stats_.shown();
     const int steps = steps_for_frame(first);
-    const Uint64 work_start = SDL_GetPerformanceCounter();
+    const Uint64 work_start = timer_.now();
     const std::size_t art_before = art_->made(), text_before = text_->made();
     const int clips_before = mixer_->rendered() + mixer_->from_cache();
     run_steps(steps);
@@ -568,12 +563,12 @@ bool App::step() {
     trim_heap();
     frames_ += steps;
     const bool last_frame = opt_.frames > 0 && frames_ >= opt_.frames;
-    Uint64 work_end = SDL_GetPerformanceCounter();
+    Uint64 work_end = timer_.now();
     if (!stuck_ && engine_->scenes().current().empty() && engine_->scenes().error_count() > 0) give_up_on_content();
     if (last_frame)  // before presenting: the frame is still there
         if (int s = finish_screenshot()) status_ = s;
     present(work_end);
-    const Uint64 presented = SDL_GetPerformanceCounter();
+    const double interval_ms = timer_.shown(first);  // the clock counts from the first frame shown
     if (first) {
         mark("shown");
         stats_.first_shown(ms_since_launch());
@@ -581,14 +576,11 @@ bool App::step() {
                 thread_cpu_ms());
         after_first_frame();
     } else if (!last_frame) {  // the first frame is start-up, measured on its own above
-        stats_.add((work_end - work_start) * 1000.0 / freq_, (presented - last_present_) * 1000.0 / freq_,
+        stats_.add(timer_.ms(work_end - work_start), interval_ms,
                    {frames_, steps, static_cast<int>(art_->made() - art_before),
                     static_cast<int>(text_->made() - text_before),
                     mixer_->rendered() + mixer_->from_cache() - clips_before, engine_->scenes().current()});
     }
-    last_present_ = presented;
-    // Start-up is not play: the clock counts from the first frame shown.
-    if (first) last_ = presented;
 #ifdef __EMSCRIPTEN__
     web::frame_presented();
     storage_->after_frame();  // this frame's commit, into the browser's storage
@@ -612,10 +604,7 @@ void App::pump_events() {
 // Fixed steps for the real time that passed (frame_clock.h); --fixed-steps runs one a frame.
 // The first frame runs one step whatever the time, so that it shows the first scene.
 int App::steps_for_frame(bool first) {
-    const Uint64 now = SDL_GetPerformanceCounter();
-    const double dt = (now - last_) / freq_;
-    last_ = now;
-    int steps = opt_.fixed_steps || first ? 1 : clock_.advance(dt);
+    int steps = timer_.steps(opt_.fixed_steps || first);
 #ifdef __EMSCRIPTEN__
     // Behind the loading screen each step prepares a slice of the next scene: catching up
     // on steps there would only make a slow frame slower (the browser has no workers).
@@ -654,10 +643,9 @@ void App::trim_heap() {
 // deadline a step after the last, so that the clock steps once a frame.
 void App::present(Uint64& work_end) {
     SDL_RenderPresent(renderer_);
-    if (!pace_) return;
-    work_end = SDL_GetPerformanceCounter();
-    const double wait = clock_.wait(static_cast<double>(SDL_GetPerformanceCounter()) / freq_);
-    if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    if (!timer_.paced()) return;
+    work_end = timer_.now();
+    timer_.pace();
 }
 
 // The first scene could not be opened (a broken scene file): there is no game to go on with. The
@@ -690,13 +678,13 @@ int App::finish() {
 #else
     write_window_state(window_file_, window_);
 #endif
-    if (opt_.stats || opt_.frames > 0) stats_.print(stdout, opt_.fixed_steps ? nullptr : &clock_);
+    if (opt_.stats || opt_.frames > 0) stats_.print(stdout, opt_.fixed_steps ? nullptr : &timer_.clock());
     return status_;
 }
 
 int App::run() {
     if (!start()) return 1;
-    last_ = last_present_ = SDL_GetPerformanceCounter();
+    timer_.start();
 #ifdef __EMSCRIPTEN__
     // The browser calls each frame; the game lives as long as the page. When it ends (the
     // exit button), the page says so and offers a new start.
