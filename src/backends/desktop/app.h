@@ -1,5 +1,5 @@
-// The desktop game: a resizable portrait window on SDL2, the engine stepped at a fixed 1/60 s
-// and drawn every vsync, sound through SDL2_mixer.
+// The desktop game put together: a resizable portrait window on SDL2, the engine stepped at a
+// fixed 1/60 s and drawn once per shown frame, sound through SDL2_mixer, the desktop services.
 #pragma once
 
 #include <string>
