@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "alloc_counter.h"
-#include "backends/headless/autoplay.h"
+#include "driver/autoplay.h"
 #include "backends/headless/headless.h"
 #include "enemies/enemy_shots.h"
 #include "game/game_types.h"
@@ -56,8 +56,8 @@ void BM_AutoplayStorm(benchmark::State& state) {
         return;
     }
     engine->activate_staged(staged.roots);
-    headless::set_untouchable(*engine, true);  // the craft lives through the storm
-    headless::set_autoplay(*engine, true, 1);
+    driver::set_untouchable(*engine, true);  // the craft lives through the storm
+    driver::set_autoplay(*engine, true, 1);
     auto* rain = engine->create("Rain").add<BandRain>();
     rain->egg = engine->pool().find("EggWhite");
     rain->count = static_cast<std::size_t>(state.range(0));

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "backends/sdl/app.h"
+#include "backends/desktop/app.h"
 #include "platform/log.h"
 
 namespace {
@@ -45,7 +45,7 @@ void usage(std::FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    hs::sdl::AppOptions opt;
+    hs::desktop::AppOptions opt;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -126,5 +126,5 @@ int main(int argc, char** argv) {
     }
     // A picture of frame N is the same picture on any machine.
     if (!opt.screenshot.empty()) opt.fixed_steps = true;
-    return hs::sdl::run_game(opt);
+    return hs::desktop::run_game(opt);
 }

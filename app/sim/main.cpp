@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "backends/headless/driver.h"
-#include "backends/headless/validate.h"
+#include "driver/driver.h"
+#include "driver/validate.h"
 #include "replay/recorder.h"
 #include "replay/store.h"
 #include "replay/verify.h"
@@ -71,7 +71,7 @@ bool parse_seconds(const std::string& s, double& out) {
 volatile std::sig_atomic_t g_signal = 0;
 void on_signal(int sig) {
     g_signal = sig;
-    hs::headless::interrupt();
+    hs::driver::interrupt();
 }
 
 int finish(int code) {
@@ -84,14 +84,14 @@ int finish(int code) {
 }
 
 // Plays the named levels (or every level) and prints what came of them.
-int check_levels(const hs::headless::DriverOptions& opt, std::vector<std::string> scenes, int winrate_runs,
+int check_levels(const hs::driver::DriverOptions& opt, std::vector<std::string> scenes, int winrate_runs,
                  double wave_limit) {
-    hs::headless::ValidateOptions v;
+    hs::driver::ValidateOptions v;
     v.content_dir = opt.content_dir;
     v.seed = opt.seed;
     v.step = opt.step;
     if (wave_limit > 0) v.wave_limit = wave_limit;
-    if (scenes.empty()) scenes = hs::headless::level_scenes(opt.content_dir);
+    if (scenes.empty()) scenes = hs::driver::level_scenes(opt.content_dir);
     if (scenes.empty()) {
         std::fprintf(stderr, "henstorm-sim: no level scenes found\n");
         return 2;
@@ -115,12 +115,12 @@ int check_levels(const hs::headless::DriverOptions& opt, std::vector<std::string
     }
     int code = 0;
     for (const std::string& scene : scenes) {
-        if (hs::headless::interrupted()) break;
+        if (hs::driver::interrupted()) break;
         if (winrate_runs > 0) {
-            hs::headless::print_win_rate(std::cout, hs::headless::win_rate(scene, winrate_runs, v));
+            hs::driver::print_win_rate(std::cout, hs::driver::win_rate(scene, winrate_runs, v));
         } else {
-            hs::headless::LevelResult r = hs::headless::play_level(scene, v);
-            hs::headless::print_result(std::cout, r);
+            hs::driver::LevelResult r = hs::driver::play_level(scene, v);
+            hs::driver::print_result(std::cout, r);
             if (!r.won) code = 1;
         }
         std::cout.flush();
@@ -129,10 +129,10 @@ int check_levels(const hs::headless::DriverOptions& opt, std::vector<std::string
 }
 
 // Plays each replay again and prints what it did; stops at the first that does not verify.
-int verify_files(const hs::headless::DriverOptions& opt, const std::vector<std::string>& files) {
+int verify_files(const hs::driver::DriverOptions& opt, const std::vector<std::string>& files) {
     const fs::path content = opt.content_dir.empty() ? fs::path(HENSTORM_CONTENT_DIR) : fs::path(opt.content_dir);
     for (const std::string& file : files) {
-        if (hs::headless::interrupted()) return 1;
+        if (hs::driver::interrupted()) return 1;
         std::vector<std::byte> bytes;
         std::string error;
         if (!replay::read_file(file, bytes, error)) {
@@ -152,7 +152,7 @@ int verify_files(const hs::headless::DriverOptions& opt, const std::vector<std::
 }  // namespace
 
 int main(int argc, char** argv) {
-    hs::headless::DriverOptions opt;
+    hs::driver::DriverOptions opt;
     std::string script;
     bool have_script = false;
     bool validate = false, verify = false;
@@ -233,9 +233,9 @@ int main(int argc, char** argv) {
         usage(stderr);
         return 2;
     }
-    hs::headless::Outcome r;
+    hs::driver::Outcome r;
     {
-        hs::headless::Driver driver(opt, std::cout);
+        hs::driver::Driver driver(opt, std::cout);
         hs::Engine& engine = driver.engine();
         std::unique_ptr<replay::Recorder> recorder;
         if (!engine.config().data_dir.empty())

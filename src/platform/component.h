@@ -1,5 +1,5 @@
 // Component: the unit of behaviour attached to a scene object. The engine calls its
-// hooks in the frame order documented in DESIGN.md; timed sequences belong to it.
+// hooks in the frame order documented in docs/architecture.md; timed sequences belong to it.
 #pragma once
 
 #include "platform/handle.h"

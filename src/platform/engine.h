@@ -1,6 +1,6 @@
 // Engine: the live scene's objects, the clock, the random source, the scheduler and the
 // subsystems (pool, contacts, input, scenes, preferences, audio, services). One frame
-// runs the steps in DESIGN.md's order.
+// runs the steps in the order docs/architecture.md gives.
 #pragma once
 
 #include <cstdint>

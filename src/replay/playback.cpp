@@ -1,6 +1,6 @@
 #include "replay/playback.h"
 
-#include "backends/headless/autoplay.h"
+#include "driver/autoplay.h"
 #include "run/game_manager_behavior.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
@@ -34,7 +34,7 @@ bool Playback::begin(std::string& error) {
         else if (auto* f = std::get_if<float>(&value)) prefs.set_float(key, *f);
         else prefs.set_string(key, std::get<std::string>(value));
     }
-    hs::headless::set_untouchable(engine_, h.untouchable);
+    hs::driver::set_untouchable(engine_, h.untouchable);
     engine_.input().set_replaying(true);
     engine_.input().steer({h.steer_x, h.steer_y});
     summary_.level = h.level;
@@ -90,7 +90,7 @@ void Playback::inject(const Event& e, uint32_t& queued) {
             else in.cover_script(queued, e.id & 1);
             break;
         case K::Tool:
-            hs::headless::set_untouchable(engine_, e.id != 0);
+            hs::driver::set_untouchable(engine_, e.id != 0);
             break;
         case K::Click:
             if (hs::SceneObject* o = engine_.find_path(e.text); o && o->active())

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "backends/headless/autoplay.h"
+#include "driver/autoplay.h"
 #include "run/game_manager_behavior.h"
 #include "game/game_types.h"
 #include "platform/platform_types.h"
@@ -23,7 +23,7 @@ void register_replay_types() {
     std::call_once(once, [] {
         hs::register_platform_types();
         hs::register_game_types();
-        hs::headless::register_autoplay_types();
+        hs::driver::register_autoplay_types();
         hs::register_type<ReplayTicker>("ReplayTicker");
     });
 }

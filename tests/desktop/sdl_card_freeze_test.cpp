@@ -15,7 +15,7 @@
 #include "backends/desktop/focus_pause.h"
 #include "backends/desktop/placeholder_adverts.h"
 #include "backends/desktop/stand_in_host.h"
-#include "backends/headless/autoplay.h"
+#include "driver/autoplay.h"
 #include "backends/headless/headless.h"
 #include "run/game_manager_behavior.h"
 #include "game/game_types.h"
@@ -66,7 +66,7 @@ public:
         std::string error;
         loaded = engine->scenes().load_now(scene, &error);
         EXPECT_TRUE(loaded) << error;
-        if (bot) headless::set_autoplay(*engine, true, 1);
+        if (bot) driver::set_autoplay(*engine, true, 1);
         focus = std::make_unique<FocusPause>(*engine);
         cards = std::make_unique<CardFreeze>(*engine, *focus);
         overlay = desktop_overlay(engine->services());

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "backends/headless/driver.h"
+#include "driver/driver.h"
 #include "dressing/feel.h"
 #include "enemies/boss_look.h"
 #include "enemies/enemy_shots.h"
@@ -21,7 +21,7 @@
 #include "rules/hits.h"
 #include "run/game_manager_behavior.h"
 
-namespace hs::headless {
+namespace hs::driver {
 namespace {
 
 const std::string kContent = std::string(HENSTORM_SOURCE_DIR) + "/content";
@@ -215,4 +215,4 @@ TEST_F(FeelTest, AKillLeavesABurstSizedToItAndItsScore) {
 }
 
 }  // namespace
-}  // namespace hs::headless
+}  // namespace hs::driver

@@ -7,12 +7,12 @@
 #include <sstream>
 #include <string>
 
-#include "backends/headless/driver.h"
+#include "driver/driver.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hs::fuzz::quiet_logs();
-    hs::headless::DriverOptions opt;
+    hs::driver::DriverOptions opt;
     opt.data_dir = hs::fuzz::scratch_dir() + "/driver";
     opt.step = 1.0;
     opt.max_frames = 120;
@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::error_code ec;
     std::filesystem::remove_all(opt.data_dir, ec);
     std::ostringstream out;
-    hs::headless::Driver driver(opt, out);
-    hs::headless::Outcome r = driver.run_script(std::string(reinterpret_cast<const char*>(data), size));
+    hs::driver::Driver driver(opt, out);
+    hs::driver::Outcome r = driver.run_script(std::string(reinterpret_cast<const char*>(data), size));
     hs::fuzz::require(r.code >= 0 && r.code <= 2, "an outcome outside 0..2");
     hs::fuzz::require(r.code == 0 || r.message.rfind("line ", 0) == 0, "a failure that names no line");
     return 0;

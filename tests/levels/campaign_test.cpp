@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "backends/headless/driver.h"
+#include "driver/driver.h"
 #include "run/game_manager_behavior.h"
 #include "run/level_manager.h"
 #include "enemies/boss.h"
@@ -20,7 +20,7 @@
 #include "platform/scenes.h"
 #include "platform/sprite.h"
 
-namespace hs::headless {
+namespace hs::driver {
 namespace {
 
 const std::string kContent = std::string(HENSTORM_SOURCE_DIR) + "/content";
@@ -167,4 +167,4 @@ INSTANTIATE_TEST_SUITE_P(Groups, EndlessResume, ::testing::Values(45, 47, 55),
                          [](const auto& info) { return "group" + std::to_string(info.param + 1); });
 
 }  // namespace
-}  // namespace hs::headless
+}  // namespace hs::driver

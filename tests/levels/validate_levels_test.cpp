@@ -11,14 +11,14 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "backends/headless/driver.h"
-#include "backends/headless/validate.h"
+#include "driver/driver.h"
+#include "driver/validate.h"
 #include "run/game_manager_behavior.h"
 #include "game/game_types.h"
 #include "platform/engine.h"
 #include "platform/scene_expand.h"
 
-namespace hs::headless {
+namespace hs::driver {
 namespace {
 
 namespace fs = std::filesystem;
@@ -191,4 +191,4 @@ TEST_F(BrokenLevel, TheValidateCommandExitsNonZeroOnlyForALevelThatCannotBeFinis
 }
 
 }  // namespace
-}  // namespace hs::headless
+}  // namespace hs::driver

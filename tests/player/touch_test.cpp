@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "backends/headless/driver.h"
+#include "driver/driver.h"
 #include "keys/keys.h"
 #include "platform/contacts.h"
 #include "platform/engine.h"
@@ -22,7 +22,7 @@ constexpr float kPageCssWide = 390;
 class TouchTest : public ::testing::Test {
 protected:
     void load(bool relative) {
-        driver = std::make_unique<headless::Driver>(headless::DriverOptions{}, out);
+        driver = std::make_unique<driver::Driver>(driver::DriverOptions{}, out);
         keys::write(engine().prefs(), keys::RelativeDrag, relative ? 1 : 0);
         run("load Level1; frames 2");
         root = engine().find("Player_ingame");
@@ -30,7 +30,7 @@ protected:
         start = root->position();
     }
     void run(const std::string& script) {
-        headless::Outcome r = driver->run_script(script);
+        driver::Outcome r = driver->run_script(script);
         ASSERT_EQ(r.code, 0) << r.message;
     }
     Engine& engine() { return driver->engine(); }
@@ -48,7 +48,7 @@ protected:
     }
 
     std::ostringstream out;
-    std::unique_ptr<headless::Driver> driver;
+    std::unique_ptr<driver::Driver> driver;
     SceneObject* root = nullptr;
     Vec3 start;
 };

@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "backends/headless/driver.h"
+#include "driver/driver.h"
 #include "replay/format.h"
 #include "replay/recorder.h"
 #include "replay/verify.h"
@@ -29,14 +29,14 @@ struct Recorded {
 
 // `dir` empty: the run is kept in memory only.
 inline Recorded record(const std::string& script, uint64_t seed = 1, const std::filesystem::path& dir = {}) {
-    hs::headless::DriverOptions opt;
+    hs::driver::DriverOptions opt;
     opt.seed = seed;
     std::ostringstream out;
     Recorded r;
     {
-        hs::headless::Driver driver(opt, out);
+        hs::driver::Driver driver(opt, out);
         Recorder recorder(driver.engine(), dir.string(), content_hash(HENSTORM_CONTENT_DIR));
-        hs::headless::Outcome o = driver.run_script(script);
+        hs::driver::Outcome o = driver.run_script(script);
         if (o.code != 0) throw std::runtime_error("script failed: " + o.message);
         recorder.end();
         r.run = recorder.last_run();

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "backends/headless/driver.h"
+#include "driver/driver.h"
 #include "keys/keys.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
@@ -20,10 +20,10 @@ namespace {
 
 TEST(ReplayTheatre, WatchingTheRunJustWonKeepsThePlayersDataAsItWas) {
     const auto data = testing::fresh_dir("theatre");
-    hs::headless::DriverOptions opt;
+    hs::driver::DriverOptions opt;
     opt.data_dir = data.string();
     std::ostringstream out;
-    hs::headless::Driver driver(opt, out);
+    hs::driver::Driver driver(opt, out);
     hs::Engine& e = driver.engine();
     Recorder recorder(e, replays_dir(data).string(), content_hash(HENSTORM_CONTENT_DIR));
     Theatre theatre(e, &recorder, replays_dir(data).string());
@@ -76,9 +76,9 @@ TEST(ReplayTheatre, WatchingTheRunJustWonKeepsThePlayersDataAsItWas) {
 
 TEST(ReplayTheatre, AFileThatCannotBeWatchedSaysWhy) {
     const auto data = testing::fresh_dir("theatre-bad");
-    hs::headless::DriverOptions opt;
+    hs::driver::DriverOptions opt;
     std::ostringstream out;
-    hs::headless::Driver driver(opt, out);
+    hs::driver::Driver driver(opt, out);
     Theatre theatre(driver.engine(), nullptr, replays_dir(data).string());
     std::string error;
     EXPECT_FALSE(theatre.watch_file((data / "missing.hsr").string(), error));

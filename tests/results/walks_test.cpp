@@ -5,11 +5,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "backends/headless/driver.h"
+#include "driver/driver.h"
 #include "keys/keys.h"
 #include "results/victory.h"
 
-namespace hs::headless {
+namespace hs::driver {
 namespace {
 
 std::string read_walk(const char* name) {
@@ -35,4 +35,4 @@ TEST(ResultsWalks, TheFirstWinStoresItsTotalAsTheBestAndPaysTheLevelsCoins) {
 }
 
 }  // namespace
-}  // namespace hs::headless
+}  // namespace hs::driver

@@ -161,9 +161,9 @@ TEST_F(DefaultFocusTest, TheFirstKeyActsOnTheButtonTheRingIsOn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.screen);
-        headless::DriverOptions opt;  // a fresh game: no key used yet
+        driver::DriverOptions opt;  // a fresh game: no key used yet
         opt.content_dir = content.string();
-        driver = std::make_unique<headless::Driver>(opt, out);
+        driver = std::make_unique<driver::Driver>(opt, out);
         run(c.script);
         if (c.back) {
             input().back();

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "backends/headless/driver.h"
+#include "driver/driver.h"
 #include "backends/headless/headless.h"
 #include "backends/headless/recorders.h"
 #include "platform/engine.h"
@@ -51,9 +51,9 @@ protected:
             endless.find(shell), shell.size(),
             R"({"template": "LevelShell", "overrides": {"": {"GameManagerBehavior": {"scenesValue": 40}}}})");
         std::ofstream(content / "scenes" / "Endless.json") << endless;
-        headless::DriverOptions opt;
+        driver::DriverOptions opt;
         opt.content_dir = content.string();
-        driver = std::make_unique<headless::Driver>(opt, out);
+        driver = std::make_unique<driver::Driver>(opt, out);
     }
     void TearDown() override {
         driver.reset();
@@ -62,7 +62,7 @@ protected:
 
     // Runs driver commands; a failure names the command.
     void run(const std::string& script) {
-        headless::Outcome r = driver->run_script(script);
+        driver::Outcome r = driver->run_script(script);
         ASSERT_EQ(r.code, 0) << r.message;
     }
     Engine& engine() { return driver->engine(); }
@@ -94,7 +94,7 @@ protected:
 
     fs::path content;
     std::ostringstream out;
-    std::unique_ptr<headless::Driver> driver;
+    std::unique_ptr<driver::Driver> driver;
 };
 
 }  // namespace hs::testing

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "audio/sound_manager.h"
-#include "backends/headless/driver.h"
+#include "driver/driver.h"
 #include "backends/headless/headless.h"
 #include "game/game_types.h"
 #include "keys/keys.h"
@@ -235,10 +235,10 @@ TEST_F(ServicesTest, TheDriverDeliversHostAnswers) {
     std::ofstream(dir / "scenes" / "Host.json")
         << R"({"objects": [{"name": "GameManager", "components": [{"type": "GameManagerBehavior"}]}]})";
     std::ostringstream out;
-    headless::DriverOptions opt;
+    driver::DriverOptions opt;
     opt.content_dir = dir.string();
-    headless::Driver driver(opt, out);
-    headless::Outcome r = driver.run_script(
+    driver::Driver driver(opt, out);
+    driver::Outcome r = driver.run_script(
         "load Host\n"
         "frames 1\n"
         "host CustomReward m500\n"

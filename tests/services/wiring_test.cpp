@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "backends/headless/driver.h"
+#include "driver/driver.h"
 #include "backends/headless/headless.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
@@ -14,8 +14,8 @@ namespace {
 
 json run_and_dump(const std::string& script) {
     std::ostringstream out;
-    headless::Driver driver(headless::DriverOptions{}, out);
-    headless::Outcome r = driver.run_script(script + "\ndump\n");
+    driver::Driver driver(driver::DriverOptions{}, out);
+    driver::Outcome r = driver.run_script(script + "\ndump\n");
     EXPECT_EQ(r.code, 0) << r.message;
     std::string last, line;
     std::istringstream lines(out.str());

@@ -5,7 +5,7 @@
 #include "backends/desktop/analytics_log.h"
 #include "backends/desktop/fault_notices.h"
 #ifdef __EMSCRIPTEN__
-#include "backends/web/fetch_web.h"
+#include "backends/desktop/fetch_web.h"
 #else
 #include "backends/desktop/curl_web.h"
 #endif
@@ -91,7 +91,7 @@ std::unique_ptr<Services> make_desktop_services(Engine& engine, const std::strin
     boards->name_boards(std::move(titles));
     s->leaderboards = std::move(boards);
 #ifdef __EMSCRIPTEN__
-    s->web = std::make_unique<web::FetchWeb>(services_log);  // the browser's downloads
+    s->web = std::make_unique<FetchWeb>(services_log);  // the browser's downloads
 #else
     s->web = std::make_unique<CurlWeb>(services_log);
 #endif

@@ -11,6 +11,7 @@
 namespace hs::sdl {
 
 bool RendererCapture::capture_png(const std::string& path) {
+    if (draw_first_) draw_first_();
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);

@@ -1,35 +1,35 @@
-#include "backends/sdl/app.h"
+#include "backends/desktop/app.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
-#include <array>
 #include <chrono>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 #include <ctime>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <thread>
 
 #include "backends/desktop/desktop_services.h"
 #include "backends/desktop/card_freeze.h"
 #include "backends/desktop/focus_pause.h"
-#include "backends/headless/autoplay.h"
+#include "backends/desktop/overlay_draw.h"
+#include "backends/sdl/art_keeper.h"
 #include "backends/sdl/art_pictures.h"
 #include "backends/sdl/capture.h"
 #include "backends/sdl/draw.h"
+#include "backends/sdl/frame_stats.h"
+#include "backends/sdl/frame_timer.h"
 #include "backends/sdl/key_pad_input.h"
 #include "backends/sdl/mixer_audio.h"
-#include "backends/sdl/overlay_draw.h"
 #include "backends/sdl/pointer_input.h"
 #include "backends/sdl/quiet_alsa.h"
 #include "backends/sdl/renderer_choice.h"
+#include "backends/sdl/shown_frame.h"
 #include "backends/sdl/sprite_art.h"
 #include "backends/sdl/text.h"
 #include "backends/sdl/window_state.h"
@@ -37,10 +37,10 @@
 #include "backends/web/web_page.h"
 #endif
 #include "keys/keys.h"
+#include "driver/autoplay.h"
 #include "scores/submission.h"
 #include "game/game_types.h"
 #include "platform/engine.h"
-#include "platform/frame_clock.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/content_file.h"
@@ -52,9 +52,10 @@
 #include "replay/theatre.h"
 #include "replay/verify.h"
 
-namespace hs::sdl {
+namespace hs::desktop {
 
 namespace fs = std::filesystem;
+using namespace sdl;  // the window, drawing and sound this composition puts together
 
 namespace {
 
@@ -78,61 +79,6 @@ constexpr long kTrimFrames = 600;
 constexpr int kMaxStepsPerFrame = 4;
 constexpr int kMinDistinctColours = 24;
 
-// Frame times in a fixed histogram (0.05 ms bins), so measuring allocates nothing.
-class FrameTimes {
-public:
-    void add(double ms) {
-        int bin = std::clamp(static_cast<int>(ms / kBin), 0, kBins - 1);
-        ++bins_[bin];
-        ++count_;
-        worst_ = std::max(worst_, ms);
-    }
-    double percentile(double p) const {
-        long need = static_cast<long>(std::ceil(count_ * p)), seen = 0;
-        for (int i = 0; i < kBins; ++i)
-            if ((seen += bins_[i]) >= need && need > 0) return std::min((i + 0.5) * kBin, worst_);
-        return 0;
-    }
-    double worst() const { return worst_; }
-    long count() const { return count_; }
-
-private:
-    static constexpr double kBin = 0.05;
-    static constexpr int kBins = 4000;
-    std::array<long, kBins> bins_{};
-    long count_ = 0;
-    double worst_ = 0;
-};
-
-// Where start-up's time goes: the moments after each stage, in milliseconds since launch,
-// printed by --stats. A fixed table, filled once.
-class StartTrace {
-public:
-    void mark(const char* stage) {
-        if (count_ < kStages) stages_[count_++] = {stage, ms_since_launch()};
-    }
-    std::string text() const {
-        std::string out;
-        double before = 0;
-        char buf[64];
-        for (int i = 0; i < count_; ++i) {
-            std::snprintf(buf, sizeof buf, "%s%s %.1f", i ? ", " : "", stages_[i].name, stages_[i].at - before);
-            out += buf;
-            before = stages_[i].at;
-        }
-        return out;
-    }
-
-private:
-    static constexpr int kStages = 24;
-    struct Stage {
-        const char* name;
-        double at;
-    };
-    std::array<Stage, kStages> stages_{};
-    int count_ = 0;
-};
-
 // A start-up failure goes to stderr and, for a player who started the game from a menu, to a
 // message box; runs of a fixed number of frames (tests, scripts) never wait on a box.
 bool g_boxes = true;
@@ -149,7 +95,13 @@ public:
 
 private:
     bool start();
-    bool step();  // one display frame; false when the game ends
+    bool step();  // one shown frame; false when the game ends
+    void pump_events();
+    int steps_for_frame(bool first);
+    void run_steps(int steps);
+    void trim_heap();
+    void present(Uint64& work_end);
+    void mark(const char* stage) { stats_.start().mark(stage, ms_since_launch()); }
     int finish();
     std::string first_scene();
     void remember_score_settings();
@@ -160,7 +112,6 @@ private:
     void window_resized();
     void render();
     int finish_screenshot();
-    void warm_loading();
     void give_up_on_content();
     void after_first_frame();
     bool watch_control(const SDL_Event& e);
@@ -177,43 +128,28 @@ private:
     replay::Theatre* theatre_ = nullptr;          // the engine's replay service: watching one
     std::string watch_title_;
     MixerAudio* mixer_ = nullptr;  // the engine's audio, fed clips as they finish rendering
-    const desktop::Overlay* overlay_ = nullptr;  // what the services show over the game
+    const Overlay* overlay_ = nullptr;  // what the services show over the game
     std::unique_ptr<PointerInput> pointer_;
     std::unique_ptr<KeyPadInput> keys_;
     bool sdl_ = false, ttf_ = false, img_ = false;
-    std::unique_ptr<desktop::FocusPause> focus_;
-    std::unique_ptr<desktop::CardFreeze> cards_;  // runs each step: the game's frame, or only a card's
-    Uint64 hold_until_ = 0;  // when the art may be rasterised again after a resize
+    std::unique_ptr<FocusPause> focus_;
+    std::unique_ptr<CardFreeze> cards_;  // runs each step: the game's frame, or only a card's
     std::string window_file_;  // where the window's size and full screen are kept
     std::string content_;      // the content folder
     WindowState window_;
-    FrameTimes work_, interval_;
-    StartTrace trace_;
-    double first_frame_ms_ = -1;
-    bool pace_ = false;
+    std::unique_ptr<ArtKeeper> keeper_;  // the art and text caches against resizes and scene changes
+    FrameStats stats_;
     bool covered_ = false;  // the last frame drew only a card over the whole field
-    const SceneObject* preparing_ = nullptr;  // the scene whose art is being prepared
-    // The loading screen, read but never live, while its art is made ahead and kept.
-    std::vector<SceneObject*> loading_roots_;
-    bool loading_ready_ = false;
-    int loading_frames_ = 0;
-    std::string shown_scene_;                 // the scene of the last frame
-    long trimmed_ = 0;                        // the frame the heap was last trimmed  // the renderer does not wait for vsync: sleep to the next 1/60 s
-    // What the costliest frame did, for --stats.
-    struct Worst {
-        long frame = 0;
-        int steps = 0, rasterised = 0, texts = 0, clips = 0;
-        std::string scene;
-    } worst_;
-    // The frame loop's clock.
-    Uint64 last_ = 0, last_present_ = 0;
-    FrameClock clock_{kStep, kMaxStepsPerFrame};
+    ShownFrame shown_;      // which of a shown frame's steps draws
+    uint64_t drawn_frame_ = ~uint64_t{0};  // the game's frame last drawn
+    std::string shown_scene_;  // the scene of the last frame
+    long trimmed_ = 0;         // the frame the heap was last trimmed
+    FrameTimer timer_{kStep, kMaxStepsPerFrame};  // the steps each frame runs, and the pacing
     long frames_ = 0;
     int status_ = 0;
     bool stuck_ = false;  // no scene could be opened: the error shows until a key or tap ends the game
 #ifdef __EMSCRIPTEN__
     std::unique_ptr<web::StorageSync> storage_;
-    std::string stats_json() const;
 #endif
 };
 
@@ -221,8 +157,7 @@ App::~App() {
     keys_.reset();
     if (engine_) engine_->services().replays.reset();  // a replay watched puts the player's data back
     recorder_.reset();
-    if (engine_)
-        for (SceneObject* o : loading_roots_) engine_->destroy_now(*o);
+    keeper_.reset();  // its staged loading screen goes with the engine's objects
     engine_.reset();  // closes the channels before the mixer goes
     overlay_drawer_.reset();
     drawer_.reset();
@@ -236,7 +171,7 @@ App::~App() {
 }
 
 bool App::start() {
-    trace_.mark("to main");
+    mark("to main");
     g_boxes = opt_.frames <= 0;
 #ifdef __GLIBC__
     // Large blocks (textures, rasterised art, sound buffers) get pages of their own and give
@@ -251,7 +186,7 @@ bool App::start() {
         return false;
     }
     sdl_ = true;
-    trace_.mark("video (display, input method)");
+    mark("video (display, input method)");
     std::string data = opt_.data_dir.empty() ? default_data_dir() : opt_.data_dir;
     std::error_code ec;
     fs::create_directories(data, ec);
@@ -284,7 +219,7 @@ bool App::start() {
 #ifndef __EMSCRIPTEN__
     SDL_SetWindowMinimumSize(sdl_window_, kMinWindowWidth, kMinWindowHeight);
 #endif
-    trace_.mark("window");
+    mark("window");
     Uint32 vsync = opt_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     // SDL_RENDER_DRIVER, when set, is the user's choice and SDL follows it.
 #ifdef __EMSCRIPTEN__
@@ -309,11 +244,11 @@ bool App::start() {
     if (SDL_GetRendererInfo(renderer_, &info) == 0) {
         // Without vsync from the renderer, the loop keeps to 60 frames a second itself.
         // (The software renderer claims vsync but never waits.)
-        pace_ = opt_.vsync && (software || !(info.flags & SDL_RENDERER_PRESENTVSYNC));
+        timer_.set_paced(opt_.vsync && (software || !(info.flags & SDL_RENDERER_PRESENTVSYNC)));
         HS_INFO("drawing with %s%s%s", info.name, !software && info.flags & SDL_RENDERER_PRESENTVSYNC ? ", vsync" : "",
                 software && !opt_.renderer.size() ? " (no GPU device)" : "");
     }
-    trace_.mark("renderer");
+    mark("renderer");
     img_ = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
     if (TTF_Init() != 0) {
         fail(std::string("cannot start the font system: ") + TTF_GetError(), true);
@@ -327,7 +262,7 @@ bool App::start() {
         fail(error, true);
         return false;
     }
-    trace_.mark("font lookup");
+    mark("font lookup");
     std::string content = opt_.content_dir.empty() ? default_content_dir() : opt_.content_dir;
     HS_INFO("content from %s", content.c_str());
     content_ = content;
@@ -336,7 +271,7 @@ bool App::start() {
         fail(error, true);
         return false;
     }
-    trace_.mark("art index");
+    mark("art index");
     text_ = std::make_unique<TextCache>(renderer_, font);
     drawer_ = std::make_unique<FrameDrawer>(renderer_, *art_, *text_);
     overlay_drawer_ = std::make_unique<OverlayDrawer>(renderer_, *text_);
@@ -348,7 +283,7 @@ bool App::start() {
     audio->load_folder_async((fs::path(content) / "sounds").string(),
                              cache.empty() ? cache : (fs::path(cache) / "sounds").string());
     mixer_ = audio.get();
-    trace_.mark("sound start");
+    mark("sound start");
 
     register_game_types();
     EngineConfig cfg;
@@ -358,10 +293,14 @@ bool App::start() {
     cfg.seed = static_cast<uint64_t>(SDL_GetPerformanceCounter());
     // The stand-ins answer through the engine, so it exists before them.
     engine_ = std::make_unique<Engine>(cfg, std::move(audio), std::make_unique<Services>());
-    engine_->services() = std::move(
-        *desktop::make_desktop_services(*engine_, data, std::make_unique<RendererCapture>(renderer_)));
-    trace_.mark("engine and store");
-    overlay_ = desktop::desktop_overlay(engine_->services());
+    // A capture in a frame that was not drawn (a catch-up step) draws it first.
+    auto capture = std::make_unique<RendererCapture>(renderer_);
+    capture->draw_first([this] {
+        if (drawn_frame_ != engine_->time.frame) render();
+    });
+    engine_->services() = std::move(*make_desktop_services(*engine_, data, std::move(capture)));
+    mark("engine and store");
+    overlay_ = desktop_overlay(engine_->services());
     engine_->services().pictures = std::make_unique<ArtPictures>(*art_);
     const std::string replays = replay::replays_dir(data).string();
     recorder_ = std::make_unique<replay::Recorder>(*engine_, replays, replay::content_hash(content));
@@ -369,23 +308,21 @@ bool App::start() {
     theatre_ = theatre.get();
     engine_->services().replays = std::move(theatre);
     engine_->scenes().load_templates();
-    trace_.mark("templates");
-    engine_->draw = [this] { render(); };
+    mark("templates");
+    // Only the picture that is shown is drawn: the last of a shown frame's steps.
+    engine_->draw = [this] {
+        if (!shown_.draw_now()) return;
+        render();
+        shown_.drawn();
+    };
     // While a scene loads behind the loading screen, its art and fonts are made ahead, so
     // no frame of it waits for them when it shows.
-    engine_->scenes().warm_up = [this](const std::vector<SceneObject*>& roots) {
-        const SceneObject* first = roots.empty() ? nullptr : roots.front();
-        if (first != preparing_) {
-            art_->unpin_all();
-            text_->unpin_all();
-            preparing_ = first;
-        }
-        return drawer_->prepare(*engine_, roots);
-    };
+    keeper_ = std::make_unique<ArtKeeper>(*engine_, *art_, *text_, *drawer_, "Loading");
+    engine_->scenes().warm_up = [this](const std::vector<SceneObject*>& roots) { return keeper_->prepare(roots); };
     pointer_ = std::make_unique<PointerInput>(sdl_window_, engine_->input());
     keys_ = std::make_unique<KeyPadInput>(engine_->input());
-    focus_ = std::make_unique<desktop::FocusPause>(*engine_);
-    cards_ = std::make_unique<desktop::CardFreeze>(*engine_, *focus_);
+    focus_ = std::make_unique<FocusPause>(*engine_);
+    cards_ = std::make_unique<CardFreeze>(*engine_, *focus_);
     resized();
 
     remember_score_settings();
@@ -393,15 +330,15 @@ bool App::start() {
     if (scene.empty()) return false;
     remember_opened_level(engine_->prefs(), scene, campaign_size(engine_->scenes().folder()));
     engine_->scenes().load(scene);
-    trace_.mark("first scene");
+    mark("first scene");
     if (!opt_.replay.empty() && !theatre_->watch_file(opt_.replay, error, scene)) {
         fail("cannot watch " + error, true);
         return false;
     }
-    if (opt_.autoplay) headless::set_autoplay(*engine_, true, 1);  // a demo: the bot drags the craft
+    if (opt_.autoplay) driver::set_autoplay(*engine_, true, 1);  // a demo: the bot drags the craft
 #ifdef __EMSCRIPTEN__
     storage_ = std::make_unique<web::StorageSync>(cfg.prefs_path);
-    web::set_probe(engine_.get(), &drawer_->letterbox(), [this] { return stats_json(); });
+    web::set_probe(engine_.get(), &drawer_->letterbox(), [this] { return stats_.json(); });
 #endif
     return true;
 }
@@ -455,12 +392,7 @@ void App::resized() {
         return;
     drawer_->set_letterbox(lb);
     pointer_->set_letterbox(lb);
-    // The art was rasterised for the old size. While the size keeps changing it is stretched;
-    // once it settles, everything is rasterised crisp for the new size.
-    if (art_->cached() > 0) {
-        art_->set_hold(true);
-        hold_until_ = SDL_GetTicks64() + 250;
-    }
+    keeper_->resized(SDL_GetTicks64());
 }
 
 // Full screen covers the desktop at its own resolution (no mode change); leaving it puts the
@@ -557,6 +489,7 @@ void App::render() {
                                          theatre_->speed()},
                                         drawer_->letterbox());
     }
+    drawn_frame_ = engine_->time.frame;
 }
 
 // While a replay plays, the player's touches and keys work its controls, never the game: pause
@@ -617,7 +550,45 @@ int App::finish_screenshot() {
 }
 
 bool App::step() {
-    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    pump_events();
+    if (engine_->quit_requested()) return false;
+    const bool first = !stats_.shown();
+    const int steps = steps_for_frame(first);
+    const Uint64 work_start = timer_.now();
+    const std::size_t art_before = art_->made(), text_before = text_->made();
+    const int clips_before = mixer_->rendered() + mixer_->from_cache();
+    run_steps(steps);
+    if (first) mark("first frame's step and drawing");
+    keeper_->after_frame(SDL_GetTicks64(), !first, !opt_.fixed_steps, !covered_);
+    trim_heap();
+    frames_ += steps;
+    const bool last_frame = opt_.frames > 0 && frames_ >= opt_.frames;
+    Uint64 work_end = timer_.now();
+    if (!stuck_ && engine_->scenes().current().empty() && engine_->scenes().error_count() > 0) give_up_on_content();
+    if (last_frame)  // before presenting: the frame is still there
+        if (int s = finish_screenshot()) status_ = s;
+    present(work_end);
+    const double interval_ms = timer_.shown(first);  // the clock counts from the first frame shown
+    if (first) {
+        mark("shown");
+        stats_.first_shown(ms_since_launch());
+        HS_INFO("first frame drawn %.0f ms after launch (%.0f ms of the game thread's CPU)", stats_.first_shown_ms(),
+                thread_cpu_ms());
+        after_first_frame();
+    } else if (!last_frame) {  // the first frame is start-up, measured on its own above
+        stats_.add(timer_.ms(work_end - work_start), interval_ms,
+                   {frames_, steps, static_cast<int>(art_->made() - art_before),
+                    static_cast<int>(text_->made() - text_before),
+                    mixer_->rendered() + mixer_->from_cache() - clips_before, engine_->scenes().current()});
+    }
+#ifdef __EMSCRIPTEN__
+    web::frame_presented();
+    storage_->after_frame();  // this frame's commit, into the browser's storage
+#endif
+    return !last_frame && !engine_->quit_requested();
+}
+
+void App::pump_events() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
 #ifdef __EMSCRIPTEN__
@@ -628,98 +599,53 @@ bool App::step() {
     if (pw != ww || ph != wh) SDL_SetWindowSize(sdl_window_, pw, ph);
 #endif
     resized();  // also when a size change came without its event
-    if (engine_->quit_requested()) return false;
-    Uint64 now = SDL_GetPerformanceCounter();
-    double dt = (now - last_) / freq;
-    last_ = now;
+}
 
-    // Fixed steps for the real time that passed (frame_clock.h); --fixed-steps runs one a frame.
-    // The first frame runs one step whatever the time, so that it shows the first scene.
-    const bool first = first_frame_ms_ < 0;
-    int steps = opt_.fixed_steps || first ? 1 : clock_.advance(dt);
+// Fixed steps for the real time that passed (frame_clock.h); --fixed-steps runs one a frame.
+// The first frame runs one step whatever the time, so that it shows the first scene.
+int App::steps_for_frame(bool first) {
+    int steps = timer_.steps(opt_.fixed_steps || first);
 #ifdef __EMSCRIPTEN__
     // Behind the loading screen each step prepares a slice of the next scene: catching up
     // on steps there would only make a slow frame slower (the browser has no workers).
     if (engine_->scenes().loading()) steps = std::min(steps, 1);
 #endif
-    Uint64 work_start = SDL_GetPerformanceCounter();
-    const std::size_t art_before = art_->made(), text_before = text_->made();
-    const int clips_before = mixer_->rendered() + mixer_->from_cache();
+    return steps;
+}
+
+// The steps of one shown frame, drawn once: the last game frame draws at its drawing point,
+// or, when none did (a display faster than 60 Hz, a card freezing the game, a paused replay),
+// the same state is drawn again after them.
+void App::run_steps(int steps) {
     mixer_->poll();  // clips finished on the workers since the last frame
-    bool drawn = false;
-    for (int i = 0; i < steps && !engine_->quit_requested(); ++i) {
-        // A replay being watched plays its own frames (none while paused); else the game's.
-        const int watched = theatre_->step();
-        if (watched < 0) drawn = cards_->step(static_cast<float>(kStep));
-        else drawn = drawn || watched > 0;
-    }
-    // A display faster than 60 Hz, or a card freezing the game: the same state again.
-    if (!drawn) render();
-    if (first_frame_ms_ < 0) trace_.mark("first frame's step and drawing");
-    if (first_frame_ms_ >= 0 && !loading_ready_) warm_loading();
-    if (art_->held() && SDL_GetTicks64() >= hold_until_) {
-        art_->set_hold(false);
-        text_->clear();
-        loading_ready_ = false;  // made again at the new size
-    } else if (!opt_.fixed_steps) {
-        art_->warm(drawer_->letterbox().scale * engine_->camera.screen_height /
-                   (2 * engine_->camera.half_height));
-    }
-    // While the game is hidden its art and texts are not in use, yet still wanted after:
-    // the caches' clocks stand still.
-    if (!covered_) {
-        art_->end_frame();
-        text_->end_frame();
-    }
-    if (engine_->scenes().current() != shown_scene_ || frames_ - trimmed_ >= kTrimFrames) {
-        // A new scene, and every ten seconds: the heap's free pages (what the old scene held,
-        // software drawing's scratch surfaces) go back to the system.
-        shown_scene_ = engine_->scenes().current();
-        trimmed_ = frames_;
+    // A replay being watched plays its own frames, as many a step as its speed (none while
+    // paused); else each step is the game's frame or a card's.
+    const int frames_per_step = theatre_->watching() && !theatre_->paused() ? theatre_->speed() : 1;
+    shown_.begin(steps * frames_per_step);
+    for (int i = 0; i < steps && !engine_->quit_requested(); ++i)
+        if (theatre_->step() < 0) cards_->step(static_cast<float>(kStep));
+    if (shown_.needs_picture()) render();
+}
+
+// On a new scene, and every ten seconds: the heap's free pages (what the old scene held,
+// software drawing's scratch surfaces) go back to the system.
+void App::trim_heap() {
+    if (engine_->scenes().current() == shown_scene_ && frames_ - trimmed_ < kTrimFrames) return;
+    shown_scene_ = engine_->scenes().current();
+    trimmed_ = frames_;
 #ifdef __GLIBC__
-        malloc_trim(0);
+    malloc_trim(0);
 #endif
-    }
-    frames_ += steps;
-    bool last_frame = opt_.frames > 0 && frames_ >= opt_.frames;
-    Uint64 work_end = SDL_GetPerformanceCounter();
-    if (!stuck_ && engine_->scenes().current().empty() && engine_->scenes().error_count() > 0) give_up_on_content();
-    if (last_frame)  // before presenting: the frame is still there
-        if (int s = finish_screenshot()) status_ = s;
+}
+
+// Shows the frame. A renderer that waits for vsync waits in the present; one that does not
+// (software) does its drawing there, which is work, and then sleeps to the next frame's
+// deadline a step after the last, so that the clock steps once a frame.
+void App::present(Uint64& work_end) {
     SDL_RenderPresent(renderer_);
-    // A renderer that waits for vsync waits in the present; one that does not (software)
-    // does its drawing there, which is work.
-    if (pace_) work_end = SDL_GetPerformanceCounter();
-    if (pace_) {
-        // Frames on fixed deadlines a step apart, so the clock steps once a frame.
-        const double wait = clock_.wait(static_cast<double>(SDL_GetPerformanceCounter()) / freq);
-        if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-    }
-    Uint64 presented = SDL_GetPerformanceCounter();
-    if (first_frame_ms_ < 0) {
-        trace_.mark("shown");
-        first_frame_ms_ = ms_since_launch();
-        HS_INFO("first frame drawn %.0f ms after launch (%.0f ms of the game thread's CPU)", first_frame_ms_,
-                thread_cpu_ms());
-        after_first_frame();
-    } else if (!last_frame) {  // the first frame is start-up, measured on its own above
-        const double work = (work_end - work_start) * 1000.0 / freq;
-        if (work > work_.worst()) {
-            worst_ = {frames_, steps, static_cast<int>(art_->made() - art_before),
-                      static_cast<int>(text_->made() - text_before),
-                      mixer_->rendered() + mixer_->from_cache() - clips_before, engine_->scenes().current()};
-        }
-        work_.add(work);
-        interval_.add((presented - last_present_) * 1000.0 / freq);
-    }
-    last_present_ = presented;
-    // Start-up is not play: the clock counts from the first frame shown.
-    if (first) last_ = presented;
-#ifdef __EMSCRIPTEN__
-    web::frame_presented();
-    storage_->after_frame();  // this frame's commit, into the browser's storage
-#endif
-    return !last_frame && !engine_->quit_requested();
+    if (!timer_.paced()) return;
+    work_end = timer_.now();
+    timer_.pace();
 }
 
 // The first scene could not be opened (a broken scene file): there is no game to go on with. The
@@ -729,7 +655,7 @@ void App::give_up_on_content() {
     status_ = 1;
     const std::string& why = engine_->scenes().last_error();
     HS_ERROR("cannot go on without a scene: %s", why.c_str());
-    if (desktop::Overlay* overlay = desktop::desktop_overlay(engine_->services()))
+    if (Overlay* overlay = desktop_overlay(engine_->services()))
         overlay->notice.show("内容文件损坏，游戏无法继续", why + "\n\n点击或按任意键退出", overlay->clock.now(), 1e9);
 }
 
@@ -745,27 +671,6 @@ void App::after_first_frame() {
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) HS_WARN("no game controllers: %s", SDL_GetError());
 }
 
-// Every scene change shows the loading screen at once (it is what loads the next scene in
-// the background), so its art is rasterised on the worker after the first frame and kept:
-// its first frame then draws without rasterising anything.
-void App::warm_loading() {
-    constexpr int kMaxFrames = 300;
-    if (art_->held()) return;  // the window is being resized: made once it settles
-    if (loading_roots_.empty() && loading_frames_ == 0) {
-        StagedScene staged = engine_->scenes().stage("Loading");
-        if (!staged.ok()) {
-            loading_ready_ = true;  // a game without a loading screen: nothing to make
-            return;
-        }
-        loading_roots_ = std::move(staged.roots);
-    }
-    if (!drawer_->prepare(*engine_, loading_roots_, true) && ++loading_frames_ < kMaxFrames) return;
-    for (SceneObject* o : loading_roots_) engine_->destroy_now(*o);
-    loading_roots_.clear();
-    loading_frames_ = 0;
-    loading_ready_ = true;
-}
-
 int App::finish() {
     engine_->prefs().flush();
 #ifdef __EMSCRIPTEN__
@@ -773,42 +678,13 @@ int App::finish() {
 #else
     write_window_state(window_file_, window_);
 #endif
-    if (opt_.stats || opt_.frames > 0) {
-        std::printf(
-            "frames %ld: work per frame median %.2f ms, 99%% %.2f ms, worst %.2f ms; "
-            "frame interval median %.2f ms, worst %.2f ms\n",
-            work_.count(), work_.percentile(0.5), work_.percentile(0.99), work_.worst(),
-            interval_.percentile(0.5), interval_.worst());
-        // The same "frames" line prefix: scripts read these lines.
-        std::printf(
-            "frames first drawn %.0f ms after launch; the worst was frame %ld in %s: %d step(s), "
-            "%d sprite rasterisation(s), %d text(s) laid out, %d sound(s) added\n",
-            first_frame_ms_, worst_.frame, worst_.scene.empty() ? "(no scene)" : worst_.scene.c_str(),
-            worst_.steps, worst_.rasterised, worst_.texts, worst_.clips);
-        std::printf("frames start-up, ms per stage: %s\n", trace_.text().c_str());
-        if (!opt_.fixed_steps)
-            std::printf(
-                "frames game time %.3f s in %.3f s of wall time: drift %+.3f %%, %.3f s let go after stalls\n",
-                clock_.game_time(), clock_.wall_time(), clock_.drift() * 100, clock_.let_go());
-    }
+    if (opt_.stats || opt_.frames > 0) stats_.print(stdout, opt_.fixed_steps ? nullptr : &timer_.clock());
     return status_;
 }
 
-#ifdef __EMSCRIPTEN__
-std::string App::stats_json() const {
-    char buf[256];
-    std::snprintf(buf, sizeof buf,
-                  "{\"frames\": %ld, \"work_median\": %.3f, \"work_99\": %.3f, \"work_worst\": %.3f, "
-                  "\"interval_median\": %.3f, \"interval_worst\": %.3f}",
-                  work_.count(), work_.percentile(0.5), work_.percentile(0.99), work_.worst(),
-                  interval_.percentile(0.5), interval_.worst());
-    return buf;
-}
-#endif
-
 int App::run() {
     if (!start()) return 1;
-    last_ = last_present_ = SDL_GetPerformanceCounter();
+    timer_.start();
 #ifdef __EMSCRIPTEN__
     // The browser calls each frame; the game lives as long as the page. When it ends (the
     // exit button), the page says so and offers a new start.
@@ -877,4 +753,4 @@ int run_game(const AppOptions& options) {
 #endif
 }
 
-}  // namespace hs::sdl
+}  // namespace hs::desktop

@@ -1,7 +1,7 @@
 // The autoplay bot on small scenes: it moves the craft only by dragging it, keeps clear of
 // what comes at it, aims under chickens and items, and picks the craft up again after it
 // was hidden. The untouchable switch keeps enemy contacts off the craft's body.
-#include "backends/headless/autoplay.h"
+#include "driver/autoplay.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "platform/input.h"
 #include "player/player.h"
 
-namespace hs::headless {
+namespace hs::driver {
 namespace {
 
 constexpr float kStep = 1.0f / 60;
@@ -51,7 +51,7 @@ protected:
         register_game_types();
         register_type<Flyer>("TestFlyer");
         register_type<BodyProbe>("TestBodyProbe");
-        engine = make_engine();
+        engine = headless::make_engine();
     }
 
     // The craft as a level has it: root "Player_ingame", body tagged "Player" with its shape;
@@ -235,4 +235,4 @@ TEST_F(AutoplayTest, UntouchableKeepsEnemyContactsOffTheBodyUntilSwitchedOff) {
 }
 
 }  // namespace
-}  // namespace hs::headless
+}  // namespace hs::driver

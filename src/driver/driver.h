@@ -13,7 +13,7 @@
 
 #include "platform/engine.h"
 
-namespace hs::headless {
+namespace hs::driver {
 
 struct DriverOptions {
     std::string data_dir;        // empty: a fresh temporary folder, removed at exit
@@ -71,4 +71,4 @@ private:
     bool touching_ = false;
 };
 
-}  // namespace hs::headless
+}  // namespace hs::driver

@@ -9,12 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "backends/headless/driver.h"
+#include "driver/driver.h"
 #include "platform/prefs.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
 
-namespace hs::headless {
+namespace hs::driver {
 namespace {
 
 namespace fs = std::filesystem;
@@ -314,4 +314,4 @@ TEST(SimExecutable, SignalsLeaveNoTemporaryFolder) {
 }
 
 }  // namespace
-}  // namespace hs::headless
+}  // namespace hs::driver

@@ -1,4 +1,4 @@
-#include "backends/headless/driver.h"
+#include "driver/driver.h"
 
 #include <cerrno>
 #include <climits>
@@ -13,7 +13,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "backends/headless/autoplay.h"
+#include "driver/autoplay.h"
 #include "backends/headless/headless.h"
 #include "backends/headless/recorders.h"
 #include "game/game_types.h"
@@ -24,7 +24,7 @@
 #include "platform/scenes.h"
 #include "platform/ui.h"
 
-namespace hs::headless {
+namespace hs::driver {
 
 namespace fs = std::filesystem;
 
@@ -165,7 +165,7 @@ Driver::Driver(DriverOptions options, std::ostream& out) : options_(std::move(op
     cfg.prefs_path = data.empty() || options_.memory_store ? std::string() : (fs::path(data) / "prefs.db").string();
     cfg.seed = options_.seed;
     cfg.data_dir = data;
-    engine_ = make_engine(cfg);
+    engine_ = headless::make_engine(cfg);
     engine_->scenes().load_templates();
     on_autoplay = [this](bool on) { set_autoplay(*engine_, on, options_.seed); };
     on_untouchable = [this](bool on) {
@@ -507,8 +507,8 @@ json Driver::dump() const {
     j["tags"] = tags;
     j["templates"] = templates;
     j["labels"] = labels;
-    j["recorders"] = recorders(e).to_json();
+    j["recorders"] = headless::recorders(e).to_json();
     return j;
 }
 
-}  // namespace hs::headless
+}  // namespace hs::driver

@@ -1,4 +1,4 @@
-#include "backends/headless/autoplay.h"
+#include "driver/autoplay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include "platform/input.h"
 #include "platform/log.h"
 
-namespace hs::headless {
+namespace hs::driver {
 
 namespace {
 
@@ -493,4 +493,4 @@ void set_untouchable(Engine& engine, bool on) {
     if (!o.get<Untouchable>()) o.add<Untouchable>();
 }
 
-}  // namespace hs::headless
+}  // namespace hs::driver

@@ -16,7 +16,7 @@
 
 struct emscripten_fetch_t;
 
-namespace hs::web {
+namespace hs::desktop {
 
 class FetchWeb : public Web {
 public:
@@ -43,4 +43,4 @@ private:
     desktop::ServiceLog log_;
 };
 
-}  // namespace hs::web
+}  // namespace hs::desktop

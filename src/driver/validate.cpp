@@ -1,4 +1,4 @@
-#include "backends/headless/validate.h"
+#include "driver/validate.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,14 +9,14 @@
 #include <sstream>
 #include <utility>
 
-#include "backends/headless/driver.h"
+#include "driver/driver.h"
 #include "run/game_manager_behavior.h"
 #include "run/level_manager.h"
 #include "enemies/move_enemy.h"
 #include "platform/engine.h"
 #include "player/projectiles.h"
 
-namespace hs::headless {
+namespace hs::driver {
 
 namespace fs = std::filesystem;
 
@@ -251,4 +251,4 @@ void print_win_rate(std::ostream& out, const WinRate& w) {
     for (const std::string& s : w.stuck) out << "  not finished, " << s << "\n";
 }
 
-}  // namespace hs::headless
+}  // namespace hs::driver

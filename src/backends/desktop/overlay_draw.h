@@ -13,15 +13,17 @@
 struct SDL_Renderer;
 
 namespace hs::sdl {
-
 class TextCache;
+}
+
+namespace hs::desktop {
 
 class OverlayDrawer {
 public:
-    OverlayDrawer(SDL_Renderer* renderer, TextCache& text) : renderer_(renderer), text_(text) {}
+    OverlayDrawer(SDL_Renderer* renderer, sdl::TextCache& text) : renderer_(renderer), text_(text) {}
 
     // Boards, notice, rewarded: each later part covers the earlier.
-    void draw(const desktop::Overlay& overlay, const Letterbox& lb);
+    void draw(const Overlay& overlay, const sdl::Letterbox& lb);
 
     // The controls while a replay is watched: a title line at the top, a progress line and four
     // buttons at the bottom (pause, speed, restart, back).
@@ -32,7 +34,7 @@ public:
         int speed = 1;
     };
     enum class WatchButton { None, Pause, Speed, Restart, Back };
-    void draw_watch_bar(const WatchBar& bar, const Letterbox& lb);
+    void draw_watch_bar(const WatchBar& bar, const sdl::Letterbox& lb);
     // The button under a point in reference units.
     static WatchButton watch_button_at(Vec2 ref);
 
@@ -42,9 +44,9 @@ private:
     };
     enum class Anchor { Left, Centre, Right };
 
-    void draw_boards(const desktop::Overlay& overlay);
-    void draw_notice(const desktop::OverlayCard& notice);
-    void draw_rewarded(const desktop::OverlayCard& card, int queued);
+    void draw_boards(const Overlay& overlay);
+    void draw_notice(const OverlayCard& notice);
+    void draw_rewarded(const OverlayCard& card, int queued);
 
     // A rectangle in reference units (1080 x 1920, y down).
     void fill(float x, float y, float w, float h, Rgba c);
@@ -56,8 +58,8 @@ private:
     float text_height(std::string_view s, float size_ref, float wrap_ref = 0);
 
     SDL_Renderer* renderer_;
-    TextCache& text_;
-    Letterbox lb_;
+    sdl::TextCache& text_;
+    sdl::Letterbox lb_;
 };
 
-}  // namespace hs::sdl
+}  // namespace hs::desktop

@@ -1,4 +1,4 @@
-#include "backends/sdl/overlay_draw.h"
+#include "backends/desktop/overlay_draw.h"
 
 #include <SDL.h>
 
@@ -8,7 +8,9 @@
 
 #include "backends/sdl/text.h"
 
-namespace hs::sdl {
+namespace hs::desktop {
+
+using namespace sdl;  // drawn with the SDL backend's text and letterbox
 
 namespace {
 
@@ -62,7 +64,7 @@ float OverlayDrawer::text(std::string_view s, float size_ref, float x, float y, 
     return r.h / lb_.scale;
 }
 
-void OverlayDrawer::draw(const desktop::Overlay& overlay, const Letterbox& lb) {
+void OverlayDrawer::draw(const Overlay& overlay, const Letterbox& lb) {
     lb_ = lb;
     SDL_Rect view{lb_.view.x, lb_.view.y, lb_.view.w, lb_.view.h};
     SDL_RenderSetClipRect(renderer_, &view);
@@ -73,9 +75,9 @@ void OverlayDrawer::draw(const desktop::Overlay& overlay, const Letterbox& lb) {
     SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
-void OverlayDrawer::draw_boards(const desktop::Overlay& overlay) {
+void OverlayDrawer::draw_boards(const Overlay& overlay) {
     constexpr float kX = 120, kWide = kW - 2 * kX, kPad = 48, kLine = 60, kMaxTall = 1500;
-    const desktop::OverlayCard& card = overlay.boards;
+    const OverlayCard& card = overlay.boards;
     float head = text_height(card.title, 64, kWide - 2 * kPad);
     float foot = 64;
     // As many lines as fit the panel's largest height; the rest are left off.
@@ -95,7 +97,7 @@ void OverlayDrawer::draw_boards(const desktop::Overlay& overlay) {
     text(buf, 36, kW / 2, y + tall - kPad - 36, Anchor::Centre, {170, 170, 190, 255});
 }
 
-void OverlayDrawer::draw_notice(const desktop::OverlayCard& notice) {
+void OverlayDrawer::draw_notice(const OverlayCard& notice) {
     constexpr float kX = 40, kWide = kW - 2 * kX, kPad = 28, kTop = 170;
     float title_h = text_height(notice.title, 52, kWide - 2 * kPad);
     float detail_h = notice.detail.empty() ? 0 : text_height(notice.detail, 32, kWide - 2 * kPad) + 10;
@@ -106,7 +108,7 @@ void OverlayDrawer::draw_notice(const desktop::OverlayCard& notice) {
         text(notice.detail, 32, kW / 2, at + 10, Anchor::Centre, {200, 200, 215, 255}, kWide - 2 * kPad);
 }
 
-void OverlayDrawer::draw_rewarded(const desktop::OverlayCard& card, int queued) {
+void OverlayDrawer::draw_rewarded(const OverlayCard& card, int queued) {
     constexpr float kX = 110, kWide = kW - 2 * kX, kY = 560, kTall = 800, kBarX = kX + 80;
     constexpr float kBarW = kWide - 160, kBarY = kY + kTall - 140, kBarH = 44;
     fill(0, 0, kW, kH, {0, 0, 0, 255});
@@ -160,4 +162,4 @@ void OverlayDrawer::draw_watch_bar(const WatchBar& bar, const Letterbox& lb) {
     }
 }
 
-}  // namespace hs::sdl
+}  // namespace hs::desktop

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace hs::headless {
+namespace hs::driver {
 
 struct ValidateOptions {
     std::string content_dir;  // empty: the built-in content folder
@@ -59,4 +59,4 @@ WinRate win_rate(const std::string& scene, int runs, ValidateOptions options);
 void print_result(std::ostream& out, const LevelResult& r);
 void print_win_rate(std::ostream& out, const WinRate& w);
 
-}  // namespace hs::headless
+}  // namespace hs::driver

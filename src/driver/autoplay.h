@@ -23,7 +23,7 @@ namespace hs {
 class Engine;
 class GameManagerBehavior;
 
-namespace headless {
+namespace driver {
 
 class AutoplayBot : public Component {
 public:
@@ -128,5 +128,5 @@ void set_autoplay(Engine& engine, bool on, uint64_t seed);
 // Turns the untouchable switch of level validation on or off.
 void set_untouchable(Engine& engine, bool on);
 
-}  // namespace headless
+}  // namespace driver
 }  // namespace hs

@@ -1,4 +1,4 @@
-#include "backends/web/fetch_web.h"
+#include "backends/desktop/fetch_web.h"
 
 #include <emscripten/fetch.h>
 
@@ -6,7 +6,7 @@
 
 #include "backends/desktop/web_request.h"
 
-namespace hs::web {
+namespace hs::desktop {
 
 struct FetchWeb::Transfer {
     FetchWeb* owner = nullptr;
@@ -142,4 +142,4 @@ void FetchWeb::cancel(int id) {
     transfers_.erase(it);
 }
 
-}  // namespace hs::web
+}  // namespace hs::desktop

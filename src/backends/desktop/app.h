@@ -1,10 +1,10 @@
-// The desktop game: a resizable portrait window on SDL2, the engine stepped at a fixed 1/60 s
-// and drawn every vsync, sound through SDL2_mixer.
+// The desktop game put together: a resizable portrait window on SDL2, the engine stepped at a
+// fixed 1/60 s and drawn once per shown frame, sound through SDL2_mixer, the desktop services.
 #pragma once
 
 #include <string>
 
-namespace hs::sdl {
+namespace hs::desktop {
 
 struct AppOptions {
     std::string scene;              // empty: the main menu
@@ -44,4 +44,4 @@ std::string default_cache_dir();
 // 3 a blank screenshot).
 int run_game(const AppOptions& options);
 
-}  // namespace hs::sdl
+}  // namespace hs::desktop
