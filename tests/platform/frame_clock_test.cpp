@@ -58,8 +58,9 @@ TEST(FrameClock, GameTimeKeepsToWallTimeOnAnyDisplayRate) {
         EXPECT_LE(std::abs(clock.game_time() - clock.wall_time()), kStep / 2 + 1e-9) << c.name;
         EXPECT_LT(std::abs(clock.drift()), 0.0002) << c.name;
         EXPECT_EQ(clock.let_go(), 0) << c.name;
-        if (c.one_step_a_frame)
+        if (c.one_step_a_frame) {
             for (std::size_t i = 0; i < steps.size(); ++i) ASSERT_EQ(steps[i], 1) << c.name << ", frame " << i;
+        }
     }
 }
 

@@ -181,7 +181,9 @@ TEST_F(DefeatTest, TheBoxClosesUpAroundTheRowsItsModeShows) {
             const float box = comp<UIRect>(kBox).size.y / 2;
             for (std::size_t i = 0; i < c.rows.size(); ++i) {
                 EXPECT_TRUE(shown(kBox + "/" + c.rows[i])) << c.rows[i];
-                if (i > 0) EXPECT_NEAR(y(c.rows[i - 1]) - y(c.rows[i]), 80, 0.5f) << c.rows[i];
+                if (i > 0) {
+                    EXPECT_NEAR(y(c.rows[i - 1]) - y(c.rows[i]), 80, 0.5f) << c.rows[i];
+                }
             }
             seen.push_back({box - (y("Title") + half("Title")),
                             y(c.rows.back()) - half(c.rows.back()) - (y("TakeHeath") + half("TakeHeath")),

@@ -174,7 +174,9 @@ TEST_F(DefaultFocusTest, TheFirstKeyActsOnTheButtonTheRingIsOn) {
             input().navigate(NavKey::Down);
             run("frames 1");
         }
-        if (c.downs) EXPECT_EQ(focused(), c.then_ring);
+        if (c.downs) {
+            EXPECT_EQ(focused(), c.then_ring);
+        }
         if (!c.pressed) continue;
         input().submit();
         run("frames 1");

@@ -179,7 +179,9 @@ TEST_F(ServicesTest, ASignInThatAnswersLaterOpensTheBoardsOnlyIfItSucceedsInTime
             frames(1);
         }
         EXPECT_EQ(calls.size(), c.opened ? 6u : 1u);
-        if (c.opened) EXPECT_EQ(calls.back().what, "show_boards");
+        if (c.opened) {
+            EXPECT_EQ(calls.back().what, "show_boards");
+        }
     }
 }
 
