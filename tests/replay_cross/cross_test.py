@@ -113,20 +113,15 @@ def other_version(data):
     return sealed(data[:start] + write_var(len(text)) + text + data[end:-8])
 
 
-def other_content(data):
-    at = header_fields(data)["content"]
-    (h,) = struct.unpack_from("<Q", data, at)
-    body = bytearray(data[:-8])
-    struct.pack_into("<Q", body, at, h ^ 0x5A5A)
-    return sealed(body)
-
-
-def other_random_state(data):
-    at = header_fields(data)["random_state"]
-    (s,) = struct.unpack_from("<Q", data, at)
-    body = bytearray(data[:-8])
-    struct.pack_into("<Q", body, at, s ^ 0x9E3779B97F4A7C15)
-    return sealed(body)
+def flipped_u64(field, mask):
+    """A change of the header's u64 `field` by `mask`, the checksum made good."""
+    def change(data):
+        at = header_fields(data)[field]
+        (v,) = struct.unpack_from("<Q", data, at)
+        body = bytearray(data[:-8])
+        struct.pack_into("<Q", body, at, v ^ mask)
+        return sealed(body)
+    return change
 
 
 def other_format(data):
@@ -148,8 +143,8 @@ DAMAGE = [
     ("not-a-replay", lambda d: b"# a driver script\nload Level1\n", "not a replay file"),
     ("other-format", other_format, "format 2, this game reads format 1"),
     ("other-version", other_version, "recorded by henstorm 0.9, this is "),
-    ("other-content", other_content, "recorded on other content ("),
-    ("other-random-state", other_random_state, "desync at second "),
+    ("other-content", flipped_u64("content", 0x5A5A), "recorded on other content ("),
+    ("other-random-state", flipped_u64("random_state", 0x9E3779B97F4A7C15), "desync at second "),
 ]
 
 
