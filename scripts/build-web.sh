@@ -180,7 +180,11 @@ build_libs() {
     fi
 }
 
+# One build of the libraries at a time: the page's test and the replay check may start together.
+exec 9>"$CACHE/.lock"
+flock 9
 build_libs
+flock -u 9
 log "libraries ready in $SYSROOT"
 $only_libs && exit 0
 

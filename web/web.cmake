@@ -49,3 +49,24 @@ set(WEB_LINK
 target_link_options(henstorm PRIVATE ${WEB_LINK})
 set_target_properties(henstorm PROPERTIES SUFFIX ".html"
   LINK_DEPENDS "${WEB_DIR}/shell.html;${WEB_DIR}/pre.js;${WEB_DIR}/library_page.js")
+
+# The headless driver compiled by the same toolchain, for Node (`node henstorm-sim.js ARGS`): the
+# browser build's own simulation, for checking that replays play the same there as natively. Not
+# built with the page (its own target: cmake --build DIR --target henstorm-sim).
+# - NODERAWFS: files are the host's own, so the content folder and replay files are read in place
+#   (the page's packed data file is loaded by XHR, which Node lacks).
+# - WASM_ASYNC_COMPILATION=0: this emscripten's asynchronous start fetches the .wasm with the
+#   global fetch whenever there is one, meant for browsers; Node 18 and later have one too, which
+#   refuses a file path ("Failed to parse URL") and the start fails. A synchronous start reads the
+#   file with Node's fs instead.
+file(GLOB_RECURSE WEB_SIM_SOURCES CONFIGURE_DEPENDS src/*.cpp app/sim/*.cpp)
+list(FILTER WEB_SIM_SOURCES EXCLUDE REGEX "/src/(backends/(sdl|desktop|web)|scores)/")
+add_executable(henstorm-sim ${WEB_SIM_SOURCES})
+set_target_properties(henstorm-sim PROPERTIES EXCLUDE_FROM_ALL ON SUFFIX ".js")
+target_include_directories(henstorm-sim PRIVATE src ${SYSROOT}/include)
+target_compile_options(henstorm-sim PRIVATE ${HENSTORM_WARNINGS} ${WEB_FLAGS} -isystem ${WEB_DIR}/include
+  -include ${WEB_DIR}/include/web_compat.h -Wno-deprecated-experimental-coroutine -Wno-bitwise-instead-of-logical)
+target_compile_definitions(henstorm-sim PRIVATE HENSTORM_CONTENT_DIR="${CMAKE_SOURCE_DIR}/content")
+target_link_libraries(henstorm-sim PRIVATE ${SYSROOT}/lib/libsqlite3.a)
+target_link_options(henstorm-sim PRIVATE ${WEB_FLAGS} -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
+  -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB)
