@@ -21,6 +21,11 @@ inline constexpr const char* kInsertRecord =
 inline constexpr const char* kUpdateRecord =
     "UPDATE records SET score = $3, wave = $4, run = $5 WHERE player = $1 AND level = $2";
 
+inline constexpr const char* kDropReplaysOffBoards =
+    "UPDATE runs SET replay = NULL WHERE player = $1 AND replay IS NOT NULL AND state = 'ranked' "
+    "AND id NOT IN (SELECT run FROM records WHERE player = $1) "
+    "AND id NOT IN (SELECT run FROM standings WHERE player = $1)";
+
 inline constexpr const char* kTop =
     "SELECT s.player, COALESCE(p.name, ''), s.value, s.run, "
     "(SELECT 1 + COUNT(*) FROM standings b WHERE b.board = s.board AND b.value > s.value) "

@@ -24,7 +24,9 @@ bool counts_for_boards(const Claim& claim) {
     return is_campaign_level(claim.level) && claim.result == "victory";
 }
 
-void enter_run(BoardWriter& w, std::string_view player, const Claim& claim, long run) {
+namespace {
+
+void raise_boards(BoardWriter& w, std::string_view player, const Claim& claim, long run) {
     if (!counts_for_boards(claim)) return;
     auto old = w.record(player, claim.level);
     Record best{claim.score, claim.wave, run};
@@ -46,6 +48,13 @@ void enter_run(BoardWriter& w, std::string_view player, const Claim& claim, long
     auto [sum, levels] = w.campaign_totals(player);
     w.raise(kLevelScoreBoard, player, sum, run);
     w.raise(kLevelsBoard, player, levels, run);
+}
+
+}  // namespace
+
+void enter_run(BoardWriter& w, std::string_view player, const Claim& claim, long run) {
+    raise_boards(w, player, claim, run);
+    w.drop_replays_off_boards(player);
 }
 
 }  // namespace hs::scores

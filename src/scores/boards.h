@@ -26,12 +26,16 @@ public:
     virtual std::pair<long, long> campaign_totals(std::string_view player) = 0;
     // Raises the player's value on the board to `value` (never lowers it).
     virtual void raise(std::string_view board, std::string_view player, long value, long run) = 0;
+    // Drops the replays of the player's ranked runs that hold neither a record nor a
+    // standing: a beaten run's replay is of no board's use, and storage would grow with every run.
+    virtual void drop_replays_off_boards(std::string_view player) = 0;
 };
 
 // Whether a replayed run can enter any board: campaign victories, and endless runs however they
 // ended.
 bool counts_for_boards(const Claim& claim);
 
+// Enters a ranked run into the boards it feeds, then drops the replays no board holds any longer.
 void enter_run(BoardWriter& w, std::string_view player, const Claim& claim, long run);
 
 }  // namespace hs::scores

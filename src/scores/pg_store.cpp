@@ -24,6 +24,7 @@ CREATE TABLE IF NOT EXISTS runs(
   state TEXT NOT NULL, reason TEXT NOT NULL DEFAULT '', token TEXT, lease_until TIMESTAMPTZ);
 CREATE INDEX IF NOT EXISTS runs_waiting ON runs(id) WHERE state IN ('queued', 'verifying');
 CREATE INDEX IF NOT EXISTS runs_replay ON runs(replay_hash);
+CREATE INDEX IF NOT EXISTS runs_kept ON runs(player) WHERE replay IS NOT NULL;
 CREATE TABLE IF NOT EXISTS records(
   player TEXT NOT NULL, level TEXT NOT NULL, score BIGINT NOT NULL, wave INTEGER NOT NULL,
   run BIGINT NOT NULL, PRIMARY KEY(player, level));
@@ -58,6 +59,7 @@ const std::pair<const char*, const char*> kStatements[] = {
     {"ranked_replay", "SELECT replay FROM runs WHERE id = $1 AND state = 'ranked' AND replay IS NOT NULL"},
     {"count_runs", "SELECT COUNT(*) FROM runs WHERE state = $1"},
     {"record", sql::kRecord},
+    {"drop_replays_off_boards", sql::kDropReplaysOffBoards},
     {"insert_record", sql::kInsertRecord},
     {"update_record", sql::kUpdateRecord},
     {"campaign_totals", sql::kCampaignTotals},
@@ -97,6 +99,9 @@ public:
     }
     void raise(std::string_view board, std::string_view player, long value, long run) override {
         w_.exec_prepared("raise", s(board), s(player), value, run);
+    }
+    void drop_replays_off_boards(std::string_view player) override {
+        w_.exec_prepared("drop_replays_off_boards", s(player));
     }
 
 private:

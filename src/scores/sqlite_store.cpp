@@ -28,6 +28,7 @@ CREATE TABLE IF NOT EXISTS runs(
   state TEXT NOT NULL, reason TEXT NOT NULL DEFAULT '', token TEXT, lease_until REAL);
 CREATE INDEX IF NOT EXISTS runs_waiting ON runs(state, id);
 CREATE INDEX IF NOT EXISTS runs_replay ON runs(replay_hash);
+CREATE INDEX IF NOT EXISTS runs_kept ON runs(player) WHERE replay IS NOT NULL;
 CREATE TABLE IF NOT EXISTS records(
   player TEXT NOT NULL, level TEXT NOT NULL, score INTEGER NOT NULL, wave INTEGER NOT NULL,
   run INTEGER NOT NULL, PRIMARY KEY(player, level));
@@ -338,6 +339,9 @@ private:
     }
     void raise(std::string_view board, std::string_view player, long value, long run) override {
         prepare(sql::kUpsertStanding).bind(1, board).bind(2, player).bind(3, value).bind(4, run).run();
+    }
+    void drop_replays_off_boards(std::string_view player) override {
+        prepare(sql::kDropReplaysOffBoards).bind(1, player).run();
     }
 
     sqlite3* db_ = nullptr;

@@ -149,6 +149,37 @@ TEST_P(StoreTest, RankedRunsRaiseTheBoardsTheyFeed) {
     EXPECT_EQ(store->entry("Level1", ann)->name, "Ann");
 }
 
+// A ranked run keeps its replay while it holds a record or a standing on some board; the replays
+// of runs beaten since are dropped, the other players' untouched.
+TEST_P(StoreTest, KeepsTheReplaysOfRunsOnABoardOnly) {
+    auto ann = player(1), bob = player(2);
+    auto kept = [&](long run) { return store->ranked_replay(run).has_value(); };
+    long bob_run = play(bob, Claim{"Level1", "victory", 100, 4, 40});
+    long first = play(ann, Claim{"Level1", "victory", 1000, 4, 40});
+    long worse = play(ann, Claim{"Level1", "victory", 800, 4, 45});
+    long best = play(ann, Claim{"Level1", "victory", 1500, 4, 39});
+    EXPECT_FALSE(kept(worse)) << "never held a record";
+    EXPECT_TRUE(kept(best));
+    EXPECT_TRUE(kept(first)) << "still the run that made one level done";
+    long level2 = play(ann, Claim{"Level2", "victory", 2000, 5, 60});
+    EXPECT_FALSE(kept(first)) << "two levels done now stand on the second level's run";
+    EXPECT_TRUE(kept(best));
+    EXPECT_TRUE(kept(level2));
+    long lost = play(ann, Claim{"Level3", "defeat", 300, 2, 20});
+    EXPECT_FALSE(kept(lost)) << "a defeat enters no board";
+    EXPECT_EQ(store->run(lost)->state, "ranked") << "its verdict stays";
+
+    // Endless: the furthest wave and the best score from different runs are both kept.
+    long far = play(ann, Claim{"Level40", "defeat", 7000, 12, 400});
+    long rich = play(ann, Claim{"Level40", "defeat", 9000, 10, 380});
+    long short_run = play(ann, Claim{"Level40", "defeat", 100, 2, 30});
+    EXPECT_TRUE(kept(far));
+    EXPECT_TRUE(kept(rich));
+    EXPECT_FALSE(kept(short_run));
+    EXPECT_TRUE(kept(bob_run)) << "another player's runs are not touched";
+    EXPECT_EQ(store->entry("Level1", ann)->run, best);
+}
+
 TEST_P(StoreTest, RanksShareTiesAndListTheNeighbours) {
     // Scores 500, 400, 400, 300, 200, 100: ranks 1, 2, 2, 4, 5, 6; equal scores in the order reached.
     std::vector<std::string> who;

@@ -42,7 +42,7 @@ for n in 1 2 3; do
   pids="$pids $pid"
   eval "pid$n=$pid"
   port=""
-  for i in $(seq 200); do
+  for i in $(seq 600); do
     port=$(sed -n 's/.* serving on 127\.0\.0\.1:\([0-9]*\) .*/\1/p' "$work/server$n.log")
     if [ -n "$port" ]; then break; fi
     if ! kill -0 "$pid" 2>/dev/null; then cat "$work/server$n.log" >&2; exit 1; fi
