@@ -14,7 +14,7 @@ packages=(
   libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libpqxx-dev libssl-dev postgresql
-  fonts-wqy-microhei
+  fonts-wqy-microhei fonts-quicksand
   xvfb xauth
   openbox xdotool
   clang libclang-rt-14-dev llvm
