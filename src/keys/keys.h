@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/prefs.h"
+#include "platform/text_table.h"
 
 namespace hs::keys {
 
@@ -38,6 +39,9 @@ inline constexpr Key<int> Money{"Money"};
 // 1: a press anywhere on the field below the heads-up strip moves the craft by the finger's
 // motion (相对拖动); 0 or absent: the craft goes to the finger that grabbed it.
 inline constexpr Key<int> RelativeDrag{"RelativeDrag"};
+// The player's language, "zh" or "en" (the engine reads it at start; Engine::set_language
+// writes it).
+inline constexpr Key<std::string> Language{kLanguagePrefKey};
 
 // Coins, records and unlocks.
 inline constexpr Key<int> GOLD{"GOLD"};

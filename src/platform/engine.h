@@ -15,6 +15,7 @@
 #include "platform/scene_object.h"
 #include "platform/string_map.h"
 #include "platform/task.h"
+#include "platform/text_table.h"
 
 namespace hs {
 
@@ -114,6 +115,11 @@ public:
     Input& input() { return *input_; }
     Scenes& scenes() { return *scenes_; }
     Preferences& prefs() { return *prefs_; }
+    // The player's texts by key (content/strings/), in the language the "Language" preference
+    // names (Chinese when it names none: the headless driver and tests start in Chinese).
+    TextTable& texts() { return texts_; }
+    // Switches the texts' language and stores it in the preferences.
+    void set_language(Language language);
     Audio& audio() { return *audio_; }
     Services& services() { return *services_; }
 
@@ -173,6 +179,7 @@ private:
     std::unique_ptr<Input> input_;
     std::unique_ptr<Scenes> scenes_;
     std::unique_ptr<Preferences> prefs_;
+    TextTable texts_;
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<Services> services_;
 };

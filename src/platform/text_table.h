@@ -67,8 +67,14 @@ public:
     // are checked against it.
     bool load_text(Language language, std::string_view json_text, std::string_view where);
 
-    void set_language(Language language) { language_ = language; }
+    // Changing the language bumps `revision()`, so that whatever shows a text knows to look it
+    // up again.
+    void set_language(Language language) {
+        if (language != language_) ++revision_;
+        language_ = language;
+    }
     Language language() const { return language_; }
+    unsigned revision() const { return revision_; }
 
     // The key's text in the current language, else in Chinese, else the key itself. The view
     // stays valid until the table is loaded again.
@@ -103,6 +109,7 @@ private:
 
     Table tables_[std::size(kLanguages)];
     Language language_ = Language::Chinese;
+    unsigned revision_ = 0;
     // What was reported already, so a label asked for every frame logs its fault once: keys a
     // language fell back to Chinese for, keys formatted without an argument they need, and keys
     // no table has (shown as themselves, from here).
