@@ -139,6 +139,27 @@ TEST_F(KeysPadsTest, KeysMoveTheFocusPressItAndTriggerShortcuts) {
     EXPECT_FALSE(keys->handle(other)) << "F11 is the window's";
 }
 
+// Enter and Space both press the focused button; only Space is also the host's custom-reward
+// key, so confirming a menu with Enter pays no coins.
+TEST_F(KeysPadsTest, EnterPressesTheFocusWithoutTheRewardKey) {
+    struct Case {
+        SDL_Keycode sym;
+        bool reward_key;
+    };
+    for (Case c : {Case{SDLK_RETURN, false}, Case{SDLK_KP_ENTER, false}, Case{SDLK_SPACE, true}}) {
+        SCOPED_TRACE(SDL_GetKeyName(c.sym));
+        clicks.clear();
+        tap(SDLK_UP);
+        std::string ring = focused();
+        key(c.sym, true);
+        frames();
+        EXPECT_EQ(engine->input().key_pressed(Input::Key::Space), c.reward_key);
+        key(c.sym, false);
+        frames();
+        EXPECT_EQ(clicks, std::vector<std::string>{ring});
+    }
+}
+
 // A virtual controller plugged in while running: opened on the event, its buttons and stick
 // work, and pulling it out lets go of what it held.
 TEST_F(KeysPadsTest, AControllerPluggedInSteersNavigatesAndLetsGoWhenPulledOut) {

@@ -128,6 +128,8 @@ bool KeyPadInput::key_down(const SDL_KeyboardEvent& k) {
             return true;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
+            if (!k.repeat) input_.submit();
+            return true;
         case SDLK_SPACE:
             if (!k.repeat) {
                 input_.submit();
