@@ -44,12 +44,19 @@ Engine::Engine(EngineConfig config, std::unique_ptr<Audio> audio, std::unique_pt
     input_ = std::make_unique<Input>(*this);
     scenes_ = std::make_unique<Scenes>(*this);
     prefs_ = std::make_unique<Preferences>(config_.prefs_path);
-    texts_.load(config_.content_dir + "/strings");
-    if (auto language = language_from_code(prefs_->get_string(kLanguagePrefKey))) texts_.set_language(*language);
+}
+
+TextTable& Engine::texts() {
+    if (!texts_read_) {
+        texts_read_ = true;
+        texts_.load(config_.content_dir + "/strings");
+        if (auto language = language_from_code(prefs_->get_string(kLanguagePrefKey))) texts_.set_language(*language);
+    }
+    return texts_;
 }
 
 void Engine::set_language(Language language) {
-    texts_.set_language(language);
+    texts().set_language(language);
     prefs_->set_string(kLanguagePrefKey, language_code(language));
 }
 

@@ -117,7 +117,8 @@ public:
     Preferences& prefs() { return *prefs_; }
     // The player's texts by key (content/strings/), in the language the "Language" preference
     // names (Chinese when it names none: the headless driver and tests start in Chinese).
-    TextTable& texts() { return texts_; }
+    // Read when first asked for, so an engine that shows no text (a verifier, a test's) reads none.
+    TextTable& texts();
     // Switches the texts' language and stores it in the preferences.
     void set_language(Language language);
     Audio& audio() { return *audio_; }
@@ -180,6 +181,7 @@ private:
     std::unique_ptr<Scenes> scenes_;
     std::unique_ptr<Preferences> prefs_;
     TextTable texts_;
+    bool texts_read_ = false;
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<Services> services_;
 };
