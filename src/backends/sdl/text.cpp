@@ -65,41 +65,71 @@ bool has_cjk(std::string_view text) {
     return false;
 }
 
+namespace {
+
+// The file `var` names: true when it is set, with `found` empty and `error` saying so when it
+// names no file.
+bool font_from_environment(const char* var, const char* install, std::string& found, std::string* error) {
+    const char* env = std::getenv(var);
+    if (!env || !*env) return false;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(env, ec))
+        found = env;
+    else if (error)
+        *error = std::string(var) + " names '" + env + "', which is not a file; " + install;
+    return true;
+}
+
+#ifdef __EMSCRIPTEN__
+// The browser build packs its fonts with the content.
+std::string packed_font(const char* path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec) ? path : "";
+}
+#else
+// Fontconfig's best match for a family (and style or language), if `accept` takes it: fontconfig
+// answers with its nearest font whatever is installed.
+std::string fontconfig_file(const char* family, const char* style, const char* lang, bool (*accept)(FcPattern*)) {
+    std::string found;
+    if (!FcInit()) return found;
+    FcPattern* pat = FcPatternCreate();
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    if (style) FcPatternAddString(pat, FC_STYLE, reinterpret_cast<const FcChar8*>(style));
+    if (lang) FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pat, &result);
+    FcChar8* file = nullptr;
+    if (match && accept(match) && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+        found = reinterpret_cast<const char*>(file);
+    if (match) FcPatternDestroy(match);
+    FcPatternDestroy(pat);
+    return found;
+}
+
+// Only Quicksand itself will do for English.
+bool is_quicksand(FcPattern* font) {
+    FcChar8* family = nullptr;
+    return FcPatternGetString(font, FC_FAMILY, 0, &family) == FcResultMatch && family &&
+           std::string_view(reinterpret_cast<const char*>(family)) == "Quicksand";
+}
+#endif
+
+}  // namespace
+
 std::string find_latin_font_file(std::string* error) {
     const char* install =
         "install the package fonts-quicksand (apt-get install fonts-quicksand), or set HENSTORM_LATIN_FONT "
         "to a TrueType font file";
-    if (const char* env = std::getenv("HENSTORM_LATIN_FONT"); env && *env) {
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(env, ec)) return env;
-        if (error) *error = std::string("HENSTORM_LATIN_FONT names '") + env + "', which is not a file; " + install;
-        return {};
-    }
     std::string found;
+    if (font_from_environment("HENSTORM_LATIN_FONT", install, found, error)) return found;
 #ifdef __EMSCRIPTEN__
 #ifdef HENSTORM_WEB_LATIN_FONT_PATH
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(HENSTORM_WEB_LATIN_FONT_PATH, ec)) found = HENSTORM_WEB_LATIN_FONT_PATH;
+    found = packed_font(HENSTORM_WEB_LATIN_FONT_PATH);
 #endif
 #else
-    if (FcInit()) {
-        FcPattern* pat = FcPatternCreate();
-        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("Quicksand"));
-        FcPatternAddString(pat, FC_STYLE, reinterpret_cast<const FcChar8*>("Bold"));
-        FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-        FcDefaultSubstitute(pat);
-        FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(nullptr, pat, &result);
-        FcChar8* family = nullptr;
-        FcChar8* file = nullptr;
-        // Fontconfig answers with its nearest font whatever is installed: only Quicksand itself will do.
-        if (match && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch && family &&
-            std::string_view(reinterpret_cast<const char*>(family)) == "Quicksand" &&
-            FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
-            found = reinterpret_cast<const char*>(file);
-        if (match) FcPatternDestroy(match);
-        FcPatternDestroy(pat);
-    }
+    found = fontconfig_file("Quicksand", "Bold", nullptr, is_quicksand);
 #endif
     if (found.empty() && error) *error = std::string("the English font Quicksand was not found; ") + install;
     return found;
@@ -109,33 +139,12 @@ std::string find_font_file(std::string* error) {
     const char* install =
         "install the package fonts-wqy-microhei (apt-get install fonts-wqy-microhei), "
         "or set HENSTORM_FONT to a TrueType font file with Chinese glyphs";
-    if (const char* env = std::getenv("HENSTORM_FONT"); env && *env) {
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(env, ec)) return env;
-        if (error) *error = std::string("HENSTORM_FONT names '") + env + "', which is not a file; " + install;
-        return {};
-    }
     std::string found;
+    if (font_from_environment("HENSTORM_FONT", install, found, error)) return found;
 #ifdef __EMSCRIPTEN__
-    // The browser build packs its font with the content.
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(HENSTORM_WEB_FONT_PATH, ec)) found = HENSTORM_WEB_FONT_PATH;
+    found = packed_font(HENSTORM_WEB_FONT_PATH);
 #else
-    if (FcInit()) {
-        FcPattern* pat = FcPatternCreate();
-        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("WenQuanYi Micro Hei"));
-        FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
-        FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-        FcDefaultSubstitute(pat);
-        FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(nullptr, pat, &result);
-        FcChar8* file = nullptr;
-        if (match && covers_cjk(match) && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
-            file)
-            found = reinterpret_cast<const char*>(file);
-        if (match) FcPatternDestroy(match);
-        FcPatternDestroy(pat);
-    }
+    found = fontconfig_file("WenQuanYi Micro Hei", nullptr, "zh-cn", covers_cjk);
 #endif
     if (found.empty() && error) *error = std::string("no font with Chinese glyphs was found; ") + install;
     return found;
