@@ -21,7 +21,7 @@ only_libs=false
 
 # The Debian packages the browser build needs, installed when missing (through sudo when not root).
 packages=(emscripten build-essential dpkg-dev tcl cmake ninja-build nlohmann-json3-dev fonts-wqy-microhei python3
-    python3-fonttools binaryen zopfli brotli)
+    fonts-quicksand python3-fonttools binaryen zopfli brotli)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -198,13 +198,17 @@ mkdir -p "$obj"
 py=python3
 for p in /usr/bin/python3 python3; do "$p" -c "import fontTools" 2>/dev/null && { py="$p"; break; }; done
 "$py" "$ROOT/scripts/web-font.py" "$font" "$obj/game-font.ttf"
+# English has its own rounded face, cut the same way (it has no Chinese: its Latin part is kept).
+latin="${HENSTORM_LATIN_FONT:-/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf}"
+[ -f "$latin" ] || { echo "build-web: no English font at $latin (apt-get install fonts-quicksand, or set HENSTORM_LATIN_FONT)" >&2; exit 1; }
+"$py" "$ROOT/scripts/web-font.py" "$latin" "$obj/latin-font.ttf"
 log "building the game"
 # Smallest code: the page's download is most of its start on a phone.
 emcmake cmake -S "$ROOT" -B "$obj" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DHENSTORM_WEB_SYSROOT="$SYSROOT" \
-    -DHENSTORM_WEB_FONT="$obj/game-font.ttf" -DHENSTORM_TESTS=OFF -DHENSTORM_BENCH=OFF >"$obj/configure.log" 2>&1 ||
+    -DHENSTORM_WEB_FONT="$obj/game-font.ttf" -DHENSTORM_WEB_LATIN_FONT="$obj/latin-font.ttf" -DHENSTORM_TESTS=OFF -DHENSTORM_BENCH=OFF >"$obj/configure.log" 2>&1 ||
     { tail -n 30 "$obj/configure.log" >&2; exit 1; }
 # The content is packed at link time: a changed scene, sound or font must repack it.
-find "$ROOT/content" "$obj/game-font.ttf" -newer "$obj/henstorm.data" -type f 2>/dev/null | grep -q . &&
+find "$ROOT/content" "$obj/game-font.ttf" "$obj/latin-font.ttf" -newer "$obj/henstorm.data" -type f 2>/dev/null | grep -q . &&
     rm -f "$obj/henstorm.html"
 cmake --build "$obj" -j "$JOBS"
 # Binaryen's size passes once more over the linked module, run to a fixed point (about 10% off).

@@ -46,6 +46,11 @@ set(WEB_LINK
   "SHELL:--js-library ${WEB_DIR}/library_page.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
   "SHELL:--preload-file ${HENSTORM_WEB_FONT}@/fonts/game.ttf")
+# English's own face, when the build script cut one (else English is drawn in the CJK font).
+if(HENSTORM_WEB_LATIN_FONT)
+  list(APPEND WEB_LINK "SHELL:--preload-file ${HENSTORM_WEB_LATIN_FONT}@/fonts/latin.ttf")
+  target_compile_definitions(henstorm PRIVATE HENSTORM_WEB_LATIN_FONT_PATH="/fonts/latin.ttf")
+endif()
 target_link_options(henstorm PRIVATE ${WEB_LINK})
 set_target_properties(henstorm PROPERTIES SUFFIX ".html"
   LINK_DEPENDS "${WEB_DIR}/shell.html;${WEB_DIR}/pre.js;${WEB_DIR}/library_page.js")

@@ -5,6 +5,7 @@
 
 #include "backends/desktop/app.h"
 #include "platform/log.h"
+#include "platform/text_table.h"
 
 namespace {
 
@@ -27,6 +28,9 @@ void usage(std::FILE* to) {
         "  --score-server URL  send runs to the score server at URL for the global boards, and\n"
         "                    keep it for later launches (\"-\" stops); none is set by default\n"
         "  --name NAME       the name shown on the global boards (1 to 24 characters)\n"
+        "  --language L      zh or en: play in that language this time (the settings' choice stays)\n"
+        "  --locales LIST    the system's languages, most wanted first, comma-separated (zh-CN,en):\n"
+        "                    the first launch chooses from them (default LC_ALL, LC_MESSAGES, LANG)\n"
         "For tests and screenshots:\n"
         "  --frames N        quit after N steps of 1/60 s (game time follows wall time, as in play)\n"
         "  --fixed-steps     one step per drawn frame, so a run is the same on any machine\n"
@@ -72,6 +76,21 @@ int main(int argc, char** argv) {
             opt.score_server = value();
         } else if (a == "--name") {
             opt.player_name = value();
+        } else if (a == "--language") {
+            opt.language = value();
+            if (!hs::language_from_code(opt.language)) {
+                std::fprintf(stderr, "henstorm: --language wants zh or en\n");
+                return 2;
+            }
+        } else if (a == "--locales") {
+            opt.locales_set = true;
+            std::string list = value();
+            for (std::size_t at = 0; at <= list.size();) {
+                std::size_t comma = list.find(',', at);
+                if (comma == std::string::npos) comma = list.size();
+                opt.locales.push_back(list.substr(at, comma - at));
+                at = comma + 1;
+            }
         } else if (a == "--autoplay") {
             opt.autoplay = true;
         } else if (a == "--fullscreen") {

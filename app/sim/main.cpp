@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "replay/recorder.h"
 #include "replay/store.h"
 #include "replay/verify.h"
+#include "platform/text_table.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ namespace fs = std::filesystem;
 
 void usage(std::FILE* to) {
     std::fputs(
-        "usage: henstorm-sim [--data DIR] [--seed N] [--step SECONDS] [-e 'CMD; CMD' | SCRIPT | -]\n"
+        "usage: henstorm-sim [--data DIR] [--seed N] [--step SECONDS] [--language zh|en] [-e 'CMD; CMD' | SCRIPT | -]\n"
         "       henstorm-sim --validate [--wave-limit SECONDS] [SCENE...]\n"
         "       henstorm-sim --winrate RUNS [--seed FIRST] [SCENE...]\n"
         "       henstorm-sim --verify FILE...\n"
@@ -40,6 +42,7 @@ void usage(std::FILE* to) {
         "reports its waves and the time to victory; exit 1 when a level cannot be finished.\n"
         "--winrate plays each level RUNS times touchable, seeds FIRST and on, and counts the wins.\n"
         "A script's level runs are recorded into DATA/replays/ (best per level, the last ten).\n"
+        "--language plays the script in that language (Chinese by default; nothing is stored).\n"
         "--verify plays each replay again and checks every second's state hash; exit 1 at the first\n"
         "that does not verify (a desync, a damaged file, another version or content).\n",
         to);
@@ -158,6 +161,7 @@ int main(int argc, char** argv) {
     bool validate = false, verify = false;
     int winrate_runs = 0;
     double wave_limit = 0;
+    std::optional<hs::Language> language;  // the script's language; Chinese by default, never stored
     std::vector<std::string> scenes;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -184,6 +188,10 @@ int main(int argc, char** argv) {
             const std::string v = value();
             if (!parse_seconds(v, opt.step) || !(opt.step > 0 && opt.step <= 1))
                 usage_error("--step '" + v + "': must be in (0, 1] seconds");
+        } else if (a == "--language") {
+            const std::string v = value();
+            if (!hs::language_from_code(v)) usage_error("--language '" + v + "': zh or en");
+            language = hs::language_from_code(v);
         } else if (a == "--validate") {
             validate = true;
         } else if (a == "--verify") {
@@ -237,6 +245,7 @@ int main(int argc, char** argv) {
     {
         hs::driver::Driver driver(opt, std::cout);
         hs::Engine& engine = driver.engine();
+        if (language) engine.texts().set_language(*language);
         std::unique_ptr<replay::Recorder> recorder;
         if (!engine.config().data_dir.empty())
             recorder = std::make_unique<replay::Recorder>(engine, replay::replays_dir(engine.config().data_dir).string(),

@@ -20,6 +20,7 @@
 #include "platform/input.h"
 #include "platform/json_text.h"
 #include "platform/pool.h"
+#include "platform/text_table.h"
 #include "platform/prefs.h"
 #include "platform/scenes.h"
 #include "platform/ui.h"
@@ -428,6 +429,9 @@ Outcome Driver::pref(const std::vector<std::string>& w) {
     double n;
     if (type == "string") {
         prefs.set_string(w[1], text);
+        // The labels follow a language set by a script, as they follow the settings' switch.
+        if (w[1] == kLanguagePrefKey)
+            if (auto language = language_from_code(text)) engine_->texts().set_language(*language);
     } else if (type == "int" && parse_number(text, n) && n == std::floor(n) && n >= INT_MIN && n <= INT_MAX) {
         prefs.set_int(w[1], static_cast<int>(n));
     } else if (type == "float" && parse_number(text, n) && std::fabs(n) <= std::numeric_limits<float>::max()) {

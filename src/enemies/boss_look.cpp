@@ -27,8 +27,8 @@ void BossBanner::on_destroy() {
     if (instance == this) instance = nullptr;
 }
 
-void BossBanner::Show(std::string_view name) {
-    if (Text* t = bossName.get()) t->set_text(name);
+void BossBanner::Show(std::string_view name_key) {
+    if (Text* t = bossName.get()) t->set_key(name_key);  // the name in the player's language
     t_ = 0;
     set_shown(strip, true);
     update();

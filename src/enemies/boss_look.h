@@ -29,7 +29,8 @@ public:
     ObjectRef strip;  // what slides in
     float seconds = 1.5f;
 
-    void Show(std::string_view name);
+    // `name_key`: the boss name's key in the text table.
+    void Show(std::string_view name_key);
 
     void awake() override;
     void update() override;
@@ -61,7 +62,7 @@ public:
 // flash on a hit is its animator's.
 class BossLook : public Component {
 public:
-    std::string bossName;
+    std::string bossName;  // the name's key in the text table ("boss.hen_tank")
     Ref<SpriteRenderer> barBack, barFill;
     float arriveY = 4.4f;  // world y under which it has come in
     TemplateRef sparks;

@@ -156,6 +156,27 @@ void read_field(const json& j, TextAlign& out, const ReadContext&) { read_enum_n
 json write_field(const TextAlign& v) { return write_enum_name(v, kTextAligns); }
 
 void Text::set_text(std::string_view text) {
+    key_.clear();
+    shown_ = false;
+    if (text == text_) return;
+    text_.assign(text);
+    ++revision_;
+}
+
+void Text::set_key(std::string_view key) {
+    if (key == key_) return;
+    key_.assign(key);
+    shown_ = false;
+}
+
+void Text::refresh() const {
+    if (key_.empty()) return;
+    const TextTable& texts = engine().texts();
+    if (shown_ && texts.revision() == shown_texts_ && shown_key_ == key_) return;
+    const std::string_view text = texts.get(key_);
+    shown_ = true;
+    shown_texts_ = texts.revision();
+    shown_key_ = key_;
     if (text == text_) return;
     text_.assign(text);
     ++revision_;
@@ -164,6 +185,8 @@ void Text::set_text(std::string_view text) {
 void Text::reflect(TypeBuilder<Text>& t) {
     t.field("text", &Text::text_);
     t.property("text", &Text::text, &Text::set_text_value);  // sets by name go through set_text too
+    t.field("key", &Text::key_);
+    t.property("key", &Text::key, &Text::set_key_value);
     t.field("fontSize", &Text::fontSize);
     t.field("color", &Text::color);
     t.field("align", &Text::align);

@@ -99,25 +99,52 @@ enum class TextAlign { Left, Center, Right };
 void read_field(const json& j, TextAlign& out, const ReadContext&);
 json write_field(const TextAlign& v);
 
+// A label. With a key it shows that key's text in the player's language (engine().texts()) and
+// looks it up again when the language changes; a text set by code replaces the key, since the
+// code owns that label from then on.
 class Text : public Component {
 public:
     float fontSize = 48;
     Color color;
     TextAlign align = TextAlign::Center;
 
-    const std::string& text() const { return text_; }
+    const std::string& text() const {
+        refresh();
+        return text_;
+    }
     // Copies into the label's own buffer, which keeps its size: a counter rewritten every
-    // frame allocates nothing once its longest text has been shown.
+    // frame allocates nothing once its longest text has been shown. Drops the key.
     void set_text(std::string_view text);
     // Goes up whenever the text changes, so renderers can cache what they laid out.
-    uint32_t revision() const { return revision_; }
+    uint32_t revision() const {
+        refresh();
+        return revision_;
+    }
+
+    // The text table's key this label shows ("menu.start"); empty for a label whose text is
+    // its own. An unknown key shows as itself (logged once by the table).
+    const std::string& key() const { return key_; }
+    void set_key(std::string_view key);
 
     static void reflect(TypeBuilder<Text>& t);
 
 private:
-    void set_text_value(std::string text) { set_text(text); }  // for sets by name
-    std::string text_;  // UTF-8
-    uint32_t revision_ = 0;
+    // Sets by name (scene files, the driver) go through set_text too, except that an empty text
+    // leaves a key in place: a file may give a keyed label an empty text.
+    void set_text_value(std::string text) {
+        if (text.empty() && !key_.empty()) return;
+        set_text(text);
+    }
+    void set_key_value(std::string key) { set_key(key); }
+    // With a key: takes the table's text when the key or the language changed since the last
+    // look. A string compare and an integer compare when nothing did.
+    void refresh() const;
+    mutable std::string text_;  // UTF-8
+    mutable uint32_t revision_ = 0;
+    std::string key_;
+    mutable std::string shown_key_;      // the key text_ was taken for
+    mutable unsigned shown_texts_ = 0;   // the texts' revision it was taken at
+    mutable bool shown_ = false;         // whether text_ was taken from a key at all
 };
 
 class Image : public Component {

@@ -45,12 +45,13 @@ double number(const json& j, const char* key, double fallback, double min) {
 double round1(double v) { return std::round(v * 10) / 10; }
 json point(double x, double y) { return json::array({round1(x), round1(y)}); }
 
-json label(const std::string& name, const std::string& text, json pos, double w, double h, double size,
+// A label showing the text table's `key` in the player's language.
+json label(const std::string& name, const std::string& key, json pos, double w, double h, double size,
            const json& color) {
     return {{"name", name},
             {"position", std::move(pos)},
             {"components", json::array({{{"type", "UIRect"}, {"size", json::array({w, h})}},
-                                        {{"type", "Text"}, {"text", text}, {"fontSize", size}, {"color", color}}})}};
+                                        {{"type", "Text"}, {"key", key}, {"fontSize", size}, {"color", color}}})}};
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The compact form of the level map's path. One entry
 //
 //   {"expand": "LevelPath", "name": "Scroll", "viewport": [1080, 1530], "step": 215,
-//    "perWorld": 8, "worlds": [{"name": "...", "color": [r, g, b, a]}, ...]}
+//    "perWorld": 8, "worlds": [{"name": "map.world_1", "color": [r, g, b, a]}, ...]}
 //
 // stands for the scrolling view (ScrollView and ScrollMain) and its content "Path": a band
 // with a title per world, the level buttons "Levels/Level1"... (MapLevelButton), the path

@@ -471,6 +471,53 @@ TEST_F(TextCacheTest, LongTextsAreCutAndAFrameLaysOutWithinItsBudget) {
     EXPECT_NE(text->get("next frame", 12, 0, 0).texture, nullptr) << "the budget is a frame's";
 }
 
+// In English a text with no Chinese character is drawn in the Latin face, exactly as a cache of
+// that face alone draws it; a text with Chinese in it, or any text while the language is Chinese,
+// stays in the CJK font. A Latin face that cannot be opened leaves English in the CJK font.
+TEST_F(TextCacheTest, EnglishIsDrawnInTheLatinFaceAndChineseIsNot) {
+    std::string error;
+    const std::string latin = find_latin_font_file(&error);
+    if (latin.empty()) GTEST_SKIP() << error;
+    TextCache latin_only(renderer, latin);
+    TextCache both(renderer, font, latin);
+    struct Case {
+        const char* text;
+        bool english;
+        bool in_latin;
+    };
+    const Case cases[] = {
+        {"Settings", true, true},
+        {"World 1 · Eggshell Nebula", true, true},
+        {"Settings", false, false},
+        {"4200", false, false},
+        {"设置", true, false},
+        {"Score 分数", true, false},
+        {"Hi！", true, false},  // a full-width sign is the CJK font's
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.english ? " in English" : " in Chinese"));
+        both.set_latin(c.english);
+        const TextCache::Rendered r = both.get(c.text, 40, 0, 1);
+        const TextCache::Rendered want = (c.in_latin ? latin_only : *text).get(c.text, 40, 0, 1);
+        ASSERT_NE(r.texture, nullptr);
+        EXPECT_EQ(r.w, want.w);
+        EXPECT_EQ(r.h, want.h);
+    }
+    // Both faces of one text are kept apart: switching back shows the CJK layout again.
+    both.set_latin(true);
+    const int latin_w = both.get("Level", 40, 0, 1).w;
+    both.set_latin(false);
+    EXPECT_EQ(both.get("Level", 40, 0, 1).w, text->get("Level", 40, 0, 1).w);
+    EXPECT_NE(latin_w, text->get("Level", 40, 0, 1).w) << "the faces differ, or this test shows nothing";
+
+    TextCache broken(renderer, font, "/nonexistent/latin.ttf");
+    broken.set_latin(true);
+    const TextCache::Rendered r = broken.get("Settings", 40, 0, 1);
+    ASSERT_NE(r.texture, nullptr);
+    EXPECT_EQ(r.w, text->get("Settings", 40, 0, 1).w);
+    EXPECT_FALSE(broken.latin());
+}
+
 TEST_F(TextCacheTest, FontSizesNoLongerInUseAreClosed) {
     // A label growing in a tween asks for a new size every frame.
     for (int px = 20; px < 60; ++px) {

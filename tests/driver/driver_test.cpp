@@ -263,6 +263,11 @@ TEST(SimExecutable, ExitCodes) {
         {"--data " + d + "/a-file -e 'frames 1'", 2},
         {"--data " + d + "/a-file/below -e 'frames 1'", 2},
         {"-e 'frames 1e19'", 2},
+        // Chinese unless --language says otherwise.
+        {"-e 'load Main; frames 2; expect Canvas/MainContent/btn_Start/Label.Text.text 开始游戏'", 0},
+        {"--language en -e 'load Main; frames 2; expect Canvas/MainContent/btn_Start/Label.Text.text Play'", 0},
+        {"--language zh -e 'load Main; frames 2; expect Canvas/MainContent/btn_Start/Label.Text.text Play'", 1},
+        {"--language fr -e 'frames 1'", 2},
     };
     for (const Case& c : cases) {
         std::string cmd = std::string(HENSTORM_SIM) + " " + c.args + " >/dev/null 2>&1";

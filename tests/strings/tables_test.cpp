@@ -85,6 +85,10 @@ TEST_F(ShippedTables, TheListOfUsesNamesEveryKeyAndOnlyThem) {
         EXPECT_TRUE(places.is_array() && !places.empty()) << key;
         listed.insert(key);
     }
+    for (const auto& [key, places] : uses["by_key"].items()) {
+        EXPECT_TRUE(places.is_array() && !places.empty()) << key;
+        listed.insert(key);
+    }
     for (const auto& [key, why] : uses["new"].items())
         EXPECT_TRUE(listed.insert(key).second) << key << " is listed twice";
     const std::vector<std::string> keys = texts.keys(Language::Chinese);
@@ -127,6 +131,28 @@ TEST_F(ShippedTables, TheTextsAreWordForWordWhatTheGameShowsToday) {
                 EXPECT_NE(found, std::string::npos) << "\"" << piece << "\" not in \"" << table << "\"";
                 if (found != std::string::npos) at = found + piece.size();
             }
+        }
+    }
+}
+
+// A place that names its key now shows the key's Chinese text, which is word for word the text it
+// held before; its file names the key in the field listed (a label's key, a world's or boss's name).
+TEST_F(ShippedTables, APlaceThatNamesItsKeyShowsWhatItShowedBefore) {
+    texts.set_language(Language::Chinese);
+    ASSERT_FALSE(uses["by_key"].empty());
+    for (const auto& [key, places] : uses["by_key"].items()) {
+        for (const nlohmann::json& place : places) {
+            const std::string file = place["file"];
+            SCOPED_TRACE(key + " in " + file);
+            EXPECT_EQ(texts.get(key), place["text"].get<std::string>());
+            ASSERT_EQ(file.rfind("content/", 0), 0u);
+            const std::string field = place["field"];
+            const std::string named = nlohmann::json(field.substr(field.rfind('.') + 1)).dump() + ": " +
+                                      nlohmann::json(key).dump();
+            const std::string content = read_file(std::string(HENSTORM_CONTENT_DIR) + "/" + file.substr(8));
+            EXPECT_NE(content.find(named), std::string::npos) << named;
+            EXPECT_EQ(content.find(nlohmann::json(place["text"]).dump()), std::string::npos)
+                << "the text itself is still in the file";
         }
     }
 }

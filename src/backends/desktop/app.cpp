@@ -16,6 +16,7 @@
 
 #include "backends/desktop/desktop_services.h"
 #include "backends/desktop/card_freeze.h"
+#include "backends/desktop/first_language.h"
 #include "backends/desktop/focus_pause.h"
 #include "backends/desktop/overlay_draw.h"
 #include "backends/sdl/art_keeper.h"
@@ -262,6 +263,10 @@ bool App::start() {
         fail(error, true);
         return false;
     }
+    // English has its own rounded face; without it English is drawn in the CJK font.
+    std::string latin_error;
+    std::string latin = find_latin_font_file(&latin_error);
+    if (latin.empty()) HS_WARN("%s", latin_error.c_str());
     mark("font lookup");
     std::string content = opt_.content_dir.empty() ? default_content_dir() : opt_.content_dir;
     HS_INFO("content from %s", content.c_str());
@@ -272,7 +277,7 @@ bool App::start() {
         return false;
     }
     mark("art index");
-    text_ = std::make_unique<TextCache>(renderer_, font);
+    text_ = std::make_unique<TextCache>(renderer_, font, latin);
     drawer_ = std::make_unique<FrameDrawer>(renderer_, *art_, *text_);
     overlay_drawer_ = std::make_unique<OverlayDrawer>(renderer_, *text_);
 
@@ -299,6 +304,8 @@ bool App::start() {
         if (drawn_frame_ != engine_->time.frame) render();
     });
     engine_->services() = std::move(*make_desktop_services(*engine_, data, std::move(capture)));
+    choose_first_language(*engine_, opt_.locales_set ? opt_.locales : desktop_locales());
+    if (auto language = language_from_code(opt_.language)) engine_->texts().set_language(*language);
     mark("engine and store");
     overlay_ = desktop_overlay(engine_->services());
     engine_->services().pictures = std::make_unique<ArtPictures>(*art_);
@@ -472,6 +479,8 @@ void App::handle(const SDL_Event& e) {
 }
 
 void App::render() {
+    // English texts in the Latin face, from the frame the language changes.
+    text_->set_latin(engine_->texts().language() == Language::English);
     // A card over the whole field (an advert, the boards) hides the game: it is not drawn.
     covered_ = overlay_ && overlay_->covering();
     if (covered_) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace hs::desktop {
 
@@ -29,6 +30,13 @@ struct AppOptions {
     // The global boards: a score server's address and the player's name, kept in the
     // preferences once given ("-" clears the address). Empty: as they were.
     std::string score_server, player_name;
+    // "zh" or "en": this run's language, whatever the player chose (the choice stays stored).
+    // Empty: the stored choice, or on the first launch the one `locales` name.
+    std::string language;
+    // The system's locales, most wanted first: the browser page's navigator.languages. Unset:
+    // the desktop's (LC_ALL, LC_MESSAGES, LANG).
+    std::vector<std::string> locales;
+    bool locales_set = false;
 };
 
 // The installed content next to the game (PREFIX/share/henstorm/content), else the content

@@ -26,8 +26,8 @@ constexpr uint64_t kPassingFrames = 4;
 constexpr uint64_t kFontKeepFrames = 600;
 constexpr std::size_t kMaxFonts = 4;
 
-uint64_t text_key(std::string_view text, int px, int wrap, int align) {
-    uint64_t h = std::hash<std::string_view>{}(text);
+uint64_t text_key(std::string_view text, int px, int wrap, int align, bool latin) {
+    uint64_t h = std::hash<std::string_view>{}(text) ^ (latin ? 0x5851F42D4C957F2Dull : 0);
     h ^= (static_cast<uint64_t>(px) << 1) * 0x9E3779B97F4A7C15ull;
     h ^= (static_cast<uint64_t>(wrap) << 17) * 0xC2B2AE3D27D4EB4Full;
     h ^= static_cast<uint64_t>(align) * 0x165667B19E3779F9ull;
@@ -45,37 +45,106 @@ bool covers_cjk(FcPattern* font) {
 
 }  // namespace
 
+bool has_cjk(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        const int n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        char32_t cp = n == 4 ? c & 0x07 : n == 3 ? c & 0x0F : n == 2 ? c & 0x1F : 0;
+        for (int k = 1; k < n && i + k < text.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += n;
+        // CJK punctuation and kana, the unified ideographs and their extensions, the
+        // compatibility ideographs and the full-width forms (，！：).
+        if ((cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) ||
+            (cp >= 0xFF00 && cp <= 0xFFEF) || cp >= 0x20000)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The file `var` names: true when it is set, with `found` empty and `error` saying so when it
+// names no file.
+bool font_from_environment(const char* var, const char* install, std::string& found, std::string* error) {
+    const char* env = std::getenv(var);
+    if (!env || !*env) return false;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(env, ec))
+        found = env;
+    else if (error)
+        *error = std::string(var) + " names '" + env + "', which is not a file; " + install;
+    return true;
+}
+
+#ifdef __EMSCRIPTEN__
+// The browser build packs its fonts with the content.
+std::string packed_font(const char* path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec) ? path : "";
+}
+#else
+// Fontconfig's best match for a family (and style or language), if `accept` takes it: fontconfig
+// answers with its nearest font whatever is installed.
+std::string fontconfig_file(const char* family, const char* style, const char* lang, bool (*accept)(FcPattern*)) {
+    std::string found;
+    if (!FcInit()) return found;
+    FcPattern* pat = FcPatternCreate();
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    if (style) FcPatternAddString(pat, FC_STYLE, reinterpret_cast<const FcChar8*>(style));
+    if (lang) FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pat, &result);
+    FcChar8* file = nullptr;
+    if (match && accept(match) && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+        found = reinterpret_cast<const char*>(file);
+    if (match) FcPatternDestroy(match);
+    FcPatternDestroy(pat);
+    return found;
+}
+
+// Only Quicksand itself will do for English.
+bool is_quicksand(FcPattern* font) {
+    FcChar8* family = nullptr;
+    return FcPatternGetString(font, FC_FAMILY, 0, &family) == FcResultMatch && family &&
+           std::string_view(reinterpret_cast<const char*>(family)) == "Quicksand";
+}
+#endif
+
+}  // namespace
+
+std::string find_latin_font_file(std::string* error) {
+    const char* install =
+        "install the package fonts-quicksand (apt-get install fonts-quicksand), or set HENSTORM_LATIN_FONT "
+        "to a TrueType font file";
+    std::string found;
+    if (font_from_environment("HENSTORM_LATIN_FONT", install, found, error)) return found;
+#ifdef __EMSCRIPTEN__
+#ifdef HENSTORM_WEB_LATIN_FONT_PATH
+    found = packed_font(HENSTORM_WEB_LATIN_FONT_PATH);
+#endif
+#else
+    found = fontconfig_file("Quicksand", "Bold", nullptr, is_quicksand);
+#endif
+    if (found.empty() && error) *error = std::string("the English font Quicksand was not found; ") + install;
+    return found;
+}
+
 std::string find_font_file(std::string* error) {
     const char* install =
         "install the package fonts-wqy-microhei (apt-get install fonts-wqy-microhei), "
         "or set HENSTORM_FONT to a TrueType font file with Chinese glyphs";
-    if (const char* env = std::getenv("HENSTORM_FONT"); env && *env) {
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(env, ec)) return env;
-        if (error) *error = std::string("HENSTORM_FONT names '") + env + "', which is not a file; " + install;
-        return {};
-    }
     std::string found;
+    if (font_from_environment("HENSTORM_FONT", install, found, error)) return found;
 #ifdef __EMSCRIPTEN__
-    // The browser build packs its font with the content.
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(HENSTORM_WEB_FONT_PATH, ec)) found = HENSTORM_WEB_FONT_PATH;
+    found = packed_font(HENSTORM_WEB_FONT_PATH);
 #else
-    if (FcInit()) {
-        FcPattern* pat = FcPatternCreate();
-        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("WenQuanYi Micro Hei"));
-        FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
-        FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-        FcDefaultSubstitute(pat);
-        FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(nullptr, pat, &result);
-        FcChar8* file = nullptr;
-        if (match && covers_cjk(match) && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
-            file)
-            found = reinterpret_cast<const char*>(file);
-        if (match) FcPatternDestroy(match);
-        FcPatternDestroy(pat);
-    }
+    found = fontconfig_file("WenQuanYi Micro Hei", nullptr, "zh-cn", covers_cjk);
 #endif
     if (found.empty() && error) *error = std::string("no font with Chinese glyphs was found; ") + install;
     return found;
@@ -102,8 +171,8 @@ bool check_font_file(const std::string& file, std::string* error) {
     return true;
 }
 
-TextCache::TextCache(SDL_Renderer* renderer, std::string font_file)
-    : renderer_(renderer), file_(std::move(font_file)) {}
+TextCache::TextCache(SDL_Renderer* renderer, std::string font_file, std::string latin_file)
+    : renderer_(renderer), file_(std::move(font_file)), latin_file_(std::move(latin_file)) {}
 
 TextCache::~TextCache() {
     clear();
@@ -111,27 +180,31 @@ TextCache::~TextCache() {
         if (f.font) TTF_CloseFont(f.font);
 }
 
-TTF_Font* TextCache::font(int px) {
-    auto it = fonts_.find(px);
+TTF_Font* TextCache::font(int px, bool latin) {
+    const int slot = latin ? -px : px;
+    auto it = fonts_.find(slot);
     if (it != fonts_.end()) {
         it->second.used = frame_;
         return it->second.font;
     }
-    TTF_Font* f = TTF_OpenFont(file_.c_str(), px);
+    const std::string& file = latin ? latin_file_ : file_;
+    TTF_Font* f = TTF_OpenFont(file.c_str(), px);
     if (!f)
-        HS_ERROR("font %s at %d px: %s", file_.c_str(), px, TTF_GetError());
+        HS_ERROR("font %s at %d px: %s", file.c_str(), px, TTF_GetError());
     else
         TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
-    fonts_.emplace(px, Font{f, frame_});
+    fonts_.emplace(slot, Font{f, frame_});
     return f;
 }
 
 bool TextCache::has(std::string_view text, int px, int wrap_px, int align) const {
     if (text.empty() || px <= 0) return true;
     px = std::min(px, 512);
-    auto range = entries_.equal_range(text_key(text, px, wrap_px, align));
+    const bool latin = in_latin(text);
+    auto range = entries_.equal_range(text_key(text, px, wrap_px, align, latin));
     for (auto it = range.first; it != range.second; ++it)
-        if (it->second.px == px && it->second.wrap == wrap_px && it->second.align == align && it->second.text == text)
+        if (it->second.px == px && it->second.wrap == wrap_px && it->second.align == align &&
+            it->second.latin == latin && it->second.text == text)
             return true;
     return false;
 }
@@ -139,18 +212,26 @@ bool TextCache::has(std::string_view text, int px, int wrap_px, int align) const
 TextCache::Rendered TextCache::get(std::string_view text, int px, int wrap_px, int align) {
     if (text.empty() || px <= 0) return {};
     px = std::min(px, 512);
-    uint64_t key = text_key(text, px, wrap_px, align);
+    bool latin = in_latin(text);
+    uint64_t key = text_key(text, px, wrap_px, align, latin);
     auto range = entries_.equal_range(key);
     for (auto it = range.first; it != range.second; ++it) {
         Entry& e = it->second;
-        if (e.px == px && e.wrap == wrap_px && e.align == align && e.text == text) {
+        if (e.px == px && e.wrap == wrap_px && e.align == align && e.latin == latin && e.text == text) {
             e.used = frame_;
             return e.r;
         }
     }
     // New layouts share a budget a frame; what is over it is laid out in the next frames.
     if (laid_out_ >= kFrameLayoutBytes) return {};
-    TTF_Font* f = font(px);
+    TTF_Font* f = font(px, latin);
+    if (!f && latin) {
+        // The Latin face cannot be opened: English is drawn in the CJK font from now on.
+        HS_WARN("the English font %s cannot be used; English is drawn in %s", latin_file_.c_str(), file_.c_str());
+        latin_file_.clear();
+        latin_ = false;
+        return get(text, px, wrap_px, align);
+    }
     if (!f) return {};
     TTF_SetFontWrappedAlign(f, align == 0   ? TTF_WRAPPED_ALIGN_LEFT
                                : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
@@ -179,6 +260,7 @@ TextCache::Rendered TextCache::get(std::string_view text, int px, int wrap_px, i
     e.px = px;
     e.wrap = wrap_px;
     e.align = align;
+    e.latin = latin;
     e.made = e.used = frame_;
     Rendered r = e.r;
     auto it = entries_.emplace(key, std::move(e));
