@@ -21,8 +21,8 @@ TEST(WatchTitle, NamesTheLevelAsPlayersKnowItInEitherLanguage) {
         {{"Level1", "victory", 12000}, "回放 · 第1关 · 胜利 12000", "Replay · Level 1 · Victory 12000"},
         {{"Level32", "defeat", 0}, "回放 · 第32关 · 失败 0", "Replay · Level 32 · Defeat 0"},
         {{"Level40", "defeat", 4200}, "回放 · 无尽模式 · 失败 4200", "Replay · Endless · Defeat 4200"},
-        {{"Level7", "unfinished", 350}, "回放 · 第7关 · 未完 350", "Replay · Level 7 · Unfinished 350"},
-        {{"Level7", "", 350}, "回放 · 第7关 · 未完 350", "Replay · Level 7 · Unfinished 350"},
+        {{"Level7", "unfinished", 350}, "回放 · 第7关 · 未完 350", "Replay · Level 7 · Stopped 350"},
+        {{"Level7", "", 350}, "回放 · 第7关 · 未完 350", "Replay · Level 7 · Stopped 350"},
         // A scene the game does not number keeps its own name.
         {{"Main", "victory", 1}, "回放 · Main · 胜利 1", "Replay · Main · Victory 1"},
     };
