@@ -120,7 +120,7 @@ void Preferences::open() {
         values_.clear();
         move_aside();
         result = moved_aside_.empty() ? OpenResult::Failed : open_file(100);
-        if (!moved_aside_.empty()) say("存档已损坏，已另存一份并从头开始");
+        if (!moved_aside_.empty()) say("save.damaged");
     }
     if (result == OpenResult::Busy) {
         close();
@@ -128,7 +128,7 @@ void Preferences::open() {
         locked_ = true;
         HS_ERROR("preferences: %s stayed locked by another program; playing on defaults and saving "
                  "nothing this run, the file is left as it is", path_.c_str());
-        say("存档被其他程序占用，本次进度不会保存");
+        say("save.busy");
         return;
     }
     if (result == OpenResult::Ok) return;
@@ -140,17 +140,17 @@ void Preferences::open() {
         retry_in_ = kRetryCommits;
         HS_ERROR("preferences: %s cannot be written now; read %zu settings, will try to save again",
                  path_.c_str(), values_.size());
-        say("存档暂时无法写入，进度尚未保存");
+        say("save.retry");
     } else {
         values_.clear();
         HS_ERROR("preferences: %s cannot be read; settings will not be saved", path_.c_str());
-        say("存档无法读取，本次进度不会保存");
+        say("save.unreadable");
     }
 }
 
-void Preferences::say(std::string line) {
-    if (line == notice_) return;
-    notice_ = std::move(line);
+void Preferences::say(std::string_view key) {
+    if (key == notice_key_) return;
+    notice_key_ = key;
     ++notice_count_;
 }
 
@@ -177,7 +177,7 @@ bool Preferences::read_without_writing() {
 
 // A folder that cannot be written: read what the file holds, then run in memory without saving.
 void Preferences::open_read_only(const std::string& why) {
-    say("无法写入存档，本次进度不会保存");
+    say("save.read_only");
     std::error_code ec;
     if (!fs::exists(path_, ec)) {
         HS_ERROR("preferences: %s; settings will not be saved", why.c_str());
@@ -585,7 +585,7 @@ void Preferences::commit() {
             if (!commit_failing_) {
                 HS_ERROR("preferences: cannot save %zu setting(s) to %s: %s; will retry", dirty_.size(),
                          path_.c_str(), sqlite3_errstr(write_rc_));
-                if (!is_busy(write_rc_)) say("存档暂时无法写入，进度尚未保存");
+                if (!is_busy(write_rc_)) say("save.retry");
             }
             commit_failing_ = true;
             if (!is_busy(write_rc_)) checkpoint();

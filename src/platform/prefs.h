@@ -69,9 +69,10 @@ public:
     // saves nothing for the rest of the run: a value worked out from defaults must never replace
     // a stored one, so the file is left exactly as the other program leaves it.
     bool locked() const { return locked_; }
-    // A short line for the player when progress is not being kept (in the game's language), empty
-    // while all is well; notice_count() goes up each time it changes, so a notice shows once.
-    const std::string& notice() const { return notice_; }
+    // The key of a short line for the player when progress is not being kept ("save.busy": the
+    // texts' key, looked up in the language of the moment it is shown), empty while all is well;
+    // notice_count() goes up each time it changes, so a notice shows once.
+    const std::string& notice_key() const { return notice_key_; }
     int notice_count() const { return notice_count_; }
     // Keys whose latest value is not in the file, sorted: pending writes and values too large to
     // store. Reported at exit when not empty.
@@ -103,7 +104,7 @@ private:
     OpenResult load();
     bool check_schema();
     void checkpoint();
-    void say(std::string line);
+    void say(std::string_view key);
     void retry_open();
     bool write(Map::value_type* const* first, std::size_t count);
     void commit_each();
@@ -130,7 +131,7 @@ private:
     bool locked_ = false;          // see locked()
     bool log_full_ = false;        // the log reached kLogPages: checkpoint after this commit
     int retry_in_ = 0;             // commits until the next try while waiting
-    std::string notice_;
+    std::string notice_key_;
     int notice_count_ = 0;
     bool quiet_ = false;           // load() leaves the report to its caller
     int write_rc_ = 0;             // why the last write() failed

@@ -16,8 +16,8 @@ namespace hs {
 
 namespace {
 
-// The label reads prefix then n; built on the stack, as the score label changes with
-// every kill.
+// The label reads prefix then n ("X 3", "/ 12": the same in every language); built on the
+// stack, as these change mid-fight.
 void set_label(const Ref<Text>& label, std::string_view prefix, int n) {
     if (!label) return;
     char buf[64];
@@ -28,6 +28,30 @@ void set_label(const Ref<Text>& label, std::string_view prefix, int n) {
 }
 
 }  // namespace
+
+// The label shows the key's text with n for its placeholder, in the language now chosen. The
+// text is made in the component's own buffer: the score changes with every kill, and once its
+// longest text was made nothing is allocated for it.
+void GameManagerBehavior::set_counter(const Ref<Text>& label, std::string_view key, std::string_view name,
+                                      int n) {
+    if (!label) return;
+    engine().texts().format_into(label_text_, key, {{name, n}});
+    label->set_text(label_text_);
+}
+
+// Every counter again, as the language changed: the wave banners keep whether they show.
+void GameManagerBehavior::show_counters() {
+    set_counter(Level_Infor, "hud.level", "level", scenesValue);
+    set_counter(scoreIngame, "hud.score", "score", score);
+    set_counter(timeText, "hud.time", "time", time);
+    set_counter(powerText, "hud.power", "power", power);
+    if (keys::read(engine().prefs(), keys::EndLess) != 0) {
+        set_counter(currentWaveEndLess, "hud.wave_banner", "wave", wave + 1);
+        set_counter(currentWaveEndLessInscenes, "hud.wave", "wave", wave + 1);
+    } else {
+        set_counter(waveLabel, "hud.wave_banner", "wave", wave + 1);
+    }
+}
 
 bool GameManagerBehavior::endless() const { return keys::read(engine().prefs(), keys::EndLess) == 1; }
 
@@ -76,7 +100,8 @@ void GameManagerBehavior::start() {
     Engine& e = engine();
     if (e.services().device) e.services().device->set_keep_awake(true);
     if (scenesValue == 0) return;
-    set_label(Level_Infor, "关卡 : ", scenesValue);
+    texts_shown_ = e.texts().revision();
+    set_counter(Level_Infor, "hud.level", "level", scenesValue);
     set_TIME(0);
     set_Score(0);
     set_Power(1);
@@ -114,7 +139,12 @@ void GameManagerBehavior::resume_endless() {
 }
 
 void GameManagerBehavior::update() {
-    if (gameOver || scenesValue == 0) return;
+    if (scenesValue == 0) return;
+    if (engine().texts().revision() != texts_shown_) {
+        texts_shown_ = engine().texts().revision();
+        show_counters();
+    }
+    if (gameOver) return;
     onesecond -= engine().time.delta;
     if (onesecond < 0) {
         onesecond = 1;  // the remainder is dropped
@@ -132,7 +162,7 @@ void GameManagerBehavior::show_rocket_stock() {
 
 void GameManagerBehavior::set_Score(int value) {
     score = value;
-    set_label(scoreIngame, "分数 : ", score);
+    set_counter(scoreIngame, "hud.score", "score", score);
     if (!endless()) return;
     Preferences& prefs = engine().prefs();
     if (count_bonusRocket < score / 100000) {
@@ -165,11 +195,9 @@ void GameManagerBehavior::set_Wave(int value) {
     }
     Preferences& prefs = engine().prefs();
     if (keys::read(prefs, keys::EndLess) != 0) {
-        if (currentWaveEndLess) {
-            currentWaveEndLess->set_text("波 " + std::to_string(wave + 1) + " ");
-            set_shown(currentWaveEndLess, true);
-        }
-        set_label(currentWaveEndLessInscenes, "波 : ", wave + 1);
+        set_counter(currentWaveEndLess, "hud.wave_banner", "wave", wave + 1);
+        set_shown(currentWaveEndLess, true);
+        set_counter(currentWaveEndLessInscenes, "hud.wave", "wave", wave + 1);
         if (reached && wave % 10 == 0 && wave > 5) {
             if (engine().services().adverts) engine().services().adverts->request_interstitial();
             keys::write(prefs, keys::rocket, keys::read(prefs, keys::rocket) + 1);
@@ -177,7 +205,7 @@ void GameManagerBehavior::set_Wave(int value) {
             listeners.tell(&RunListener::bonus_won, *this, Bonus::WaveRocket);
         }
     } else {
-        if (waveLabel) waveLabel->set_text("波 " + std::to_string(wave + 1) + " ");
+        set_counter(waveLabel, "hud.wave_banner", "wave", wave + 1);
         set_shown(waveLabel, true);
         set_shown(waveMax, true);
     }
@@ -191,12 +219,12 @@ void GameManagerBehavior::set_MaxWave(int value) {
 
 void GameManagerBehavior::set_TIME(int value) {
     time = value;
-    set_label(timeText, "时间 : ", value);
+    set_counter(timeText, "hud.time", "time", value);
 }
 
 void GameManagerBehavior::set_Power(int value) {
     power = value;
-    set_label(powerText, "威力 : ", value);
+    set_counter(powerText, "hud.power", "power", value);
 }
 
 void GameManagerBehavior::set_Health(int value) {

@@ -4,6 +4,9 @@
 // not own (music, sounds, the craft, the enemy fire) it announces to its listeners.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "platform/component.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
@@ -73,10 +76,15 @@ private:
     void resume_endless();
     void show_hearts();
     void show_rocket_stock();
+    void set_counter(const Ref<Text>& label, std::string_view key, std::string_view name, int n);
+    void show_counters();
     Task UnHideWave();
     Task WaitDefeat();
     Task WaitVictory();
     Task WaitDeath();
+
+    std::string label_text_;    // the counter being written, kept so that it allocates once
+    unsigned texts_shown_ = 0;  // the texts' revision the counters were written in
 };
 
 }  // namespace hs

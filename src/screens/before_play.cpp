@@ -76,10 +76,11 @@ void BeforePlay::awake() {
 void BeforePlay::on_enable() {
     Preferences& prefs = engine().prefs();
     if (text_Level) {
+        const TextTable& texts = engine().texts();
         if (keys::read(prefs, keys::EndLess) == 1)
-            text_Level->set_text("无尽");
+            text_Level->set_text(texts.get("shop.endless"));
         else
-            text_Level->set_text("关卡 " + std::to_string(keys::read(prefs, keys::Level) + 1));
+            text_Level->set_text(texts.format("shop.level", {{"level", keys::read(prefs, keys::Level) + 1}}));
     }
     refresh();
     set_shown(notice_NoGold, false);

@@ -214,8 +214,9 @@ void BeforeEndLess::awake() {
 void BeforeEndLess::on_enable() {
     if (!text_Saved) return;
     const Preferences& prefs = engine().prefs();
-    text_Saved->set_text("第 " + std::to_string(keys::read(prefs, keys::SaveWave) + 1) + " 波 · 分数 " +
-                         std::to_string(keys::read(prefs, keys::SaveScore)));
+    text_Saved->set_text(engine().texts().format(
+        "menu.saved_run",
+        {{"wave", keys::read(prefs, keys::SaveWave) + 1}, {"score", keys::read(prefs, keys::SaveScore)}}));
 }
 
 // The snapshot stays as saved, so the endless level resumes from it.

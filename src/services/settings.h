@@ -13,15 +13,16 @@ inline constexpr std::string_view LeaderboardLevels = "henstorm_levels";        
 inline constexpr std::string_view LeaderboardEndlessWave = "henstorm_endless_wave";
 inline constexpr std::string_view LeaderboardEndlessScore = "henstorm_endless_score";
 
-// Names a board is shown under where the service lists them (the desktop's local boards).
+// Names a board is shown under where the service lists them (the desktop's local boards), by
+// the keys of the player's texts.
 struct BoardTitle {
-    std::string_view id, title;
+    std::string_view id, title_key;
 };
 inline constexpr BoardTitle LeaderboardTitles[] = {
-    {LeaderboardLevelScore, "关卡分数"},
-    {LeaderboardLevels, "已达关卡"},
-    {LeaderboardEndlessWave, "无尽波次"},
-    {LeaderboardEndlessScore, "无尽分数"},
+    {LeaderboardLevelScore, "boards.level_score"},
+    {LeaderboardLevels, "boards.levels"},
+    {LeaderboardEndlessWave, "boards.endless_wave"},
+    {LeaderboardEndlessScore, "boards.endless_score"},
 };
 
 // The score server that keeps the global boards (desktop and browser), e.g.

@@ -18,8 +18,12 @@ std::string share_file_name(const std::tm& t) {
     return buf;
 }
 
-ShareImage::ShareImage()
-    : gameLink("快来应用商店下载 Henstorm：\n" + std::string(settings::StoreAddress)) {}
+void ShareImage::write_message() {
+    const TextTable& texts = engine().texts();
+    shareText = texts.get("share.message");
+    gameLink = texts.format("share.link", {{"address", settings::StoreAddress}});
+    subject = texts.get("share.subject");
+}
 
 void ShareImage::shareImage() {
     if (!isProcessing) start_sequence(ShareScreenshot());
@@ -31,25 +35,28 @@ Task ShareImage::ShareScreenshot() {
 
     Services& services = engine().services();
     const std::string& folder = engine().config().data_dir;
-    if (!services.capture) co_return fail("this platform cannot capture the screen", "无法截图");
-    if (folder.empty()) co_return fail("there is no data folder to keep the picture in", "没有保存截图的位置");
+    if (!services.capture) co_return fail("this platform cannot capture the screen", "share.no_capture");
+    if (folder.empty()) co_return fail("there is no data folder to keep the picture in", "share.no_folder");
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm local{};
     localtime_r(&now, &local);
     const std::string path = (std::filesystem::path(folder) / share_file_name(local)).string();
     HS_DEBUG("%s", path.c_str());
-    if (!services.capture->capture_png(path)) co_return fail("the picture could not be saved", "截图无法保存", path);
-    if (!services.sharing) co_return fail("this platform cannot share pictures", "此设备无法分享图片");
+    if (!services.capture->capture_png(path))
+        co_return fail("the picture could not be saved", "share.not_saved", path);
+    if (!services.sharing) co_return fail("this platform cannot share pictures", "share.no_sharing");
+    write_message();
     if (!services.sharing->share_image(path, shareText + gameLink))
-        co_return fail("the picture could not be shared", "截图无法分享");
+        co_return fail("the picture could not be shared", "share.not_shared");
     isProcessing = false;
 }
 
-void ShareImage::fail(const std::string& why, const std::string& notice, const std::string& where) {
+void ShareImage::fail(const std::string& why, std::string_view notice_key, const std::string& where) {
     HS_ERROR("share failed: %s%s%s", why.c_str(), where.empty() ? "" : " to ", where.c_str());
     isProcessing = false;
     if (text_ShareFailed) {
-        text_ShareFailed->set_text("分享失败：" + notice);
+        const TextTable& texts = engine().texts();
+        text_ShareFailed->set_text(texts.format("share.failed", {{"reason", texts.get(notice_key)}}));
         text_ShareFailed->object().show();
         start_sequence(HideNotice());
     }

@@ -6,6 +6,7 @@
 
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "platform/component.h"
 #include "platform/registry.h"
@@ -16,14 +17,13 @@ namespace hs {
 class ShareImage : public Component {
 public:
     bool isProcessing = false;
-    // The message in the game's own language: its opening, then where to get the game.
-    std::string shareText = "太精彩了！\n";
-    std::string gameLink;  // "快来应用商店下载 Henstorm：" + a line break + the store page
-    std::string subject = "Henstorm 截图";
+    // The message of the last share, in the language chosen when it was pressed: its opening,
+    // then where to get the game (the store page on a line of its own), and its subject line.
+    std::string shareText;
+    std::string gameLink;
+    std::string subject;
     // Where the player is told that a share failed; optional, shown for a few seconds.
     Ref<Text> text_ShareFailed;
-
-    ShareImage();
 
     void shareImage();
     Task ShareScreenshot();
@@ -36,9 +36,11 @@ public:
     static constexpr double kNoticeSeconds = 3.0;
 
 private:
-    // Ends the press: logs why (and where), and tells the player.
-    // Ends the press: the reason goes to the log, the notice (in the game's language) to the player.
-    void fail(const std::string& why, const std::string& notice, const std::string& where = {});
+    // The message's texts in the language now chosen.
+    void write_message();
+    // Ends the press: the reason goes to the log, and the player reads that sharing failed and
+    // why (the text of `notice_key`).
+    void fail(const std::string& why, std::string_view notice_key, const std::string& where = {});
     Task HideNotice();
 };
 

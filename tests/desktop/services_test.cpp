@@ -68,9 +68,10 @@ std::vector<std::string> read_lines(const fs::path& p) {
     return lines;
 }
 
-// A fresh data folder, and every log line the test makes.
+// A fresh data folder, every log line the test makes, and the game's own texts for the cards.
 class DesktopTest : public ::testing::Test {
 protected:
+    DesktopTest() { texts.load(std::string(HENSTORM_CONTENT_DIR) + "/strings"); }
     void SetUp() override {
         std::string tmpl = (fs::temp_directory_path() / "henstorm-desktop-XXXXXX").string();
         ASSERT_TRUE(mkdtemp(tmpl.data()));
@@ -91,6 +92,7 @@ protected:
 
     fs::path dir;
     std::vector<std::pair<LogLevel, std::string>> logged;
+    TextTable texts;
 };
 
 // Receives the host's answers, as the game's bridge on "Util" does.
@@ -119,7 +121,7 @@ protected:
                                                    (dir / "services.log").string());
     }
     Clock clock;
-    std::shared_ptr<Overlay> overlay = std::make_shared<Overlay>(clock);
+    std::shared_ptr<Overlay> overlay = std::make_shared<Overlay>(clock, &texts);
 };
 
 TEST_F(BoardsTest, KeepsTheBestScorePerBoardAcrossRuns) {
@@ -195,6 +197,13 @@ TEST_F(BoardsTest, ShowBoardsListsEveryBoardForAWhile) {
     boards->sign_in();
     boards->show_boards();
     EXPECT_EQ(overlay->board_lines, (std::vector<std::string>{"暂无成绩"}));
+    EXPECT_EQ(overlay->boards.title, "排行榜");
+    texts.set_language(Language::English);
+    boards->show_boards();
+    EXPECT_EQ(overlay->board_lines, (std::vector<std::string>{"No scores yet"}))
+        << "in the language of the moment";
+    EXPECT_EQ(overlay->boards.title, "Leaderboards");
+    texts.set_language(Language::Chinese);
     boards->submit("levels", 6);
     boards->submit("endless-score", 84000);
     clock.unscaled_time = 10;
@@ -208,17 +217,20 @@ TEST_F(BoardsTest, ShowBoardsListsEveryBoardForAWhile) {
     EXPECT_FALSE(overlay->boards.shown);
 }
 
-// The game's four boards are listed by title from the start; a board it does not name still
-// shows under its id.
+// The game's four boards are listed by title from the start, in the language of the moment; a
+// board it does not name still shows under its id.
 TEST_F(BoardsTest, NamedBoardsAreListedBeforeTheirFirstScore) {
     auto boards = open();
-    boards->name_boards({{"lvl", "Level score"}, {"wave", "Endless wave"}});
+    boards->name_boards({{"lvl", "boards.level_score"}, {"wave", "boards.endless_wave"}});
     boards->sign_in();
     boards->submit("wave", 12);
     boards->submit("other", 3);
     boards->show_boards();
+    EXPECT_EQ(overlay->board_lines, (std::vector<std::string>{"关卡分数   -", "无尽波次   12", "other   3"}));
+    texts.set_language(Language::English);
+    boards->show_boards();
     EXPECT_EQ(overlay->board_lines,
-              (std::vector<std::string>{"Level score   -", "Endless wave   12", "other   3"}));
+              (std::vector<std::string>{"Level Score   -", "Endless Wave   12", "other   3"}));
 }
 
 // --- The stand-in host: rewarded requests answered after a simulated advert.
@@ -232,7 +244,9 @@ protected:
         cfg.content_dir = dir.string();
         engine = headless::make_engine(cfg);
         probe = engine->create("Util").add<RewardProbe>();
+        overlay = std::make_shared<Overlay>(engine->time, &texts);
         host = std::make_unique<StandInHost>(*engine, overlay, (dir / "host.log").string());
+        logged.clear();  // what the tests' own steps log, not the engine's start
     }
     void TearDown() override {
         host.reset();
@@ -257,7 +271,7 @@ protected:
 
     std::unique_ptr<Engine> engine;
     RewardProbe* probe = nullptr;
-    std::shared_ptr<Overlay> overlay = std::make_shared<Overlay>();
+    std::shared_ptr<Overlay> overlay;
     std::unique_ptr<StandInHost> host;
 };
 
@@ -315,20 +329,26 @@ TEST_F(HostTest, AdvertsPlayOneAtATimeAndAKindWaitingIsNotPlayedTwice) {
     EXPECT_EQ(answers().size(), 3u);
 }
 
-// The card tells the player, in the game's language, what the advert pays for; the kind
-// the game asked for is only in the log.
+// The card tells the player, in the language chosen when it comes up, what the advert pays
+// for; the kind the game asked for is only in the log.
 TEST_F(HostTest, TheAdvertCardSaysWhatTheRewardIsFor) {
     struct Case {
         const char* kind;
+        Language language;
+        const char* title;
         const char* caption;
     };
-    for (const Case& c : {Case{"BackAddCoinBg", "免费金币"}, Case{"WatchAds", "解锁无尽模式"},
-                          Case{"TakeHeath", "复活"}, Case{"SomethingNew", "领取奖励"}}) {
+    for (const Case& c : {Case{"BackAddCoinBg", Language::Chinese, "激励广告", "免费金币"},
+                          Case{"WatchAds", Language::Chinese, "激励广告", "解锁无尽模式"},
+                          Case{"TakeHeath", Language::English, "Rewarded Ad", "Revive"},
+                          Case{"SomethingNew", Language::Chinese, "激励广告", "领取奖励"},
+                          Case{"SomethingNew", Language::English, "Rewarded Ad", "Claim a reward"}}) {
         SCOPED_TRACE(c.kind);
+        texts.set_language(c.language);
         send((std::string("Reward") + c.kind).c_str());
         frames(1);
         ASSERT_TRUE(overlay->rewarded.shown);
-        EXPECT_EQ(overlay->rewarded.title, "激励广告");
+        EXPECT_EQ(overlay->rewarded.title, c.title);
         EXPECT_EQ(overlay->rewarded.detail, c.caption);
         auto lines = read_lines(dir / "host.log");
         ASSERT_FALSE(lines.empty());
@@ -337,7 +357,7 @@ TEST_F(HostTest, TheAdvertCardSaysWhatTheRewardIsFor) {
         frames(static_cast<int>(kRewardedAdvertSeconds / kStep) + 1);  // paid: the card goes
         EXPECT_FALSE(overlay->rewarded.shown);
     }
-    EXPECT_EQ(answers().size(), 4u);
+    EXPECT_EQ(answers().size(), 5u);
 }
 
 TEST_F(HostTest, OtherMessagesAreLoggedAndNeverAnswered) {
@@ -565,7 +585,7 @@ TEST_F(DesktopTest, ScreenViewsAreAppendedWithTheirDateAndTime) {
 // there (no second copy anywhere), writes the message beside it and shows the saved path.
 TEST_F(DesktopTest, SharingHandsOverTheSavedPictureWithoutCopyingIt) {
     Clock clock;
-    auto overlay = std::make_shared<Overlay>(clock);
+    auto overlay = std::make_shared<Overlay>(clock, &texts);
     ScreenshotShare share(overlay, (dir / "services.log").string());
     const uint8_t rgb[3] = {200, 40, 40};
     std::vector<uint8_t> png = headless::encode_png(4, 2, rgb);
@@ -592,14 +612,19 @@ TEST_F(DesktopTest, SharingHandsOverTheSavedPictureWithoutCopyingIt) {
     ASSERT_EQ(share_lines.size(), 1u);
     EXPECT_NE(share_lines[0].find("Awesome!\\nDownload Henstorm"), std::string::npos);
 
-    // A missing picture (or a folder in its place) fails, says so, and shares nothing.
+    // A missing picture (or a folder in its place) fails, says so in the language of the moment,
+    // and shares nothing.
     for (fs::path bad : {dir / "none.png", dir}) {
         EXPECT_FALSE(share.share_image(bad.string(), "x")) << bad;
         EXPECT_EQ(overlay->notice.title, "分享失败");
-        EXPECT_EQ(overlay->notice.detail, "找不到截图：" + bad.string()) << "in the game's language";
+        EXPECT_EQ(overlay->notice.detail, "找不到截图：" + bad.string());
         EXPECT_EQ(share.last_shared(), shot.string());
     }
-    EXPECT_EQ(errors_mentioning("none.png"), 1);
+    texts.set_language(Language::English);
+    EXPECT_FALSE(share.share_image((dir / "none.png").string(), "x"));
+    EXPECT_EQ(overlay->notice.title, "Sharing failed");
+    EXPECT_EQ(overlay->notice.detail, "Screenshot not found: " + (dir / "none.png").string());
+    EXPECT_EQ(errors_mentioning("none.png"), 2);
     EXPECT_FALSE(fs::exists(dir / "none.txt"));
 }
 
@@ -839,7 +864,8 @@ TEST_F(DesktopTest, TheUrlOpenerHearsHowTheOpenerEndedAndKeepsItsOutputOut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         logged.clear();
-        auto overlay = std::make_shared<Overlay>();
+        Clock clock;
+        auto overlay = std::make_shared<Overlay>(clock, &texts);
         SdlUrlOpener opener(overlay, "", c.opener);
         // The test's own stderr goes to a file meanwhile, to see what would reach the game's log.
         const fs::path err = dir / "stderr.txt";

@@ -435,7 +435,7 @@ TEST_F(PreferencesFile, StoreLockedThroughStartUpIsNeverOverwritten) {
         EXPECT_TRUE(p.locked());
         EXPECT_FALSE(p.persistent());
         EXPECT_EQ(p.get_int("TotalLevelDone"), 0);
-        EXPECT_FALSE(p.notice().empty());
+        EXPECT_EQ(p.notice_key(), "save.busy");
         EXPECT_EQ(p.notice_count(), 1);
         EXPECT_TRUE(mentions(log_, "stayed locked by another program"));
         play_on_defaults(p);
@@ -464,7 +464,7 @@ TEST_F(PreferencesFile, LockReleasedDuringStartUpIsWaitedForAndRead) {
     release.join();
     EXPECT_FALSE(p.locked());
     EXPECT_TRUE(p.persistent());
-    EXPECT_EQ(p.notice(), "");
+    EXPECT_EQ(p.notice_key(), "");
     EXPECT_EQ(p.get_int("GOLD"), 50000);
     EXPECT_EQ(p.get_int("TotalLevelDone"), 5);
 }
@@ -576,7 +576,7 @@ TEST_F(PreferencesFile, FullDiskAtLaunchReadsTheStoreAndSavesOnceSpaceReturns) {
     const bool ok = with_file_limit(1, [&](const std::function<void()>& space_returns) {
         Preferences p(path);
         if (p.get_int("GOLD") != 50000 || p.get_int("TotalLevelDone") != 5 || !p.waiting()) return false;
-        if (p.notice().empty()) return false;
+        if (p.notice_key() != "save.retry") return false;
         p.set_int("GOLD", p.get_int("GOLD") + 40);  // worked out from the stored balance
         for (int i = 0; i <= Preferences::kRetryCommits; ++i) p.commit();
         if (!p.pending()) return false;
@@ -599,7 +599,7 @@ TEST_F(PreferencesFile, DiskFullMidRunSavesAgainWhenSpaceReturns) {
         p.set_int("GOLD", 7);
         p.commit();
         p.commit();
-        if (p.notice().empty() || p.get_string("Big").size() != (100u << 10)) return false;
+        if (p.notice_key() != "save.retry" || p.get_string("Big").size() != (100u << 10)) return false;
         space_returns();
         p.commit();
         return !p.pending();

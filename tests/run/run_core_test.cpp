@@ -176,6 +176,58 @@ TEST_F(RunCoreTest, ClockTicksOnFirstFrameAndDropsTheRemainder) {
     EXPECT_EQ(text("Canvas/Power"), "威力 : 1");
 }
 
+// The counters are written in the language of the moment: a switch mid-run rewrites each of
+// them by the next frame, with the values they hold, and the banners keep whether they show.
+TEST_F(RunCoreTest, CountersFollowALanguageSwitch) {
+    struct Label {
+        const char* path;
+        const char* chinese;
+        const char* english;
+    };
+    struct Case {
+        const char* what;
+        LevelSpec level;
+        std::vector<Label> labels;
+    };
+    const Case cases[] = {
+        {"a campaign level",
+         {3, 5},
+         {{"Canvas/LevelInfo", "关卡 : 3", "Level: 3"},
+          {"Canvas/Score", "分数 : 4200", "Score: 4200"},
+          {"Canvas/Time", "时间 : 1", "Time: 1"},
+          {"Canvas/Power", "威力 : 2", "Power: 2"},
+          {"Canvas/WaveLabel", "波 1 ", "Wave 1 "},
+          {"Canvas/WaveMax", "/ 5", "/ 5"}}},
+        {"the endless level",
+         {40, 30},
+         {{"Canvas/Score", "分数 : 4200", "Score: 4200"},
+          {"Canvas/EndlessWave", "波 1 ", "Wave 1 "},
+          {"Canvas/EndlessWaveCounter", "波 : 1", "Wave 1"},
+          {"Canvas/Hearts", "X 3", "X 3"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.reset();
+        std::filesystem::remove(prefs_path());
+        build(c.level);
+        run(0.1);
+        gm->set_Score(4200);
+        gm->set_Power(2);
+        run(0.5);
+        const bool banner = shown("Canvas/WaveLabel");
+        for (const Label& l : c.labels) EXPECT_EQ(text(l.path), l.chinese) << l.path;
+        engine->set_language(Language::English);
+        run(1.0 / 60);
+        for (const Label& l : c.labels) EXPECT_EQ(text(l.path), l.english) << l.path;
+        EXPECT_EQ(shown("Canvas/WaveLabel"), banner);
+        gm->set_Score(4300);
+        EXPECT_EQ(text("Canvas/Score"), "Score: 4300") << "and goes on in it";
+        engine->set_language(Language::Chinese);
+        run(1.0 / 60);
+        EXPECT_EQ(text("Canvas/Score"), "分数 : 4300");
+    }
+}
+
 TEST_F(RunCoreTest, FinalWaveBannerThenVictoryHalfASecondLater) {
     build({1, 5});
     run(0.1);

@@ -300,7 +300,7 @@ TEST_F(BridgeTest, EveryChangeOfGoldIsHeldToTheIntRange) {
 // The desktop's stand-in host plays the advert and answers through the engine; the bridge
 // pays once for a double press, also after the screen that asked is gone.
 TEST_F(BridgeTest, TheDesktopHostPaysAfterItsAdvert) {
-    auto overlay = std::make_shared<desktop::Overlay>();
+    auto overlay = std::make_shared<desktop::Overlay>(engine->time, &engine->texts());
     engine->services().host = std::make_unique<desktop::StandInHost>(*engine, overlay, "", 1.0);
     auto& stand_in = static_cast<desktop::StandInHost&>(*engine->services().host);
     SceneObject& shop_obj = engine->create("Shop");

@@ -210,10 +210,13 @@ TEST_F(ScoreClientTest, TheBoardsCardShowsTheGlobalRanksAndAsksForARound) {
     record("b.replay", "Level2 victory 900 5 60");  // recorded after the round: waits for the next
     web.answers["POST /v1/runs"] = {ServerStandIn::ok(202, R"({"run": 2, "state": "ranked"})")};
 
-    auto overlay = std::make_shared<Overlay>();
+    TextTable texts;
+    ASSERT_TRUE(texts.load(std::string(HENSTORM_CONTENT_DIR) + "/strings"));
+    Clock clock;
+    auto overlay = std::make_shared<Overlay>(clock, &texts);
     LocalLeaderboards boards(overlay, (dir / "leaderboards.json").string(), {});
     std::vector<std::pair<std::string, std::string>> titles;
-    for (auto& t : settings::LeaderboardTitles) titles.emplace_back(t.id, t.title);
+    for (auto& t : settings::LeaderboardTitles) titles.emplace_back(t.id, t.title_key);
     boards.name_boards(titles);
     auto* global = client.release();
     boards.use_global_boards(std::unique_ptr<GlobalBoards>(global));
@@ -227,6 +230,10 @@ TEST_F(ScoreClientTest, TheBoardsCardShowsTheGlobalRanksAndAsksForARound) {
     boards.show_boards();
     EXPECT_EQ(overlay->board_lines[0], "关卡分数   900   全球第 12 名");
     EXPECT_EQ(overlay->board_lines[1], "已达关卡   -");
+    texts.set_language(Language::English);
+    boards.show_boards();
+    EXPECT_EQ(overlay->board_lines[0], "Level Score   900   World #12");
+    EXPECT_EQ(overlay->board_lines[1], "Levels Reached   -");
 }
 
 }  // namespace

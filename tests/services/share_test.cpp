@@ -94,6 +94,40 @@ TEST_F(ShareTest, TwoPressesInAFrameShareOneCapture) {
         << "in the game's language";
 }
 
+// The message is written when the picture is shared, in the language chosen then; so is the
+// notice of a share that failed.
+TEST_F(ShareTest, TheMessageAndTheFailureAreInTheLanguageOfThePress) {
+    const std::string store(settings::StoreAddress);
+    struct Case {
+        Language language;
+        std::string message, subject, no_sharing;
+    };
+    const Case cases[] = {
+        {Language::Chinese, "太精彩了！\n快来应用商店下载 Henstorm：\n" + store, "Henstorm 截图",
+         "分享失败：此设备无法分享图片"},
+        {Language::English, "What a fight!\nGet Henstorm from the app store:\n" + store,
+         "Henstorm screenshot", "Sharing failed: this device cannot share pictures"},
+    };
+    start(dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(language_code(c.language)));
+        engine->set_language(c.language);
+        rec.sharing->shares.clear();
+        share->shareImage();
+        frames(1);
+        ASSERT_EQ(rec.sharing->shares.size(), 1u);
+        EXPECT_EQ(rec.sharing->shares[0].text, c.message);
+        EXPECT_EQ(share->subject, c.subject);
+    }
+    engine->services().sharing.reset();
+    for (const Case& c : cases) {
+        engine->set_language(c.language);
+        share->shareImage();
+        frames(1);
+        EXPECT_EQ(failed->text(), c.no_sharing);
+    }
+}
+
 TEST_F(ShareTest, AnUnwritableDataFolderEndsThePressAndTellsThePlayer) {
     // A file where the folder should be: nothing can be written inside it.
     std::ofstream(dir / "not-a-folder") << "x";

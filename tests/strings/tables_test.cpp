@@ -78,17 +78,15 @@ TEST_F(ShippedTables, EnglishHoldsNoChineseLeftOver) {
         EXPECT_FALSE(has_chinese(texts.get(key))) << key;
 }
 
-// Every key is listed with the places it is shown today, or among the new ones; nothing else is.
+// Every key is listed with the places it is shown today, with the code that looks it up, or
+// among the new ones; nothing else is.
 TEST_F(ShippedTables, TheListOfUsesNamesEveryKeyAndOnlyThem) {
     std::set<std::string> listed;
-    for (const auto& [key, places] : uses["uses"].items()) {
-        EXPECT_TRUE(places.is_array() && !places.empty()) << key;
-        listed.insert(key);
-    }
-    for (const auto& [key, places] : uses["by_key"].items()) {
-        EXPECT_TRUE(places.is_array() && !places.empty()) << key;
-        listed.insert(key);
-    }
+    for (const char* part : {"uses", "by_key", "in_code"})
+        for (const auto& [key, places] : uses[part].items()) {
+            EXPECT_TRUE(places.is_array() && !places.empty()) << key;
+            listed.insert(key);
+        }
     for (const auto& [key, why] : uses["new"].items())
         EXPECT_TRUE(listed.insert(key).second) << key << " is listed twice";
     const std::vector<std::string> keys = texts.keys(Language::Chinese);

@@ -52,6 +52,7 @@
 #include "replay/store.h"
 #include "replay/theatre.h"
 #include "replay/verify.h"
+#include "replay/watch_title.h"
 
 namespace hs::desktop {
 
@@ -127,7 +128,7 @@ private:
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<replay::Recorder> recorder_;  // every level run, into the data folder's replays/
     replay::Theatre* theatre_ = nullptr;          // the engine's replay service: watching one
-    std::string watch_title_;
+    replay::WatchTitle watch_title_;
     MixerAudio* mixer_ = nullptr;  // the engine's audio, fed clips as they finish rendering
     const Overlay* overlay_ = nullptr;  // what the services show over the game
     std::unique_ptr<PointerInput> pointer_;
@@ -491,12 +492,11 @@ void App::render() {
     }
     if (overlay_) overlay_drawer_->draw(*overlay_, drawer_->letterbox());
     if (theatre_ && theatre_->watching()) {
-        const replay::RunSummary& run = theatre_->run();
-        const char* result = run.result == "victory" ? "胜利" : run.result == "defeat" ? "失败" : "未完";
-        watch_title_ = "回放 · " + run.level + " · " + result + " " + std::to_string(run.score);
-        overlay_drawer_->draw_watch_bar({watch_title_, theatre_->progress(), theatre_->paused(), theatre_->ended(),
-                                         theatre_->speed()},
-                                        drawer_->letterbox());
+        const TextTable& texts = engine_->texts();
+        overlay_drawer_->draw_watch_bar(
+            {texts, watch_title_.text(texts, theatre_->run()), theatre_->progress(), theatre_->paused(),
+             theatre_->ended(), theatre_->speed()},
+            drawer_->letterbox());
     }
     drawn_frame_ = engine_->time.frame;
 }
@@ -664,8 +664,12 @@ void App::give_up_on_content() {
     status_ = 1;
     const std::string& why = engine_->scenes().last_error();
     HS_ERROR("cannot go on without a scene: %s", why.c_str());
-    if (Overlay* overlay = desktop_overlay(engine_->services()))
-        overlay->notice.show("内容文件损坏，游戏无法继续", why + "\n\n点击或按任意键退出", overlay->clock.now(), 1e9);
+    if (Overlay* overlay = desktop_overlay(engine_->services())) {
+        const TextTable& texts = engine_->texts();
+        overlay->notice.show(std::string(texts.get("content.cannot_go_on")),
+                             why + "\n\n" + std::string(texts.get("content.tap_to_quit")),
+                             overlay->clock.now(), 1e9);
+    }
 }
 
 // What the first picture does not need waits until it is shown: the window's icon, and the

@@ -78,7 +78,7 @@ std::unique_ptr<Services> make_desktop_services(Engine& engine, const std::strin
     const std::string& log_dir = data_dir;
 #endif
     const std::string services_log = in_dir(log_dir, "services.log");
-    auto overlay = std::make_shared<Overlay>(engine.time);
+    auto overlay = std::make_shared<Overlay>(engine.time, &engine.texts());
 
     auto s = std::make_unique<Services>();
     s->host = std::make_unique<StandInHost>(engine, overlay, in_dir(log_dir, "host.log"));
@@ -87,7 +87,7 @@ std::unique_ptr<Services> make_desktop_services(Engine& engine, const std::strin
     auto boards =
         std::make_unique<LocalLeaderboards>(overlay, in_dir(data_dir, "leaderboards.json"), services_log);
     std::vector<std::pair<std::string, std::string>> titles;
-    for (const settings::BoardTitle& b : settings::LeaderboardTitles) titles.emplace_back(b.id, b.title);
+    for (const settings::BoardTitle& b : settings::LeaderboardTitles) titles.emplace_back(b.id, b.title_key);
     boards->name_boards(std::move(titles));
     s->leaderboards = std::move(boards);
 #ifdef __EMSCRIPTEN__

@@ -3,6 +3,8 @@
 // be read (a broken scene file), naming the file.
 #pragma once
 
+#include <string>
+
 #include "backends/desktop/overlay.h"
 #include "platform/prefs.h"
 #include "platform/scenes.h"
@@ -13,11 +15,13 @@ class StorageNotice {
 public:
     static constexpr double kSeconds = 6.0;
 
-    // Once a frame; shows each new notice of the store one time.
+    // Once a frame; shows each new notice of the store one time, in the language of that moment.
     void update(const Preferences& prefs, Overlay& overlay) {
         if (prefs.notice_count() == shown_) return;
         shown_ = prefs.notice_count();
-        if (!prefs.notice().empty()) overlay.notice.show(prefs.notice(), prefs.path(), overlay.clock.now(), kSeconds);
+        if (!prefs.notice_key().empty())
+            overlay.notice.show(std::string(overlay.texts().get(prefs.notice_key())), prefs.path(),
+                                overlay.clock.now(), kSeconds);
     }
 
 private:
@@ -28,12 +32,13 @@ private:
 class ContentNotice {
 public:
     static constexpr double kSeconds = 8.0;
-    static constexpr const char* kTitle = "内容文件损坏";
+    static constexpr const char* kTitleKey = "content.damaged";
 
     void update(const Scenes& scenes, Overlay& overlay) {
         if (scenes.error_count() == shown_) return;
         shown_ = scenes.error_count();
-        overlay.notice.show(kTitle, scenes.last_error(), overlay.clock.now(), kSeconds);
+        overlay.notice.show(std::string(overlay.texts().get(kTitleKey)), scenes.last_error(),
+                            overlay.clock.now(), kSeconds);
     }
 
 private:

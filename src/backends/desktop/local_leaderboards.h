@@ -38,9 +38,11 @@ public:
         load();
     }
 
-    // Boards the game has, listed on the boards screen under these titles even before any
-    // score reached them.
-    void name_boards(std::vector<std::pair<std::string, std::string>> id_titles) { titles_ = std::move(id_titles); }
+    // Boards the game has, listed on the boards screen under these titles (by the keys of their
+    // texts) even before any score reached them.
+    void name_boards(std::vector<std::pair<std::string, std::string>> id_title_keys) {
+        titles_ = std::move(id_title_keys);
+    }
 
     // The global boards' client, when a score server may be used: the boards card then shows
     // the player's global ranks, and opening it asks for a round of sending.
@@ -59,7 +61,9 @@ public:
         }
         signed_in_ = true;
         log_.info("signed in (simulated); boards in " + path_);
-        overlay_->notice.show("已登录", "本地排行榜", overlay_->clock.now(), kNoticeSeconds);
+        const TextTable& texts = overlay_->texts();
+        overlay_->notice.show(std::string(texts.get("boards.signed_in")),
+                              std::string(texts.get("boards.local")), overlay_->clock.now(), kNoticeSeconds);
     }
 
     void submit(std::string_view board_id, long score) override {
@@ -88,12 +92,15 @@ public:
             log_.error("boards asked for while signed out");
             return;
         }
+        const TextTable& texts = overlay_->texts();
         overlay_->board_lines.clear();
         const bool global = scores_ && scores_->active();
-        for (auto& [id, title] : titles_) {
+        for (auto& [id, title_key] : titles_) {
             auto it = boards_.find(id);
-            std::string line = title + "   " + (it == boards_.end() ? "-" : std::to_string(it->second));
-            if (auto r = global ? scores_->rank(id) : std::nullopt) line += "   全球第 " + std::to_string(r->rank) + " 名";
+            std::string line(texts.get(title_key));
+            line += "   " + (it == boards_.end() ? "-" : std::to_string(it->second));
+            if (auto r = global ? scores_->rank(id) : std::nullopt)
+                line += "   " + texts.format("boards.global_rank", {{"rank", r->rank}});
             overlay_->board_lines.push_back(std::move(line));
         }
         for (auto& [id, best] : boards_) {
@@ -101,15 +108,17 @@ public:
             for (auto& t : titles_) titled = titled || t.first == id;
             if (!titled) overlay_->board_lines.push_back(id + "   " + std::to_string(best));
         }
-        if (overlay_->board_lines.empty()) overlay_->board_lines.push_back("暂无成绩");
+        if (overlay_->board_lines.empty()) overlay_->board_lines.emplace_back(texts.get("boards.empty"));
         if (global) {
             int waiting = scores_->waiting();
-            overlay_->board_lines.push_back(waiting > 0 ? "全球排行 · 待上传 " + std::to_string(waiting) + " 局"
-                                                        : "全球排行 · 已同步");
+            overlay_->board_lines.push_back(waiting > 0
+                                                ? texts.format("boards.global_waiting", {{"count", waiting}})
+                                                : std::string(texts.get("boards.global_synced")));
             scores_->sync_soon();
         }
         for (auto& line : overlay_->board_lines) log_.info("board  " + line);
-        overlay_->boards.show("排行榜", "", overlay_->clock.now(), kBoardsSeconds);
+        overlay_->boards.show(std::string(texts.get("boards.title")), "", overlay_->clock.now(),
+                              kBoardsSeconds);
     }
 
     const Boards& boards() const { return boards_; }

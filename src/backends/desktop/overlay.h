@@ -12,13 +12,16 @@
 // How to draw it, over the letterboxed 1080 x 1920 field, after the game's own canvases and
 // in this order (the later covers the earlier):
 //   boards        while shown: the whole field dark, a panel in the middle headed `title`,
-//                 one line of text per entry of `board_lines`, "N 秒后关闭 · 点击关闭" at
-//                 its foot.
+//                 one line of text per entry of `board_lines`, the seconds left and how to
+//                 close it (boards.closes_in) at its foot.
 //   notice        while shown: a dark strip near the top of the field, `title` in bold and
 //                 `detail` (a file path, say) below it in small type.
 //   rewarded      while shown: the whole field dark, a card with `title`, `detail` (what
-//                 the reward is for, 免费金币 say), a large "奖励将在 N 秒后发放" (N = ceil(seconds_left)) and a
-//                 bar filled to progress(); when `rewarded_queued` > 0, "还有 K 个" in a corner.
+//                 the reward is for, 免费金币 say), a large countdown (advert.reward_in, in
+//                 ceil(seconds_left)) and a bar filled to progress(); when `rewarded_queued`
+//                 > 0, how many wait (advert.queued) in a corner.
+// The cards' texts are the player's language at the moment a card is shown (texts()); the
+// countdowns are looked up as they are drawn.
 #pragma once
 
 #include <algorithm>
@@ -27,6 +30,7 @@
 
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/text_table.h"
 
 namespace hs::desktop {
 
@@ -79,7 +83,15 @@ struct OverlayCard {
 
 struct Overlay : InputCover {
     Overlay() = default;
-    explicit Overlay(const Clock& game) : clock(game) {}
+    explicit Overlay(const Clock& game, const TextTable* player_texts = nullptr)
+        : clock(game), texts_(player_texts) {}
+
+    // The player's texts the cards are written in; an overlay made without them shows each
+    // text's key, as a table that lacks a key does.
+    const TextTable& texts() const {
+        static const TextTable kNone;
+        return texts_ ? *texts_ : kNone;
+    }
 
     HostClock clock;           // what the cards count down on
     OverlayCard rewarded;      // the stand-in host's advert before it pays a reward
@@ -105,6 +117,8 @@ private:
     void close_top() {
         if (!rewarded.shown) boards.hide();
     }
+
+    const TextTable* texts_ = nullptr;
 };
 
 }  // namespace hs::desktop

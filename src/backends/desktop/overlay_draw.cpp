@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "backends/sdl/text.h"
 
@@ -71,7 +70,7 @@ void OverlayDrawer::draw(const Overlay& overlay, const Letterbox& lb) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     if (overlay.boards.shown) draw_boards(overlay);
     if (overlay.notice.shown) draw_notice(overlay.notice);
-    if (overlay.rewarded.shown) draw_rewarded(overlay.rewarded, overlay.rewarded_queued);
+    if (overlay.rewarded.shown) draw_rewarded(overlay.rewarded, overlay.rewarded_queued, overlay.texts());
     SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
@@ -92,9 +91,8 @@ void OverlayDrawer::draw_boards(const Overlay& overlay) {
     at += text(card.title, 64, kW / 2, at, Anchor::Centre, {255, 255, 255, 255}, kWide - 2 * kPad, true) + 24;
     for (int i = 0; i < lines; ++i, at += kLine)
         text(overlay.board_lines[i], 44, kX + kPad, at, Anchor::Left, {226, 226, 236, 255});
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%d 秒后关闭 · 点击关闭", whole_seconds(card.seconds_left));
-    text(buf, 36, kW / 2, y + tall - kPad - 36, Anchor::Centre, {170, 170, 190, 255});
+    overlay.texts().format_into(line_, "boards.closes_in", {{"seconds", whole_seconds(card.seconds_left)}});
+    text(line_, 36, kW / 2, y + tall - kPad - 36, Anchor::Centre, {170, 170, 190, 255});
 }
 
 void OverlayDrawer::draw_notice(const OverlayCard& notice) {
@@ -108,7 +106,7 @@ void OverlayDrawer::draw_notice(const OverlayCard& notice) {
         text(notice.detail, 32, kW / 2, at + 10, Anchor::Centre, {200, 200, 215, 255}, kWide - 2 * kPad);
 }
 
-void OverlayDrawer::draw_rewarded(const OverlayCard& card, int queued) {
+void OverlayDrawer::draw_rewarded(const OverlayCard& card, int queued, const TextTable& texts) {
     constexpr float kX = 110, kWide = kW - 2 * kX, kY = 560, kTall = 800, kBarX = kX + 80;
     constexpr float kBarW = kWide - 160, kBarY = kY + kTall - 140, kBarH = 44;
     fill(0, 0, kW, kH, {0, 0, 0, 255});
@@ -117,14 +115,13 @@ void OverlayDrawer::draw_rewarded(const OverlayCard& card, int queued) {
     float at = kY + 70;
     at += text(card.title, 72, kW / 2, at, Anchor::Centre, {255, 255, 255, 255}, kWide - 80, true) + 16;
     text(card.detail, 52, kW / 2, at, Anchor::Centre, {250, 210, 110, 255}, kWide - 80);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "奖励将在 %d 秒后发放", whole_seconds(card.seconds_left));
-    text(buf, 80, kW / 2, kY + 380, Anchor::Centre, {255, 255, 255, 255}, kWide - 80, true);
+    texts.format_into(line_, "advert.reward_in", {{"seconds", whole_seconds(card.seconds_left)}});
+    text(line_, 80, kW / 2, kY + 380, Anchor::Centre, {255, 255, 255, 255}, kWide - 80, true);
     fill(kBarX, kBarY, kBarW, kBarH, {70, 64, 110, 255});
     fill(kBarX, kBarY, kBarW * static_cast<float>(card.progress()), kBarH, {250, 196, 60, 255});
     if (queued > 0) {
-        std::snprintf(buf, sizeof buf, "还有 %d 个", queued);
-        text(buf, 40, kX + kWide - 30, kY + 24, Anchor::Right, {200, 200, 220, 255});
+        texts.format_into(line_, "advert.queued", {{"count", queued}});
+        text(line_, 40, kX + kWide - 30, kY + 24, Anchor::Right, {200, 200, 220, 255});
     }
 }
 
@@ -154,8 +151,11 @@ void OverlayDrawer::draw_watch_bar(const WatchBar& bar, const Letterbox& lb) {
     fill(60, kBarTop - 8, 960, 12, Rgba{90, 100, 140, 255});
     fill(60, kBarTop - 8, 960 * std::clamp(bar.progress, 0.0f, 1.0f), 12, lit);
     static const char* kSpeeds[] = {"", "×1", "×2", "", "×4"};
-    const char* labels[4] = {bar.ended ? "结束" : bar.paused ? "继续" : "暂停", kSpeeds[std::clamp(bar.speed, 1, 4)],
-                             "重播", "返回"};
+    const std::string_view labels[4] = {bar.texts.get(bar.ended    ? "watch.ended"
+                                                      : bar.paused ? "watch.resume"
+                                                                   : "watch.pause"),
+                                        kSpeeds[std::clamp(bar.speed, 1, 4)], bar.texts.get("watch.again"),
+                                        bar.texts.get("common.back")};
     for (int i = 0; i < 4; ++i) {
         fill(button_x(i), kButtonY, kButtonW, kButtonH, face);
         text(labels[i], 58, button_x(i) + kButtonW / 2, kButtonY + 36, Anchor::Centre, i == 1 ? lit : white, 0, true);

@@ -3,9 +3,11 @@
 // filled rectangles and cached text, nothing allocated while a card counts down.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/math.h"
+#include "platform/text_table.h"
 
 #include "backends/desktop/overlay.h"
 #include "backends/sdl/letterbox.h"
@@ -28,6 +30,7 @@ public:
     // The controls while a replay is watched: a title line at the top, a progress line and four
     // buttons at the bottom (pause, speed, restart, back).
     struct WatchBar {
+        const TextTable& texts;  // the buttons' labels
         std::string_view title;
         float progress = 0;
         bool paused = false, ended = false;
@@ -46,7 +49,7 @@ private:
 
     void draw_boards(const Overlay& overlay);
     void draw_notice(const OverlayCard& notice);
-    void draw_rewarded(const OverlayCard& card, int queued);
+    void draw_rewarded(const OverlayCard& card, int queued, const TextTable& texts);
 
     // A rectangle in reference units (1080 x 1920, y down).
     void fill(float x, float y, float w, float h, Rgba c);
@@ -60,6 +63,7 @@ private:
     SDL_Renderer* renderer_;
     sdl::TextCache& text_;
     sdl::Letterbox lb_;
+    std::string line_;  // a countdown's line, rewritten each frame into the same storage
 };
 
 }  // namespace hs::desktop

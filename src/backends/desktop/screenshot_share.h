@@ -27,7 +27,8 @@ public:
         fs::path picture{std::string(path)};
         std::error_code ec;
         if (!fs::is_regular_file(picture, ec)) {
-            return fail("no picture at " + picture.string(), "找不到截图：" + picture.string());
+            return fail("no picture at " + picture.string(),
+                        overlay_->texts().format("share.missing", {{"path", picture.string()}}));
         }
         fs::path note = fs::path(picture).replace_extension(".txt");
         std::ofstream out(note, std::ios::binary | std::ios::trunc);
@@ -35,7 +36,8 @@ public:
         if (!out) log_.error("cannot write the message beside the picture: " + note.string());
         last_ = picture.string();
         log_.info("shared " + last_ + " with the text \"" + std::string(text) + "\"");
-        overlay_->notice.show("截图已保存", last_, overlay_->clock.now(), kShareNoticeSeconds);
+        overlay_->notice.show(std::string(overlay_->texts().get("share.saved_notice")), last_,
+                              overlay_->clock.now(), kShareNoticeSeconds);
         return true;
     }
 
@@ -48,7 +50,8 @@ private:
     // The log in the log's words; the player's notice in the game's.
     bool fail(const std::string& why, const std::string& notice) {
         log_.error("share failed: " + why);
-        overlay_->notice.show("分享失败", notice, overlay_->clock.now(), kShareNoticeSeconds);
+        overlay_->notice.show(std::string(overlay_->texts().get("share.failed_notice")), notice,
+                              overlay_->clock.now(), kShareNoticeSeconds);
         return false;
     }
 

@@ -146,7 +146,9 @@ void SdlDevice::quit() {
 
 void SdlUrlOpener::failed(const std::string& url, const std::string& why) {
     log_.error("cannot open " + url + ": " + why);
-    if (overlay_) overlay_->notice.show("无法打开浏览器", url, overlay_->clock.now(), kUrlNoticeSeconds);
+    if (overlay_)
+        overlay_->notice.show(std::string(overlay_->texts().get("browser.cannot_open")), url,
+                              overlay_->clock.now(), kUrlNoticeSeconds);
 }
 
 #ifdef __EMSCRIPTEN__

@@ -24,21 +24,21 @@ inline constexpr std::string_view kRewardObject = "Util";
 inline constexpr std::string_view kRewardMethod = "GetAndroidMsg";
 inline constexpr double kRewardedAdvertSeconds = 3.0;
 
-// What the card tells the player the advert pays for, by the request's advert kind; the
-// kind itself is for the log, not the player.
+// What the card tells the player the advert pays for (the key of its text), by the request's
+// advert kind; the kind itself is for the log, not the player.
 struct RewardCaption {
-    std::string_view kind, caption;
+    std::string_view kind, caption_key;
 };
 inline constexpr RewardCaption kRewardCaptions[] = {
-    {"BackAddCoinBg", "免费金币"},  // 2000 coins: the map, the shops, the pause panel
-    {"WatchAds", "解锁无尽模式"},    // the endless mode, for good
-    {"TakeHeath", "复活"},          // the defeat's continue
+    {"BackAddCoinBg", "common.free_coins"},  // 2000 coins: the map, the shops, the pause panel
+    {"WatchAds", "advert.unlock_endless"},   // the endless mode, for good
+    {"TakeHeath", "advert.revive"},          // the defeat's continue
 };
-inline constexpr std::string_view kRewardCaptionOther = "领取奖励";
+inline constexpr std::string_view kRewardCaptionOther = "advert.reward";
 
-inline std::string_view reward_caption(std::string_view kind) {
+inline std::string_view reward_caption_key(std::string_view kind) {
     for (const RewardCaption& c : kRewardCaptions)
-        if (c.kind == kind) return c.caption;
+        if (c.kind == kind) return c.caption_key;
     return kRewardCaptionOther;
 }
 
@@ -79,7 +79,9 @@ public:
             ends_at_ = now + advert_seconds_;
             const std::string& key = waiting_.front();
             const std::string_view kind = std::string_view(key).substr(kRewardPrefix.size());
-            overlay_->rewarded.show("激励广告", std::string(reward_caption(kind)), now, advert_seconds_);
+            const TextTable& texts = overlay_->texts();
+            overlay_->rewarded.show(std::string(texts.get("advert.title")),
+                                    std::string(texts.get(reward_caption_key(kind))), now, advert_seconds_);
             log_.info("advert for \"" + key + "\" playing for " + seconds_text(advert_seconds_) + " s");
         }
         overlay_->rewarded_queued = waiting_.empty() ? 0 : static_cast<int>(waiting_.size()) - 1;
