@@ -224,7 +224,8 @@ struct Misfit {
 // Lays out the texts of the scene a driver shows, as the desktop draws them at the window size.
 class FitCheck {
 public:
-    FitCheck(Fonts& fonts, Letterbox lb) : fonts_(fonts), lb_(lb) {
+    // The fonts each language is drawn with.
+    FitCheck(Fonts& chinese, Fonts& english, Letterbox lb) : chinese_(chinese), english_(english), lb_(lb) {
         zh_ = read_table("zh");
         en_ = read_table("en");
         uses_ = read_uses();
@@ -293,7 +294,7 @@ public:
         const std::string s = widest(it->second, {}, args);
         const int px = static_cast<int>(std::lround(size * lb_.scale));
         const float w = box_w * lb_.scale, h = box_h * lb_.scale;
-        std::optional<Layout> l = fonts_.lay_out(s, px, static_cast<int>(std::lround(w)));
+        std::optional<Layout> l = font(language).lay_out(s, px, static_cast<int>(std::lround(w)));
         ++checked_;
         if (!l) {
             out.push_back({name, key, s, "cannot be laid out"});
@@ -336,7 +337,7 @@ private:
         const std::string path = obj.path();
         auto units = [&](float pixels) { return std::to_string(static_cast<int>(std::lround(pixels / unit))); };
         for (const std::string& s : texts_for(path, text.text(), language)) {
-            std::optional<Layout> l = fonts_.lay_out(s, px, wrap);
+            std::optional<Layout> l = font(language).lay_out(s, px, wrap);
             if (!l) {
                 out.push_back({scene, path, s, "cannot be laid out"});
                 continue;
@@ -378,7 +379,10 @@ private:
             .second;
     }
 
-    Fonts& fonts_;
+    Fonts& font(Language language) { return language == Language::English ? english_ : chinese_; }
+
+    Fonts& chinese_;
+    Fonts& english_;
     Letterbox lb_;
     std::set<std::string> reported_;
     std::map<std::string, std::string> zh_, en_;
@@ -401,10 +405,12 @@ protected:
     }
     void SetUp() override {
         std::string error;
-        font_file = find_font_file(&error);
+        // The desktop's one font draws both languages.
+        const std::string font_file = find_font_file(&error);
         ASSERT_FALSE(font_file.empty()) << error;
-        fonts = std::make_unique<Fonts>(font_file);
-        fit = std::make_unique<FitCheck>(*fonts, fit_letterbox(kWindows[0].w, kWindows[0].h));
+        chinese = std::make_unique<Fonts>(font_file);
+        english = std::make_unique<Fonts>(font_file);
+        fit = std::make_unique<FitCheck>(*chinese, *english, fit_letterbox(kWindows[0].w, kWindows[0].h));
     }
 
     // Runs the script on a fresh game and checks the screen it leaves in both languages.
@@ -420,8 +426,7 @@ protected:
         fit->check(d.engine(), name + " (en)", Language::English, out);
     }
 
-    std::string font_file;
-    std::unique_ptr<Fonts> fonts;
+    std::unique_ptr<Fonts> chinese, english;
     std::unique_ptr<FitCheck> fit;
 };
 
