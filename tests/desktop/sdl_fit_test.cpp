@@ -45,7 +45,7 @@ const std::string kStrings = std::string(HENSTORM_CONTENT_DIR) + "/strings/";
 
 // The widest value a placeholder realistically takes.
 const std::map<std::string, std::string> kWidestArgs = {
-    {"score", "9999999"}, {"wave", "120"},  {"level", "40"},  {"time", "9999"},
+    {"score", "9999999"}, {"wave", "120"},   {"level", "40"}, {"time", "9999"},
     {"power", "10"},      {"seconds", "30"}, {"count", "99"}, {"rank", "99999"},
 };
 
@@ -73,9 +73,9 @@ const Counter kCounters[] = {
 
 // The pixel layout of one text at one size, as the desktop's text cache lays it out.
 struct Layout {
-    int w = 0, h = 0;       // the wrapped layout
-    int lines = 0;          // its lines
-    int widest_line = 0;    // the widest line unwrapped
+    int w = 0, h = 0;     // the wrapped layout
+    int lines = 0;        // its lines
+    int widest_line = 0;  // the widest line unwrapped
     int line_skip = 0, font_height = 0;
 };
 
@@ -106,7 +106,8 @@ public:
         std::stringstream lines(text);
         for (std::string line; std::getline(lines, line);) {
             int w = 0, h = 0;
-            if (!line.empty() && TTF_SizeUTF8(f, line.c_str(), &w, &h) == 0) l.widest_line = std::max(l.widest_line, w);
+            if (!line.empty() && TTF_SizeUTF8(f, line.c_str(), &w, &h) == 0)
+                l.widest_line = std::max(l.widest_line, w);
         }
         return l;
     }
@@ -153,7 +154,8 @@ std::map<std::string, std::vector<std::string>> read_uses() {
 
 // The placeholder values that make `shown` out of `pattern` ("分数 : {score}" and "分数 : 0"
 // give score=0); nothing when the text is not made from the pattern.
-std::optional<std::map<std::string, std::string>> match(const std::string& pattern, const std::string& shown) {
+std::optional<std::map<std::string, std::string>> match(const std::string& pattern,
+                                                        const std::string& shown) {
     std::vector<std::string> names;
     if (!text_placeholders(pattern, names)) return std::nullopt;
     if (names.empty()) {
@@ -170,7 +172,9 @@ std::optional<std::map<std::string, std::string>> match(const std::string& patte
             i = close + 1;
             continue;
         }
-        if ((pattern[i] == '{' || pattern[i] == '}') && i + 1 < pattern.size() && pattern[i + 1] == pattern[i]) ++i;
+        if ((pattern[i] == '{' || pattern[i] == '}') && i + 1 < pattern.size() &&
+            pattern[i + 1] == pattern[i])
+            ++i;
         if (std::string("\\^$.|?*+()[]{}").find(pattern[i]) != std::string::npos) re += '\\';
         re += pattern[i++];
     }
@@ -193,14 +197,16 @@ std::string widest(const std::string& pattern, const std::map<std::string, std::
             auto f = fixed.find(name);
             auto w = kWidestArgs.find(name);
             auto s = shown_args.find(name);
-            out += f != fixed.end()           ? f->second
-                   : w != kWidestArgs.end()   ? w->second
-                   : s != shown_args.end()    ? s->second
-                                              : name;
+            out += f != fixed.end()         ? f->second
+                   : w != kWidestArgs.end() ? w->second
+                   : s != shown_args.end()  ? s->second
+                                            : name;
             i = close + 1;
             continue;
         }
-        if ((pattern[i] == '{' || pattern[i] == '}') && i + 1 < pattern.size() && pattern[i + 1] == pattern[i]) ++i;
+        if ((pattern[i] == '{' || pattern[i] == '}') && i + 1 < pattern.size() &&
+            pattern[i + 1] == pattern[i])
+            ++i;
         out += pattern[i++];
     }
     return out;
@@ -233,7 +239,8 @@ public:
 
     // The texts a label stands for in `language`: the shown text with its counters at their
     // widest, and in English the English of the key whose Chinese it shows.
-    std::vector<std::string> texts_for(const std::string& path, const std::string& shown, Language language) const {
+    std::vector<std::string> texts_for(const std::string& path, const std::string& shown,
+                                       Language language) const {
         for (const Counter& c : kCounters)
             if (ends_with(path, std::string("/") + c.path_end) && !shown.empty() &&
                 shown.find_first_not_of("+-0123456789,. ") == std::string::npos)
@@ -287,7 +294,8 @@ public:
         if (key == "watch.title") {
             std::string result;
             for (const char* k : {"watch.victory", "watch.defeat", "watch.unfinished"})
-                if (auto r = table.find(k); r != table.end() && r->second.size() > result.size()) result = r->second;
+                if (auto r = table.find(k); r != table.end() && r->second.size() > result.size())
+                    result = r->second;
             args["result"] = result;
             args["level"] = "Level40";  // the replay's scene name
         }
@@ -303,8 +311,9 @@ public:
         if (l->w > w + 1 || l->h > h + 1)
             out.push_back({name, key, s,
                            std::to_string(std::lround(l->widest_line / lb_.scale)) + " wide in " +
-                               std::to_string(l->lines) + " line(s), box " + std::to_string(std::lround(box_w)) +
-                               " x " + std::to_string(std::lround(box_h))});
+                               std::to_string(l->lines) + " line(s), box " +
+                               std::to_string(std::lround(box_w)) + " x " +
+                               std::to_string(std::lround(box_h))});
     }
 
     int checked() const { return checked_; }
@@ -335,7 +344,9 @@ private:
         const int wrap = rect ? static_cast<int>(std::lround(box_w)) : 0;
         const float unit = sx * lb_.scale;  // pixels per canvas unit across
         const std::string path = obj.path();
-        auto units = [&](float pixels) { return std::to_string(static_cast<int>(std::lround(pixels / unit))); };
+        auto units = [&](float pixels) {
+            return std::to_string(static_cast<int>(std::lround(pixels / unit)));
+        };
         for (const std::string& s : texts_for(path, text.text(), language)) {
             std::optional<Layout> l = font(language).lay_out(s, px, wrap);
             if (!l) {
@@ -345,16 +356,19 @@ private:
             ++checked_;
             if (rect) {
                 // A box holds as many lines as fit its height, and always one.
-                int rows = 1 + std::max(0, static_cast<int>(std::floor((box_h - l->font_height) / l->line_skip)));
+                int rows =
+                    1 + std::max(0, static_cast<int>(std::floor((box_h - l->font_height) / l->line_skip)));
                 if ((l->lines > rows || l->w > wrap + 1) && first_time(language, path, s))
                     out.push_back({scene, path, s,
-                                   units(l->widest_line) + " wide in " + std::to_string(l->lines) + " line(s), box " +
-                                       units(box_w) + " x " + std::to_string(static_cast<int>(size.y)) + " holding " +
+                                   units(l->widest_line) + " wide in " + std::to_string(l->lines) +
+                                       " line(s), box " + units(box_w) + " x " +
+                                       std::to_string(static_cast<int>(size.y)) + " holding " +
                                        std::to_string(rows)});
             }
             if (!obj.active() || scrolled) continue;
             // Where it lands on the window: centred in its box, or at the side it is aligned to.
-            Vec3 world = obj.transform_point({-pivot.x * size.x + size.x / 2, -pivot.y * size.y + size.y / 2, 0});
+            Vec3 world =
+                obj.transform_point({-pivot.x * size.x + size.x / 2, -pivot.y * size.y + size.y / 2, 0});
             Vec3 local = canvas.inverse_transform_point(world);
             Vec2 c = lb_.to_pixels(canvas_to_screen({local.x, local.y}));
             const int align = text.align == TextAlign::Left ? 0 : text.align == TextAlign::Right ? 2 : 1;
@@ -365,9 +379,11 @@ private:
             const PixelRect& v = lb_.view;
             if (x0 < v.x - 1 || x1 > v.x + v.w + 1 || y0 < v.y - 1 || y1 > v.y + v.h + 1)
                 out.push_back({scene, path, s,
-                               "drawn from (" + std::to_string(std::lround(x0)) + ", " + std::to_string(std::lround(y0)) +
-                                   ") to (" + std::to_string(std::lround(x1)) + ", " + std::to_string(std::lround(y1)) +
-                                   ") px, off the " + std::to_string(v.w) + " x " + std::to_string(v.h) + " window"});
+                               "drawn from (" + std::to_string(std::lround(x0)) + ", " +
+                                   std::to_string(std::lround(y0)) + ") to (" +
+                                   std::to_string(std::lround(x1)) + ", " + std::to_string(std::lround(y1)) +
+                                   ") px, off the " + std::to_string(v.w) + " x " + std::to_string(v.h) +
+                                   " window"});
         }
     }
 
@@ -375,7 +391,8 @@ private:
     // screens share their hidden panels, which are reported once.
     bool first_time(Language language, const std::string& path, const std::string& text) {
         return reported_
-            .insert(std::to_string(lb_.view.w) + "/" + std::string(language_code(language)) + "/" + path + "/" + text)
+            .insert(std::to_string(lb_.view.w) + "/" + std::string(language_code(language)) + "/" + path +
+                    "/" + text)
             .second;
     }
 
@@ -392,7 +409,8 @@ private:
 
 std::string describe(const std::vector<Misfit>& misfits) {
     std::string s;
-    for (const Misfit& m : misfits) s += "  " + m.scene + " " + m.path + " \"" + m.text + "\": " + m.why + "\n";
+    for (const Misfit& m : misfits)
+        s += "  " + m.scene + " " + m.path + " \"" + m.text + "\": " + m.why + "\n";
     return s;
 }
 
@@ -441,9 +459,11 @@ TEST_F(FitTest, EveryScreenFitsItsBoxesInBothLanguagesAtTheSmallestAndTheFirstWi
         {"Loading", "load Loading; frames 1"},
         {"Map_Level", "load Map_Level; frames 2"},
         {"Map_Level shop",
-         "load Map_Level; frames 2; tap Canvas/Scroll/Path/Levels/Level1; until shown Canvas/panelStart 1; frames 60"},
+         "load Map_Level; frames 2; tap Canvas/Scroll/Path/Levels/Level1; until shown Canvas/panelStart 1; "
+         "frames 60"},
         {"Map_Level bonus",
-         "load Map_Level; frames 2; tap Canvas/TopBar/btn_AddCoin; until shown Canvas/panel_BonusGOLD 1; frames 60"},
+         "load Map_Level; frames 2; tap Canvas/TopBar/btn_AddCoin; until shown Canvas/panel_BonusGOLD 1; "
+         "frames 60"},
         {"Level1", "load Level1; frames 30"},
         {"Level1 pause", "load Level1; frames 30; back; until shown GameManager/Canvas/Pause 1; frames 60"},
         {"Endless", "load Level40; frames 30"},
@@ -459,7 +479,8 @@ TEST_F(FitTest, EveryScreenFitsItsBoxesInBothLanguagesAtTheSmallestAndTheFirstWi
                             "watch.title", 40, 700, 72, language, misfits);
     }
     EXPECT_GT(fit->checked(), 100);  // the scenes' texts were reached at all
-    EXPECT_TRUE(misfits.empty()) << misfits.size() << " texts do not fit (widths and boxes in canvas units):\n"
+    EXPECT_TRUE(misfits.empty()) << misfits.size()
+                                 << " texts do not fit (widths and boxes in canvas units):\n"
                                  << describe(misfits);
 }
 
