@@ -456,6 +456,12 @@ TEST_F(FitTest, EveryScreenFitsItsBoxesInBothLanguagesAtTheSmallestAndTheFirstWi
         {"Main", "load Main; frames 2"},
         {"Main settings", "load Main; frames 2; tap Canvas/MainContent/btn_Setting; frames 60"},
         {"Main exit prompt", "load Main; frames 2; tap Canvas/MainContent/btn_Exit; frames 60"},
+        // A saved endless run at its longest, offered again.
+        {"Main endless prompt",
+         "pref WatchAds int 1; pref SaveScore int 9999999; pref SaveWave int 119; pref SaveHealth int 1; "
+         "load Main; frames 2; tap Canvas/MainContent/btn_StartEndLess; until shown "
+         "Canvas/panel_BeforeEndLess 1; "
+         "frames 60"},
         {"Loading", "load Loading; frames 1"},
         {"Map_Level", "load Map_Level; frames 2"},
         {"Map_Level shop",
