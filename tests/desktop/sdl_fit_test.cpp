@@ -473,6 +473,13 @@ TEST_F(FitTest, EveryScreenFitsItsBoxesInBothLanguagesAtTheSmallestAndTheFirstWi
         {"Level1", "load Level1; frames 30"},
         {"Level1 pause", "load Level1; frames 30; back; until shown GameManager/Canvas/Pause 1; frames 60"},
         {"Endless", "load Level40; frames 30"},
+        // The result panels as a run ends: won by the bot, lost by a craft nobody flies.
+        {"Level1 victory",
+         "load Level1; frames 2; autoplay on; untouchable on; until shown "
+         "GameManager/Canvas/Victory/Box/Next 200; "
+         "frames 60"},
+        {"Level2 defeat", "load Level2; frames 2; until shown GameManager/Canvas/Defeat 200; frames 240"},
+        {"Endless defeat", "load Level40; frames 2; until shown GameManager/Canvas/Defeat 300; frames 240"},
     };
     std::vector<Misfit> misfits;
     for (const Window& window : kWindows) {
