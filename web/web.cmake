@@ -7,6 +7,11 @@ if(NOT HENSTORM_WEB_FONT)
   message(FATAL_ERROR "HENSTORM_WEB_FONT names no font file (scripts/build-web.sh finds one)")
 endif()
 
+# The content folder packed into the data file (build-web.sh packs a copy without white space).
+if(NOT HENSTORM_WEB_CONTENT)
+  set(HENSTORM_WEB_CONTENT ${CMAKE_SOURCE_DIR}/content)
+endif()
+
 set(WEB_DIR ${CMAKE_SOURCE_DIR}/web)
 set(SYSROOT ${HENSTORM_WEB_SYSROOT})
 
@@ -44,7 +49,7 @@ set(WEB_LINK
   "-sEXPORTED_FUNCTIONS=@${WEB_DIR}/exported_functions.json"
   "SHELL:--shell-file ${WEB_DIR}/shell.html" "SHELL:--pre-js ${WEB_DIR}/pre.js"
   "SHELL:--js-library ${WEB_DIR}/library_page.js"
-  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
+  "SHELL:--preload-file ${HENSTORM_WEB_CONTENT}@/content"
   "SHELL:--preload-file ${HENSTORM_WEB_FONT}@/fonts/game.ttf")
 target_link_options(henstorm PRIVATE ${WEB_LINK})
 set_target_properties(henstorm PROPERTIES SUFFIX ".html"
