@@ -39,7 +39,10 @@ target_link_libraries(henstorm PRIVATE
   ${SYSROOT}/lib/libSDL2_mixer.a ${SYSROOT}/lib/libSDL2.a ${SYSROOT}/lib/libsqlite3.a)
 set(WEB_LINK
   ${WEB_FLAGS} -lidbfs.js -sFETCH=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=128MB
-  -sMINIFY_HTML=0 -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1
+  -sMINIFY_HTML=0 -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1 -sENVIRONMENT=web
+  # SDL's renderer uses WebGL 1 as it is: enabling every extension the browser offers cost
+  # about a tenth of a second of the start in a software-drawn browser.
+  -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0
   # SDL's browser audio resumes itself on the first touch, click or key (browsers start sound
   # only after one); these helpers of emscripten's are what it calls (named in a file: a "$" on
   # the command line would reach the shell).
