@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <type_traits>
 #include <nlohmann/json.hpp>
@@ -492,15 +493,28 @@ void render_layer(const Layer& l, const Note& n, uint64_t seed, int rate, int64_
     }
 }
 
-AudioClipData render(const Recipe& r, int rate) {
-    const size_t n = static_cast<size_t>(std::llround(r.length * rate));
+// A recipe's rendering under way: the notes are mixed into the buses in order, as many a call
+// as a budget allows, then the buses are finished into the clip.
+struct Render {
+    const Recipe* recipe = nullptr;
+    int rate = 44100;
+    size_t n = 0;     // the clip's samples
+    int64_t end = 0;  // where voices stop
+    std::vector<float> dry, wet;
+    size_t next = 0;  // the next note to mix
+};
+
+void begin_render(Render& w) {
+    const Recipe& r = *w.recipe;
+    const int rate = w.rate;
+    w.n = static_cast<size_t>(std::llround(r.length * rate));
     // A loop keeps what rings on past its end (mixed back into its start) for up to the longest
     // release and a second more.
-    const int64_t end = static_cast<int64_t>(n) + (r.loop ? int64_t{kMaxRelease + 1} * rate : 0);
+    w.end = static_cast<int64_t>(w.n) + (r.loop ? int64_t{kMaxRelease + 1} * rate : 0);
     // The rendering work, known before any is done: refuse a recipe that would take too long.
     double work = 0;
     for (const Note& note : r.notes)
-        for (const Layer& l : *note.layers) work += static_cast<double>(layer_samples(l, note, rate, end));
+        for (const Layer& l : *note.layers) work += static_cast<double>(layer_samples(l, note, rate, w.end));
     const double budget = kMaxRenderSeconds * rate;
     if (work > budget) {
         char buf[160];
@@ -508,13 +522,33 @@ AudioClipData render(const Recipe& r, int rate) {
                       kMaxRenderSeconds);
         fail("voices", buf);
     }
-    std::vector<float> dry(n, 0.0f), wet(n, 0.0f);
-    for (size_t k = 0; k < r.notes.size(); ++k) {
+    w.dry.assign(w.n, 0.0f);
+    w.wet.assign(w.n, 0.0f);
+}
+
+// Mixes whole notes until about `samples` voice samples (all layers counted) are done; true
+// once every note is in. A note is never split, so the sums are those of one pass.
+bool render_notes(Render& w, double samples) {
+    const Recipe& r = *w.recipe;
+    double done = 0;
+    for (; w.next < r.notes.size() && done < samples; ++w.next) {
+        const size_t k = w.next;
         const Note& note = r.notes[k];
         const uint64_t seed = r.seed * 0x9E3779B97F4A7C15ULL + k * 131;
-        for (size_t li = 0; li < note.layers->size(); ++li)
-            render_layer((*note.layers)[li], note, seed + li, rate, end, dry, wet);
+        for (size_t li = 0; li < note.layers->size(); ++li) {
+            render_layer((*note.layers)[li], note, seed + li, w.rate, w.end, w.dry, w.wet);
+            done += static_cast<double>(layer_samples((*note.layers)[li], note, w.rate, w.end));
+        }
     }
+    return w.next == r.notes.size();
+}
+
+AudioClipData finish_render(Render& w) {
+    const Recipe& r = *w.recipe;
+    const int rate = w.rate;
+    const size_t n = w.n;
+    std::vector<float>& dry = w.dry;
+    std::vector<float>& wet = w.wet;
     // Echo: a feedback delay on the send bus, run until it has died away.
     bool any_echo = std::any_of(wet.begin(), wet.end(), [](float s) { return s != 0; });
     if (any_echo) {
@@ -561,7 +595,77 @@ AudioClipData render(const Recipe& r, int rate) {
     return clip;
 }
 
+AudioClipData render(const Recipe& r, int rate) {
+    Render w;
+    w.recipe = &r;
+    w.rate = rate;
+    begin_render(w);
+    render_notes(w, std::numeric_limits<double>::infinity());
+    return finish_render(w);
+}
+
 }  // namespace
+
+struct SynthJob::State {
+    std::string file;
+    Recipe recipe;
+    Render render;
+    bool done = false;
+    SynthResult result;
+};
+
+SynthJob::SynthJob(std::string_view json_text, std::string_view file_name, int sample_rate)
+    : s_(std::make_unique<State>()) {
+    s_->file = std::string(file_name);
+    json j;
+    std::string why;
+    if (!parse_json(json_text, j, why, kMaxDepth)) {
+        s_->result.error = s_->file + ": (recipe): not valid JSON (" + why + ")";
+        s_->done = true;
+        return;
+    }
+    guard([&] {
+        if (sample_rate < 8000 || sample_rate > 192000) fail("sample_rate", "unsupported rate");
+        s_->recipe = parse_recipe(j, sample_rate);
+        s_->render.recipe = &s_->recipe;
+        s_->render.rate = sample_rate;
+        begin_render(s_->render);
+    });
+}
+
+SynthJob::~SynthJob() = default;
+SynthJob::SynthJob(SynthJob&&) noexcept = default;
+SynthJob& SynthJob::operator=(SynthJob&&) noexcept = default;
+
+// Runs a piece of the work; a fault in the recipe ends the job with its error.
+template <typename F>
+void SynthJob::guard(F&& work) {
+    try {
+        work();
+    } catch (const RecipeError& e) {
+        s_->result.error = s_->file + ": " + e.field + ": " + e.message;
+        s_->done = true;
+    } catch (const std::exception& e) {
+        s_->result.error = s_->file + ": (recipe): " + e.what();
+        s_->done = true;
+    }
+}
+
+bool SynthJob::step(double voice_samples) {
+    if (s_->done) return true;
+    guard([&] {
+        if (render_notes(s_->render, voice_samples)) {
+            s_->result.clip = finish_render(s_->render);
+            s_->done = true;
+            s_->render = Render{};  // the buses are no longer needed
+        }
+    });
+    return s_->done;
+}
+
+bool SynthJob::done() const { return s_->done; }
+
+SynthResult SynthJob::take() { return std::move(s_->result); }
 
 SynthResult render_recipe(std::string_view json_text, std::string_view file_name, int sample_rate) {
     SynthResult result;

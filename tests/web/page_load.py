@@ -198,28 +198,28 @@ GAPS = """window.henstormGaps = {last: performance.now(), worst: 0};
 })(performance.now());"""
 
 
-def measure_freezes(b, base, rate=4):
+def measure_freezes(b, base, rate=4, settle=4.0):
     """The longest frame of each scene change on the way into a level at `rate` x CPU
-    throttling: the loading screen should keep drawing while the next scene is prepared."""
+    throttling: the loading screen should keep drawing while the next scene is prepared.
+    While the frames are timed the page is asked only for the scene's name: finding a button
+    (5,000 hit tests) would itself hold up a frame for seconds at this rate, so each button is
+    found before the timing starts."""
     w = bt.Walk(b, base)
     w.open("")
     w.until("the main menu", lambda: w.scene() == "Main")
     b.cdp("Emulation.setCPUThrottlingRate", rate=rate)
     figures = {}
     try:
-        for name, tap, scene, ready in (
-                ("menu -> map", "Canvas/MainContent/btn_Start", "Map_Level", "Canvas/Scroll/Path/Levels/Level1"),
-                ("map -> shop", "Canvas/Scroll/Path/Levels/Level1", "Map_Level", "Canvas/panelStart/UI/Start"),
-                ("shop -> level", "Canvas/panelStart/UI/Start", "Level1", None)):
-            w.until("button %s" % tap, lambda: b.js(bt.LOCATE, tap), 60)
+        for name, tap, scene in (
+                ("menu -> map", "Canvas/MainContent/btn_Start", "Map_Level"),
+                ("map -> shop", "Canvas/Scroll/Path/Levels/Level1", "Map_Level"),
+                ("shop -> level", "Canvas/panelStart/UI/Start", "Level1")):
+            at = w.until("button %s" % tap, lambda: b.js(bt.LOCATE, tap), 90)
             time.sleep(1.0)
             b.js(GAPS)
-            w.tap(tap)
+            b.pointer("touch", at[0], at[1])
             w.until(scene, lambda: w.scene() == scene, 90)
-            if ready:
-                w.until("button %s" % ready, lambda: b.js(bt.LOCATE, ready), 60)
-            else:
-                time.sleep(2.0)
+            time.sleep(settle)  # the new scene's loading and first frames
             figures[name] = b.js("return window.henstormGaps.worst")
     finally:
         b.cdp("Emulation.setCPUThrottlingRate", rate=1)
