@@ -715,12 +715,22 @@ def phone(b, base, out_dir):
 
 
 def measure(b, base, seconds=30):
+    """Level4 played by the bot: the work per frame and the frame interval, first in the
+    default window (one backing pixel a CSS pixel), then on a 3x phone, where the page caps
+    the backing store at 2x."""
     w = Walk(b, base)
-    wall, first = w.open("&scene=Level4&autoplay=1")
-    w.until("Level4", lambda: w.scene() == "Level4")
-    time.sleep(seconds)
-    stats = json.loads(b.js("return UTF8ToString(Module._henstorm_stats())"))
-    print("first frame %.0f ms; Level4 for %d s: %s" % (first, seconds, json.dumps(stats)))
+    for label, size, ratio in (("window at 1x", (540, 960), 1), ("390x844 phone at 3x, capped at 2x", (390, 844), 3)):
+        emulate(b, size[0], size[1], ratio, (0, 0, 0, 0))
+        try:
+            wall, first = w.open("&scene=Level4&autoplay=1")
+            w.until("Level4", lambda: w.scene() == "Level4")
+            backing = b.js("return [Module.canvas.width, Module.canvas.height]")
+            time.sleep(seconds)
+            stats = json.loads(b.js("return UTF8ToString(Module._henstorm_stats())"))
+        finally:
+            b.cdp("Emulation.clearDeviceMetricsOverride")
+        print("%s, canvas %dx%d: first frame %.0f ms; Level4 for %d s: %s" % (
+            label, backing[0], backing[1], first, seconds, json.dumps(stats)))
 
 
 def main():
