@@ -496,12 +496,20 @@ void render_layer(const Layer& l, const Note& n, uint64_t seed, int rate, int64_
 // A recipe's rendering under way: the notes are mixed into the buses in order, as many a call
 // as a budget allows, then the buses are finished into the clip.
 struct Render {
+    enum Phase { Notes, FindEcho, EchoLine, EchoAdd, MixDown, Mean, Centre, Fade, Peak, Convert, Done };
     const Recipe* recipe = nullptr;
     int rate = 44100;
     size_t n = 0;     // the clip's samples
     int64_t end = 0;  // where voices stop
     std::vector<float> dry, wet;
     size_t next = 0;  // the next note to mix
+    int phase = Notes;
+    size_t i = 0;     // where the current pass over the samples is
+    size_t d = 0;     // the echo's delay in samples
+    double acc = 0;   // the pass's running sum or peak, then the mean, then the scale
+    std::vector<float> line;
+    std::vector<double> mix;
+    AudioClipData clip;
 };
 
 void begin_render(Render& w) {
@@ -543,56 +551,114 @@ bool render_notes(Render& w, double samples) {
     return w.next == r.notes.size();
 }
 
-AudioClipData finish_render(Render& w) {
+// The buses into the clip, in passes over the samples that can each stop after `chunk`
+// samples and go on where they stopped: every pass runs in the order of one whole pass, so the
+// result is the same however it is cut. True once the clip is in w.clip.
+bool finish_step(Render& w, size_t chunk) {
     const Recipe& r = *w.recipe;
-    const int rate = w.rate;
     const size_t n = w.n;
     std::vector<float>& dry = w.dry;
     std::vector<float>& wet = w.wet;
-    // Echo: a feedback delay on the send bus, run until it has died away.
-    bool any_echo = std::any_of(wet.begin(), wet.end(), [](float s) { return s != 0; });
-    if (any_echo) {
-        size_t d = std::max<size_t>(1, std::llround(r.echo_delay * rate));
-        int repeats =
-            r.echo_feedback > 0 ? static_cast<int>(std::ceil(std::log(1e-3) / std::log(r.echo_feedback))) : 1;
-        size_t total = wet.size() + d * repeats;
-        wet.resize(total, 0.0f);
-        dry.resize(total, 0.0f);
-        std::vector<float> line(total, 0.0f);
-        for (size_t i = d; i < total; ++i)
-            line[i] = wet[i - d] + static_cast<float>(r.echo_feedback) * line[i - d];
-        for (size_t i = 0; i < total; ++i) dry[i] += line[i];
+    std::vector<double>& mix = w.mix;
+    // Runs body(i) for the next indices of the current pass up to `to`; true when the pass is over.
+    auto pass = [&](size_t to, auto&& body) {
+        const size_t stop = std::min(to, w.i + chunk);
+        for (; w.i < stop; ++w.i) body(w.i);
+        if (w.i < to) return false;
+        w.i = 0;
+        ++w.phase;
+        return true;
+    };
+    switch (w.phase) {
+        case Render::FindEcho:
+            // Echo: a feedback delay on the send bus, run until it has died away.
+            for (const size_t stop = std::min(wet.size(), w.i + chunk); w.i < stop; ++w.i)
+                if (wet[w.i] != 0) {
+                    w.d = std::max<size_t>(1, std::llround(r.echo_delay * w.rate));
+                    const int repeats = r.echo_feedback > 0
+                                            ? static_cast<int>(std::ceil(std::log(1e-3) / std::log(r.echo_feedback)))
+                                            : 1;
+                    const size_t total = wet.size() + w.d * repeats;
+                    wet.resize(total, 0.0f);
+                    dry.resize(total, 0.0f);
+                    w.line.assign(total, 0.0f);
+                    w.i = w.d;
+                    w.phase = Render::EchoLine;
+                    return false;
+                }
+            if (w.i == wet.size()) {
+                w.i = 0;
+                w.phase = Render::MixDown;
+            }
+            return false;
+        case Render::EchoLine:
+            pass(w.line.size(), [&](size_t i) {
+                w.line[i] = wet[i - w.d] + static_cast<float>(r.echo_feedback) * w.line[i - w.d];
+            });
+            return false;
+        case Render::EchoAdd:
+            if (pass(w.line.size(), [&](size_t i) { dry[i] += w.line[i]; })) w.line = {};
+            return false;
+        case Render::MixDown:
+            // A loop takes back what sounds past its end into its start, so the end joins the
+            // start; a one-shot is cut at its length with a short fade so it ends at zero.
+            if (mix.size() != n) mix.assign(n, 0.0);
+            if (pass(dry.size(), [&](size_t i) {
+                    if (i < n)
+                        mix[i] += dry[i];
+                    else if (r.loop)
+                        mix[i % n] += dry[i];
+                })) {
+                dry = {};
+                wet = {};
+                if (!(r.loop && n > 0)) w.phase = Render::Fade;
+            }
+            return false;
+        case Render::Mean:
+            // A repeating clip carries no DC: a constant offset wastes headroom in the mix and
+            // thumps when the loop starts or stops. A constant shift leaves the seam as smooth.
+            if (pass(n, [&](size_t i) { w.acc += mix[i]; })) w.acc /= static_cast<double>(n);
+            return false;
+        case Render::Centre:
+            pass(n, [&](size_t i) { mix[i] -= w.acc; });
+            return false;
+        case Render::Fade:
+            if (!r.loop) {
+                size_t fade = std::min<size_t>(n, static_cast<size_t>(0.004 * w.rate) + 1);
+                for (size_t i = 0; i < fade; ++i) mix[n - 1 - i] *= static_cast<double>(i) / fade;
+            }
+            w.acc = 0;
+            ++w.phase;
+            return false;
+        case Render::Peak:
+            if (pass(n, [&](size_t i) { w.acc = std::max(w.acc, std::abs(mix[i])); })) {
+                if (w.acc < 1e-9) fail("voices", "the recipe renders silence");
+                // The gain is the peak level; the rest of full scale is headroom, so nothing clips.
+                w.acc = r.gain * 0.97 * 32767.0 / w.acc;
+                w.clip = AudioClipData{r.name, w.rate, std::vector<int16_t>(n), r.loop, r.length};
+            }
+            return false;
+        case Render::Convert:
+            if (pass(n, [&](size_t i) {
+                    w.clip.samples[i] =
+                        static_cast<int16_t>(std::clamp<long>(std::lround(mix[i] * w.acc), -32766, 32766));
+                }))
+                mix = {};
+            return w.phase == Render::Done;
+        default:
+            return true;
     }
-    // A loop takes back what sounds past its end into its start, so the end joins the start;
-    // a one-shot is cut at its length with a short fade so it ends at zero.
-    std::vector<double> mix(n, 0.0);
-    for (size_t i = 0; i < dry.size(); ++i) {
-        if (i < n)
-            mix[i] += dry[i];
-        else if (r.loop)
-            mix[i % n] += dry[i];
+}
+
+// Mixes notes, then finishes the buses, about `samples` samples' worth a call; true once done.
+bool render_step(Render& w, double samples) {
+    if (w.phase == Render::Notes) {
+        if (render_notes(w, samples)) w.phase = Render::FindEcho;
+        return false;
     }
-    if (r.loop && n > 0) {
-        // A repeating clip carries no DC: a constant offset wastes headroom in the mix and thumps
-        // when the loop starts or stops. A constant shift leaves the seam as smooth as it was.
-        double mean = 0;
-        for (double s : mix) mean += s;
-        mean /= static_cast<double>(n);
-        for (double& s : mix) s -= mean;
-    }
-    if (!r.loop) {
-        size_t fade = std::min<size_t>(n, static_cast<size_t>(0.004 * rate) + 1);
-        for (size_t i = 0; i < fade; ++i) mix[n - 1 - i] *= static_cast<double>(i) / fade;
-    }
-    double peak = 0;
-    for (double s : mix) peak = std::max(peak, std::abs(s));
-    if (peak < 1e-9) fail("voices", "the recipe renders silence");
-    // The gain is the peak level; the rest of full scale is headroom, so nothing clips.
-    const double scale = r.gain * 0.97 * 32767.0 / peak;
-    AudioClipData clip{r.name, rate, std::vector<int16_t>(n), r.loop, r.length};
-    for (size_t i = 0; i < n; ++i)
-        clip.samples[i] = static_cast<int16_t>(std::clamp<long>(std::lround(mix[i] * scale), -32766, 32766));
-    return clip;
+    const size_t chunk = samples >= 1e15 ? std::numeric_limits<size_t>::max() / 2
+                                         : std::max<size_t>(4096, static_cast<size_t>(samples));
+    return finish_step(w, chunk);
 }
 
 AudioClipData render(const Recipe& r, int rate) {
@@ -600,8 +666,9 @@ AudioClipData render(const Recipe& r, int rate) {
     w.recipe = &r;
     w.rate = rate;
     begin_render(w);
-    render_notes(w, std::numeric_limits<double>::infinity());
-    return finish_render(w);
+    while (!render_step(w, std::numeric_limits<double>::infinity())) {
+    }
+    return std::move(w.clip);
 }
 
 }  // namespace
@@ -654,10 +721,10 @@ void SynthJob::guard(F&& work) {
 bool SynthJob::step(double voice_samples) {
     if (s_->done) return true;
     guard([&] {
-        if (render_notes(s_->render, voice_samples)) {
-            s_->result.clip = finish_render(s_->render);
+        if (render_step(s_->render, voice_samples)) {
+            s_->result.clip = std::move(s_->render.clip);
             s_->done = true;
-            s_->render = Render{};  // the buses are no longer needed
+            s_->render = Render{};
         }
     });
     return s_->done;

@@ -66,7 +66,8 @@ public:
     SynthJob(SynthJob&&) noexcept;
     SynthJob& operator=(SynthJob&&) noexcept;
     // Renders about `voice_samples` more samples of voices (each layer of each note counts; a
-    // note is never split); true once the clip, or an error, is there.
+    // note is never split), or once all are in, finishes that many samples (at least 4,096) of
+    // the mix; true once the clip, or an error, is there.
     bool step(double voice_samples);
     bool done() const;
     // The clip or the error, once done.

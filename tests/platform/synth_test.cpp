@@ -97,7 +97,8 @@ TEST(SynthContent, EveryRecipeRendersToItsLengthAudibleUnclippedAndSeamless) {
 }
 
 // Rendered a slice at a time (the browser, over frames), every shipped recipe gives exactly
-// the samples of one pass, whatever the slice: a note is mixed whole, in the same order.
+// the samples of one pass, whatever the slice: a note is mixed whole, in the same order, and
+// each pass over the mix goes on where it stopped.
 TEST(SynthContent, SlicedRenderingGivesTheSamplesOfOnePass) {
     int recipes = 0;
     for (const auto& entry : fs::directory_iterator(fs::path(HENSTORM_CONTENT_DIR) / "sounds")) {
@@ -116,8 +117,9 @@ TEST(SynthContent, SlicedRenderingGivesTheSamplesOfOnePass) {
             EXPECT_EQ(sliced.clip->samples, whole.clip->samples) << file << " in slices of " << slice;
             EXPECT_EQ(sliced.clip->name, whole.clip->name);
             EXPECT_EQ(sliced.clip->loop, whole.clip->loop);
-            if (slice == 1e9) {
-                EXPECT_EQ(steps, 1) << file;
+            // A clip of seconds is cut into many slices, the mix's passes included.
+            if (slice == 5000.0 && whole.clip->samples.size() > 100000) {
+                EXPECT_GT(steps, 20) << file;
             }
         }
         ++recipes;

@@ -198,7 +198,7 @@ GAPS = """window.henstormGaps = {last: performance.now(), worst: 0};
 })(performance.now());"""
 
 
-def measure_freezes(b, base, rate=4, settle=4.0):
+def measure_freezes(b, base, rate=4, settle=4.0, menu_wait=0.0):
     """The longest frame of each scene change on the way into a level at `rate` x CPU
     throttling: the loading screen should keep drawing while the next scene is prepared.
     While the frames are timed the page is asked only for the scene's name: finding a button
@@ -207,6 +207,7 @@ def measure_freezes(b, base, rate=4, settle=4.0):
     w = bt.Walk(b, base)
     w.open("")
     w.until("the main menu", lambda: w.scene() == "Main")
+    time.sleep(menu_wait)
     b.cdp("Emulation.setCPUThrottlingRate", rate=rate)
     figures = {}
     try:
