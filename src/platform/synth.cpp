@@ -602,10 +602,12 @@ bool finish_step(Render& w, size_t chunk) {
         case Render::MixDown:
             // A loop takes back what sounds past its end into its start, so the end joins the
             // start; a one-shot is cut at its length with a short fade so it ends at zero.
-            if (mix.size() != n) mix.assign(n, 0.0);
+            // The mix is written once in order rather than cleared first (what 0 + x is, x is,
+            // for every sample that ends up in a clip).
+            mix.reserve(n);
             if (pass(dry.size(), [&](size_t i) {
                     if (i < n)
-                        mix[i] += dry[i];
+                        mix.push_back(static_cast<double>(dry[i]));
                     else if (r.loop)
                         mix[i % n] += dry[i];
                 })) {
@@ -635,13 +637,14 @@ bool finish_step(Render& w, size_t chunk) {
                 if (w.acc < 1e-9) fail("voices", "the recipe renders silence");
                 // The gain is the peak level; the rest of full scale is headroom, so nothing clips.
                 w.acc = r.gain * 0.97 * 32767.0 / w.acc;
-                w.clip = AudioClipData{r.name, w.rate, std::vector<int16_t>(n), r.loop, r.length};
+                w.clip = AudioClipData{r.name, w.rate, {}, r.loop, r.length};
+                w.clip.samples.reserve(n);
             }
             return false;
         case Render::Convert:
             if (pass(n, [&](size_t i) {
-                    w.clip.samples[i] =
-                        static_cast<int16_t>(std::clamp<long>(std::lround(mix[i] * w.acc), -32766, 32766));
+                    w.clip.samples.push_back(
+                        static_cast<int16_t>(std::clamp<long>(std::lround(mix[i] * w.acc), -32766, 32766)));
                 }))
                 mix = {};
             return w.phase == Render::Done;
@@ -677,6 +680,7 @@ struct SynthJob::State {
     std::string file;
     Recipe recipe;
     Render render;
+    bool begun = false;
     bool done = false;
     SynthResult result;
 };
@@ -696,7 +700,6 @@ SynthJob::SynthJob(std::string_view json_text, std::string_view file_name, int s
         s_->recipe = parse_recipe(j, sample_rate);
         s_->render.recipe = &s_->recipe;
         s_->render.rate = sample_rate;
-        begin_render(s_->render);
     });
 }
 
@@ -721,7 +724,11 @@ void SynthJob::guard(F&& work) {
 bool SynthJob::step(double voice_samples) {
     if (s_->done) return true;
     guard([&] {
-        if (render_step(s_->render, voice_samples)) {
+        // The buses are made by the first step, not with the recipe's reading: another slice.
+        if (!s_->begun) {
+            begin_render(s_->render);
+            s_->begun = true;
+        } else if (render_step(s_->render, voice_samples)) {
             s_->result.clip = std::move(s_->render.clip);
             s_->done = true;
             s_->render = Render{};
