@@ -3,9 +3,13 @@
 // reference to another top-level object by name, as scene files do.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "backends/headless/headless.h"
+#include "game/game_types.h"
+#include "platform/log.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
 #include "platform/scenes.h"
@@ -43,6 +47,54 @@ void BM_SceneLoad(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);  // objects per second
 }
 BENCHMARK(BM_SceneLoad)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A shipped scene loaded the way the game changes scenes: one slice a frame. The time is the
+// whole load; "longest_slice_ms" is the worst single slice (the frame the loading screen
+// would miss) over the rounds after the first, "first_longest_ms" the first round's, which
+// also reads the level path library once; "longest_slice_from" the progress the longest
+// slice started from (0: reading the file); "slices" how many frames it took.
+void BM_ShippedSceneSlices(benchmark::State& state, const char* scene) {
+    register_game_types();
+    auto engine = headless::make_engine();
+    engine->scenes().load_templates();
+    set_log_sink([](LogLevel, const std::string&) {});  // each round's load is cancelled, on purpose
+    double longest = 0, first_longest = -1;
+    float longest_at = 0;  // the load's progress when its longest slice began
+    long slices = 0;
+    for (auto _ : state) {
+        AsyncLoad& load = engine->scenes().load_async(scene);
+        load.allow_activation = false;
+        long n = 0;
+        while (!load.failed() && load.progress() < AsyncLoad::kBuilt) {
+            const float before = load.progress();
+            const auto t0 = std::chrono::steady_clock::now();
+            engine->scenes().apply_pending();
+            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
+            if (took.count() > longest) {
+                longest = took.count();
+                longest_at = before;
+            }
+            ++n;
+        }
+        if (load.failed()) state.SkipWithError(load.error().c_str());
+        if (first_longest < 0) {
+            first_longest = longest;
+            longest = 0;
+        }
+        slices = n;
+        state.PauseTiming();
+        engine->scenes().load_now("Empty");  // drops the built, never activated scene
+        state.ResumeTiming();
+    }
+    state.counters["longest_slice_ms"] = longest;
+    state.counters["first_longest_ms"] = first_longest;
+    state.counters["longest_slice_from"] = longest_at;
+    state.counters["slices"] = static_cast<double>(slices);
+}
+BENCHMARK_CAPTURE(BM_ShippedSceneSlices, Level1, "Level1")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ShippedSceneSlices, Level40, "Level40")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ShippedSceneSlices, Map_Level, "Map_Level")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ShippedSceneSlices, Main, "Main")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace hs

@@ -13,7 +13,12 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 CACHE="${HENSTORM_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/henstorm-web}"
-SYSROOT="$CACHE/sysroot"
+# The libraries' recipe has a number: a change of their build options (below) bumps it, so a
+# cache made by an older recipe is left as it was (an older checkout keeps using it) and the new
+# one is built beside it once.
+LIBS_RECIPE=2
+SYSROOT="$CACHE/sysroot-$LIBS_RECIPE"
+LIB_BUILD="$CACHE/build-$LIBS_RECIPE"
 JOBS="${JOBS:-4}"
 OUT="${HENSTORM_WEB_OUT:-$ROOT/build-web}"
 only_libs=false
@@ -108,29 +113,57 @@ done_mark() { echo "$SYSROOT/.built-$1"; }
 cmake_lib() {
     local name="$1" src="$2"
     shift 2
-    local build="$CACHE/build/$name"
+    local build="$LIB_BUILD/$name" c_flags="${C_FLAGS:--O2}"
     rm -rf "$build"
     emcmake cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$SYSROOT" -DCMAKE_PREFIX_PATH="$SYSROOT" -DCMAKE_FIND_ROOT_PATH="$SYSROOT" \
-        -DBUILD_SHARED_LIBS=OFF -DCMAKE_C_FLAGS="-O2" "$@" >"$CACHE/build/$name.log" 2>&1 ||
-        { tail -n 30 "$CACHE/build/$name.log" >&2; exit 1; }
-    cmake --build "$build" -j "$JOBS" >>"$CACHE/build/$name.log" 2>&1 &&
-        cmake --install "$build" >>"$CACHE/build/$name.log" 2>&1 ||
-        { tail -n 30 "$CACHE/build/$name.log" >&2; exit 1; }
+        -DBUILD_SHARED_LIBS=OFF -DCMAKE_C_FLAGS="$c_flags" "$@" >"$LIB_BUILD/$name.log" 2>&1 ||
+        { tail -n 30 "$LIB_BUILD/$name.log" >&2; exit 1; }
+    cmake --build "$build" -j "$JOBS" >>"$LIB_BUILD/$name.log" 2>&1 &&
+        cmake --install "$build" >>"$LIB_BUILD/$name.log" 2>&1 ||
+        { tail -n 30 "$LIB_BUILD/$name.log" >&2; exit 1; }
 }
 
+# What the page downloads is mostly code, so the libraries keep only what the game uses.
 build_libs() {
-    mkdir -p "$CACHE/build"
+    mkdir -p "$LIB_BUILD"
     if [ ! -e "$(done_mark sdl2)" ]; then
         log "building SDL2"
+        # SDL's own text conversions, not the C library's iconv: that one brings about 150 KB of
+        # legacy CJK code page tables the game never converts.
         cmake_lib sdl2 "$(fetch libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF \
-            -DSDL_ASSEMBLY=OFF -DSDL_CPUINFO=OFF
+            -DSDL_ASSEMBLY=OFF -DSDL_CPUINFO=OFF -DSDL_SYSTEM_ICONV=OFF
         touch "$(done_mark sdl2)"
     fi
     if [ ! -e "$(done_mark freetype)" ]; then
         log "building freetype"
-        cmake_lib freetype "$(fetch freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-            -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+        # TrueType outlines only (the game's one font), drawn anti-aliased: no other font
+        # formats, compressed fonts, variations, or other renderers.
+        local ft_config="$LIB_BUILD/freetype-config"
+        mkdir -p "$ft_config"
+        cat >"$ft_config/modules.h" <<'MODULES'
+FT_USE_MODULE( FT_Module_Class, autofit_module_class )
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+MODULES
+        cat >"$ft_config/options.h" <<'OPTIONS'
+#include <freetype/config/ftoption.h>
+#undef FT_CONFIG_OPTION_USE_ZLIB
+#undef FT_CONFIG_OPTION_USE_LZW
+#undef FT_CONFIG_OPTION_POSTSCRIPT_NAMES
+#undef FT_CONFIG_OPTION_ADOBE_GLYPH_LIST
+#undef FT_CONFIG_OPTION_MAC_FONTS
+#undef FT_CONFIG_OPTION_SVG
+#undef TT_CONFIG_OPTION_GX_VAR_SUPPORT
+#undef TT_CONFIG_OPTION_BDF
+OPTIONS
+        cat >"$ft_config/config.h" <<CONFIG
+#define FT_CONFIG_MODULES_H "$ft_config/modules.h"
+#define FT_CONFIG_OPTIONS_H "$ft_config/options.h"
+CONFIG
+        C_FLAGS="-O2 -include $ft_config/config.h" cmake_lib freetype "$(fetch freetype)" -DFT_DISABLE_ZLIB=ON \
+            -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
         touch "$(done_mark freetype)"
     fi
     if [ ! -e "$(done_mark sdl2-ttf)" ]; then
@@ -143,8 +176,11 @@ build_libs() {
         log "building SDL2_image"
         cmake_lib sdl2-image "$(fetch libsdl2-image)" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF \
             -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_SVG=ON \
-            -DSDL2IMAGE_JPG=ON -DSDL2IMAGE_JPG_SAVE=OFF -DSDL2IMAGE_PNG_SAVE=ON -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF \
-            -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_INSTALL=ON
+            -DSDL2IMAGE_PNG_SAVE=ON -DSDL2IMAGE_INSTALL=ON \
+            -DSDL2IMAGE_JPG=OFF -DSDL2IMAGE_JPG_SAVE=OFF -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF \
+            -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_BMP=OFF -DSDL2IMAGE_GIF=OFF -DSDL2IMAGE_LBM=OFF -DSDL2IMAGE_PCX=OFF \
+            -DSDL2IMAGE_PNM=OFF -DSDL2IMAGE_QOI=OFF -DSDL2IMAGE_TGA=OFF -DSDL2IMAGE_XCF=OFF -DSDL2IMAGE_XPM=OFF \
+            -DSDL2IMAGE_XV=OFF
         touch "$(done_mark sdl2-image)"
     fi
     if [ ! -e "$(done_mark sdl2-mixer)" ]; then
@@ -157,15 +193,27 @@ build_libs() {
     fi
     if [ ! -e "$(done_mark sqlite3)" ]; then
         log "building SQLite"
-        local src build="$CACHE/build/sqlite3"
+        local src build="$LIB_BUILD/sqlite3"
         src="$(fetch sqlite3)"
         rm -rf "$build" && mkdir -p "$build"
         # The single-file source is generated on the host; only it is compiled for the browser.
         # No threads and no write-ahead log in a browser: the journal is a plain rollback file.
-        (cd "$build" && "$src/configure" --disable-tcl >"$build.log" 2>&1 && make sqlite3.c >>"$build.log" 2>&1) ||
-            { tail -n 30 "$build.log" >&2; exit 1; }
-        emcc -O2 -c "$build/sqlite3.c" -o "$build/sqlite3.o" -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_WAL \
-            -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_MEMSTATUS=0 >>"$build.log" 2>&1
+        # The store is one table read and written by key (a reshape renames a table, the checks
+        # use table-valued pragmas and sub-selects): what SQL it never says is left out, the
+        # parser included, so the grammar is generated with the same options.
+        local omit=(-DSQLITE_OMIT_WAL -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_OMIT_TRIGGER -DSQLITE_OMIT_VIEW
+            -DSQLITE_OMIT_WINDOWFUNC -DSQLITE_OMIT_CTE -DSQLITE_OMIT_FOREIGN_KEY -DSQLITE_OMIT_AUTOVACUUM
+            -DSQLITE_OMIT_ANALYZE -DSQLITE_OMIT_REINDEX
+            -DSQLITE_OMIT_EXPLAIN -DSQLITE_OMIT_JSON -DSQLITE_OMIT_DATETIME_FUNCS -DSQLITE_OMIT_DEPRECATED
+            -DSQLITE_OMIT_PROGRESS_CALLBACK -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_OMIT_UTF16 -DSQLITE_OMIT_COMPLETE
+            -DSQLITE_OMIT_TCL_VARIABLE -DSQLITE_OMIT_GET_TABLE -DSQLITE_OMIT_AUTHORIZATION -DSQLITE_OMIT_TRACE
+            -DSQLITE_OMIT_INCRBLOB -DSQLITE_OMIT_COMPOUND_SELECT -DSQLITE_OMIT_AUTOINCREMENT
+            -DSQLITE_OMIT_INTROSPECTION_PRAGMAS -DSQLITE_OMIT_DESERIALIZE -DSQLITE_OMIT_GENERATED_COLUMNS
+            -DSQLITE_OMIT_BLOB_LITERAL -DSQLITE_OMIT_LOCALTIME -DSQLITE_OMIT_POPEN)
+        (cd "$build" && "$src/configure" --disable-tcl >"$build.log" 2>&1 &&
+            make sqlite3.c OPTS="${omit[*]}" >>"$build.log" 2>&1) || { tail -n 30 "$build.log" >&2; exit 1; }
+        emcc -Os -c "$build/sqlite3.c" -o "$build/sqlite3.o" -DSQLITE_THREADSAFE=0 -DSQLITE_DEFAULT_MEMSTATUS=0 \
+            -DSQLITE_DQS=0 -DSQLITE_UNTESTABLE "${omit[@]}" >>"$build.log" 2>&1
         mkdir -p "$SYSROOT/lib" "$SYSROOT/include"
         emar rcs "$SYSROOT/lib/libsqlite3.a" "$build/sqlite3.o"
         cp "$build/sqlite3.h" "$build/sqlite3ext.h" "$SYSROOT/include/" 2>/dev/null ||
@@ -202,13 +250,17 @@ for p in /usr/bin/python3 python3; do "$p" -c "import fontTools" 2>/dev/null && 
 latin="${HENSTORM_LATIN_FONT:-/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf}"
 [ -f "$latin" ] || { echo "build-web: no English font at $latin (apt-get install fonts-quicksand, or set HENSTORM_LATIN_FONT)" >&2; exit 1; }
 "$py" "$ROOT/scripts/web-font.py" "$latin" "$obj/latin-font.ttf"
+# The content as the data file holds it: the same files without the white space of their text.
+python3 "$ROOT/scripts/web-content.py" "$ROOT/content" "$obj/content"
 log "building the game"
 # Smallest code: the page's download is most of its start on a phone.
 emcmake cmake -S "$ROOT" -B "$obj" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DHENSTORM_WEB_SYSROOT="$SYSROOT" \
-    -DHENSTORM_WEB_FONT="$obj/game-font.ttf" -DHENSTORM_WEB_LATIN_FONT="$obj/latin-font.ttf" -DHENSTORM_TESTS=OFF -DHENSTORM_BENCH=OFF >"$obj/configure.log" 2>&1 ||
+    -DHENSTORM_WEB_FONT="$obj/game-font.ttf" -DHENSTORM_WEB_LATIN_FONT="$obj/latin-font.ttf" \
+    -DHENSTORM_WEB_CONTENT="$obj/content" -DHENSTORM_TESTS=OFF -DHENSTORM_BENCH=OFF >"$obj/configure.log" 2>&1 ||
     { tail -n 30 "$obj/configure.log" >&2; exit 1; }
-# The content is packed at link time: a changed scene, sound or font must repack it.
-find "$ROOT/content" "$obj/game-font.ttf" "$obj/latin-font.ttf" -newer "$obj/henstorm.data" -type f 2>/dev/null | grep -q . &&
+# The content is packed at link time: a changed scene, sound or font must repack it (the copy
+# changes only where its source did; a removed file shows as a newer folder).
+find "$obj/content" "$obj/game-font.ttf" "$obj/latin-font.ttf" -newer "$obj/henstorm.data" 2>/dev/null | grep -q . &&
     rm -f "$obj/henstorm.html"
 cmake --build "$obj" -j "$JOBS"
 # Binaryen's size passes once more over the linked module, run to a fixed point (about 10% off).

@@ -7,6 +7,11 @@ if(NOT HENSTORM_WEB_FONT)
   message(FATAL_ERROR "HENSTORM_WEB_FONT names no font file (scripts/build-web.sh finds one)")
 endif()
 
+# The content folder packed into the data file (build-web.sh packs a copy without white space).
+if(NOT HENSTORM_WEB_CONTENT)
+  set(HENSTORM_WEB_CONTENT ${CMAKE_SOURCE_DIR}/content)
+endif()
+
 set(WEB_DIR ${CMAKE_SOURCE_DIR}/web)
 set(SYSROOT ${HENSTORM_WEB_SYSROOT})
 
@@ -34,7 +39,10 @@ target_link_libraries(henstorm PRIVATE
   ${SYSROOT}/lib/libSDL2_mixer.a ${SYSROOT}/lib/libSDL2.a ${SYSROOT}/lib/libsqlite3.a)
 set(WEB_LINK
   ${WEB_FLAGS} -lidbfs.js -sFETCH=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=128MB
-  -sMINIFY_HTML=0 -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1
+  -sMINIFY_HTML=0 -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1 -sENVIRONMENT=web
+  # SDL's renderer uses WebGL 1 as it is: enabling every extension the browser offers cost
+  # about a tenth of a second of the start in a software-drawn browser.
+  -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0
   # SDL's browser audio resumes itself on the first touch, click or key (browsers start sound
   # only after one); these helpers of emscripten's are what it calls (named in a file: a "$" on
   # the command line would reach the shell).
@@ -44,7 +52,7 @@ set(WEB_LINK
   "-sEXPORTED_FUNCTIONS=@${WEB_DIR}/exported_functions.json"
   "SHELL:--shell-file ${WEB_DIR}/shell.html" "SHELL:--pre-js ${WEB_DIR}/pre.js"
   "SHELL:--js-library ${WEB_DIR}/library_page.js"
-  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
+  "SHELL:--preload-file ${HENSTORM_WEB_CONTENT}@/content"
   "SHELL:--preload-file ${HENSTORM_WEB_FONT}@/fonts/game.ttf")
 # English's own face, when the build script cut one (else English is drawn in the CJK font).
 if(HENSTORM_WEB_LATIN_FONT)

@@ -187,49 +187,62 @@ void AudioRenderQueue::work() {
     }
 }
 
-// One clip: read back from the cache, or rendered and written there. A long clip found in
-// (or written to) the cache comes back without its samples, to be streamed from the file.
-AudioRenderQueue::Finished AudioRenderQueue::make(std::size_t index) {
+// A clip read back from the cache, if it is there and whole. A long clip found in the cache
+// comes back without its samples, to be streamed from the file.
+bool AudioRenderQueue::from_cache(std::size_t index, Finished& f) const {
     const Recipe& r = recipes_[index];
-    Finished f;
     f.index = index;
     const bool stream = stream_seconds_ > 0 && r.length >= stream_seconds_;
     std::error_code ec;
-    if (!r.cache.empty() && fs::is_regular_file(r.cache, ec)) {
-        if (stream) {
-            // Streamed clips are checked for their header and size only.
-            std::ifstream in(r.cache, std::ios::binary);
-            unsigned char h[44];
-            if (in.read(reinterpret_cast<char*>(h), sizeof h) && std::memcmp(h, "RIFF", 4) == 0 &&
-                fs::file_size(r.cache, ec) == 44u + get_u32(h + 40)) {
-                f.cached = true;
-                f.clip.sample_rate = static_cast<int>(get_u32(h + 24));
-            }
-        } else if (read_wav(r.cache, f.clip)) {
+    if (r.cache.empty() || !fs::is_regular_file(r.cache, ec)) return false;
+    if (stream) {
+        // Streamed clips are checked for their header and size only.
+        std::ifstream in(r.cache, std::ios::binary);
+        unsigned char h[44];
+        if (in.read(reinterpret_cast<char*>(h), sizeof h) && std::memcmp(h, "RIFF", 4) == 0 &&
+            fs::file_size(r.cache, ec) == 44u + get_u32(h + 40)) {
             f.cached = true;
+            f.clip.sample_rate = static_cast<int>(get_u32(h + 24));
         }
-        if (f.cached) {
-            f.clip.name = r.name;
-            f.clip.loop = r.loop;
-            f.clip.length = r.length;
-            return f;
-        }
-        HS_WARN("sounds: %s is damaged; rendering it again", r.cache.c_str());
+    } else if (read_wav(r.cache, f.clip)) {
+        f.cached = true;
     }
-    SynthResult s = render_recipe(r.text, r.file, rate_);
+    if (f.cached) {
+        f.clip.name = r.name;
+        f.clip.loop = r.loop;
+        f.clip.length = r.length;
+        return true;
+    }
+    HS_WARN("sounds: %s is damaged; rendering it again", r.cache.c_str());
+    return false;
+}
+
+// A clip just rendered: written to the cache, and let go of when it is to be streamed from there.
+void AudioRenderQueue::rendered(std::size_t index, SynthResult s, Finished& f) const {
+    const Recipe& r = recipes_[index];
+    f.index = index;
     f.rendered = true;
     if (!s.clip) {
         f.error = s.error;
-        return f;
+        return;
     }
     f.clip = std::move(*s.clip);
     if (!r.cache.empty()) {
         f.cached = write_wav(r.cache, f.clip);
         if (!f.cached) HS_WARN("sounds: cannot write %s", r.cache.c_str());
     }
-    if (stream && f.cached) {
+    if (stream_seconds_ > 0 && r.length >= stream_seconds_ && f.cached) {
         f.clip.samples.clear();
         f.clip.samples.shrink_to_fit();
+    }
+}
+
+// One clip: read back from the cache, or rendered and written there.
+AudioRenderQueue::Finished AudioRenderQueue::make(std::size_t index) {
+    Finished f;
+    if (!from_cache(index, f)) {
+        f = Finished{};
+        rendered(index, render_recipe(recipes_[index].text, recipes_[index].file, rate_), f);
     }
     return f;
 }
@@ -278,19 +291,37 @@ void AudioRenderQueue::finish_now(std::vector<Finished>& out) {
 }
 
 bool AudioRenderQueue::finish_next(std::vector<Finished>& out) {
-    std::size_t index;
-    const bool more = next(index);
-    if (more) {
-        Finished f = make(index);
-        std::lock_guard lock(mutex_);
-        finished_.push_back(std::move(f));
-        if (taken_ + finished_.size() == recipes_.size()) remove_stale_files();
+    bool worked = false;
+    if (!job_) {
+        std::size_t index;
+        if (next(index)) {
+            worked = true;
+            Finished f;
+            if (from_cache(index, f)) {
+                std::lock_guard lock(mutex_);
+                finished_.push_back(std::move(f));
+            } else {
+                job_ = std::make_unique<Job>(Job{index, SynthJob(recipes_[index].text, recipes_[index].file, rate_)});
+            }
+        }
+    }
+    if (job_) {
+        worked = true;
+        if (job_->synth.step(kSliceVoiceSamples)) {
+            Finished f;
+            rendered(job_->index, job_->synth.take(), f);
+            job_.reset();
+            std::lock_guard lock(mutex_);
+            finished_.push_back(std::move(f));
+        }
     }
     std::lock_guard lock(mutex_);
+    const bool last = !finished_.empty() && taken_ + finished_.size() == recipes_.size();
     for (Finished& f : finished_) out.push_back(std::move(f));
     taken_ += finished_.size();
     finished_.clear();
-    return more;
+    if (last) remove_stale_files();
+    return worked;
 }
 
 }  // namespace hs

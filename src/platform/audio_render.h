@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -70,14 +71,25 @@ public:
     bool done() const { return taken_ == recipes_.size(); }
     // Renders and takes everything now, on this thread (tools, tests).
     void finish_now(std::vector<Finished>& out);
-    // Renders the next clip in line now, on this thread, and adds what is finished to out: a
-    // platform without threads spreads the clips over its frames. False once none is left.
+    // Renders the next slice of work now, on this thread (a clip read from the cache, or about
+    // kSliceVoiceSamples of a clip's voices), and adds what is finished to out: a platform
+    // without threads spreads the clips over its frames, a long one over several. False, with
+    // nothing done, once none is left.
     bool finish_next(std::vector<Finished>& out);
+    static constexpr double kSliceVoiceSamples = 16384;
 
 private:
+    // The clip finish_next is rendering a slice at a time.
+    struct Job {
+        std::size_t index;
+        SynthJob synth;
+    };
+
     void work();
     bool next(std::size_t& index);
     Finished make(std::size_t index);
+    bool from_cache(std::size_t index, Finished& f) const;
+    void rendered(std::size_t index, SynthResult s, Finished& f) const;
     void remove_stale_files() const;
 
     std::vector<Recipe> recipes_;
@@ -89,6 +101,7 @@ private:
     std::size_t taken_ = 0;           // finished clips handed out
     std::vector<Finished> finished_;
     std::vector<std::thread> workers_;
+    std::unique_ptr<Job> job_;
     std::mutex mutex_;
     std::atomic<bool> stop_{false};
 };

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <type_traits>
 #include <nlohmann/json.hpp>
@@ -492,15 +493,36 @@ void render_layer(const Layer& l, const Note& n, uint64_t seed, int rate, int64_
     }
 }
 
-AudioClipData render(const Recipe& r, int rate) {
-    const size_t n = static_cast<size_t>(std::llround(r.length * rate));
+// A recipe's rendering under way: the notes are mixed into the buses in order, as many a call
+// as a budget allows, then the buses are finished into the clip.
+struct Render {
+    enum Phase { Notes, FindEcho, EchoLine, EchoAdd, MixDown, Mean, Centre, Fade, Peak, Convert, Done };
+    const Recipe* recipe = nullptr;
+    int rate = 44100;
+    size_t n = 0;     // the clip's samples
+    int64_t end = 0;  // where voices stop
+    std::vector<float> dry, wet;
+    size_t next = 0;  // the next note to mix
+    int phase = Notes;
+    size_t i = 0;     // where the current pass over the samples is
+    size_t d = 0;     // the echo's delay in samples
+    double acc = 0;   // the pass's running sum or peak, then the mean, then the scale
+    std::vector<float> line;
+    std::vector<double> mix;
+    AudioClipData clip;
+};
+
+void begin_render(Render& w) {
+    const Recipe& r = *w.recipe;
+    const int rate = w.rate;
+    w.n = static_cast<size_t>(std::llround(r.length * rate));
     // A loop keeps what rings on past its end (mixed back into its start) for up to the longest
     // release and a second more.
-    const int64_t end = static_cast<int64_t>(n) + (r.loop ? int64_t{kMaxRelease + 1} * rate : 0);
+    w.end = static_cast<int64_t>(w.n) + (r.loop ? int64_t{kMaxRelease + 1} * rate : 0);
     // The rendering work, known before any is done: refuse a recipe that would take too long.
     double work = 0;
     for (const Note& note : r.notes)
-        for (const Layer& l : *note.layers) work += static_cast<double>(layer_samples(l, note, rate, end));
+        for (const Layer& l : *note.layers) work += static_cast<double>(layer_samples(l, note, rate, w.end));
     const double budget = kMaxRenderSeconds * rate;
     if (work > budget) {
         char buf[160];
@@ -508,60 +530,216 @@ AudioClipData render(const Recipe& r, int rate) {
                       kMaxRenderSeconds);
         fail("voices", buf);
     }
-    std::vector<float> dry(n, 0.0f), wet(n, 0.0f);
-    for (size_t k = 0; k < r.notes.size(); ++k) {
+    w.dry.assign(w.n, 0.0f);
+    w.wet.assign(w.n, 0.0f);
+}
+
+// Mixes whole notes until about `samples` voice samples (all layers counted) are done; true
+// once every note is in. A note is never split, so the sums are those of one pass.
+bool render_notes(Render& w, double samples) {
+    const Recipe& r = *w.recipe;
+    double done = 0;
+    for (; w.next < r.notes.size() && done < samples; ++w.next) {
+        const size_t k = w.next;
         const Note& note = r.notes[k];
         const uint64_t seed = r.seed * 0x9E3779B97F4A7C15ULL + k * 131;
-        for (size_t li = 0; li < note.layers->size(); ++li)
-            render_layer((*note.layers)[li], note, seed + li, rate, end, dry, wet);
+        for (size_t li = 0; li < note.layers->size(); ++li) {
+            render_layer((*note.layers)[li], note, seed + li, w.rate, w.end, w.dry, w.wet);
+            done += static_cast<double>(layer_samples((*note.layers)[li], note, w.rate, w.end));
+        }
     }
-    // Echo: a feedback delay on the send bus, run until it has died away.
-    bool any_echo = std::any_of(wet.begin(), wet.end(), [](float s) { return s != 0; });
-    if (any_echo) {
-        size_t d = std::max<size_t>(1, std::llround(r.echo_delay * rate));
-        int repeats =
-            r.echo_feedback > 0 ? static_cast<int>(std::ceil(std::log(1e-3) / std::log(r.echo_feedback))) : 1;
-        size_t total = wet.size() + d * repeats;
-        wet.resize(total, 0.0f);
-        dry.resize(total, 0.0f);
-        std::vector<float> line(total, 0.0f);
-        for (size_t i = d; i < total; ++i)
-            line[i] = wet[i - d] + static_cast<float>(r.echo_feedback) * line[i - d];
-        for (size_t i = 0; i < total; ++i) dry[i] += line[i];
+    return w.next == r.notes.size();
+}
+
+// The buses into the clip, in passes over the samples that can each stop after `chunk`
+// samples and go on where they stopped: every pass runs in the order of one whole pass, so the
+// result is the same however it is cut. True once the clip is in w.clip.
+bool finish_step(Render& w, size_t chunk) {
+    const Recipe& r = *w.recipe;
+    const size_t n = w.n;
+    std::vector<float>& dry = w.dry;
+    std::vector<float>& wet = w.wet;
+    std::vector<double>& mix = w.mix;
+    // Runs body(i) for the next indices of the current pass up to `to`; true when the pass is over.
+    auto pass = [&](size_t to, auto&& body) {
+        const size_t stop = std::min(to, w.i + chunk);
+        for (; w.i < stop; ++w.i) body(w.i);
+        if (w.i < to) return false;
+        w.i = 0;
+        ++w.phase;
+        return true;
+    };
+    switch (w.phase) {
+        case Render::FindEcho:
+            // Echo: a feedback delay on the send bus, run until it has died away.
+            for (const size_t stop = std::min(wet.size(), w.i + chunk); w.i < stop; ++w.i)
+                if (wet[w.i] != 0) {
+                    w.d = std::max<size_t>(1, std::llround(r.echo_delay * w.rate));
+                    const int repeats = r.echo_feedback > 0
+                                            ? static_cast<int>(std::ceil(std::log(1e-3) / std::log(r.echo_feedback)))
+                                            : 1;
+                    const size_t total = wet.size() + w.d * repeats;
+                    wet.resize(total, 0.0f);
+                    dry.resize(total, 0.0f);
+                    w.line.assign(total, 0.0f);
+                    w.i = w.d;
+                    w.phase = Render::EchoLine;
+                    return false;
+                }
+            if (w.i == wet.size()) {
+                w.i = 0;
+                w.phase = Render::MixDown;
+            }
+            return false;
+        case Render::EchoLine:
+            pass(w.line.size(), [&](size_t i) {
+                w.line[i] = wet[i - w.d] + static_cast<float>(r.echo_feedback) * w.line[i - w.d];
+            });
+            return false;
+        case Render::EchoAdd:
+            if (pass(w.line.size(), [&](size_t i) { dry[i] += w.line[i]; })) w.line = {};
+            return false;
+        case Render::MixDown:
+            // A loop takes back what sounds past its end into its start, so the end joins the
+            // start; a one-shot is cut at its length with a short fade so it ends at zero.
+            // The mix is written once in order rather than cleared first (what 0 + x is, x is,
+            // for every sample that ends up in a clip).
+            mix.reserve(n);
+            if (pass(dry.size(), [&](size_t i) {
+                    if (i < n)
+                        mix.push_back(static_cast<double>(dry[i]));
+                    else if (r.loop)
+                        mix[i % n] += dry[i];
+                })) {
+                dry = {};
+                wet = {};
+                if (!(r.loop && n > 0)) w.phase = Render::Fade;
+            }
+            return false;
+        case Render::Mean:
+            // A repeating clip carries no DC: a constant offset wastes headroom in the mix and
+            // thumps when the loop starts or stops. A constant shift leaves the seam as smooth.
+            if (pass(n, [&](size_t i) { w.acc += mix[i]; })) w.acc /= static_cast<double>(n);
+            return false;
+        case Render::Centre:
+            pass(n, [&](size_t i) { mix[i] -= w.acc; });
+            return false;
+        case Render::Fade:
+            if (!r.loop) {
+                size_t fade = std::min<size_t>(n, static_cast<size_t>(0.004 * w.rate) + 1);
+                for (size_t i = 0; i < fade; ++i) mix[n - 1 - i] *= static_cast<double>(i) / fade;
+            }
+            w.acc = 0;
+            ++w.phase;
+            return false;
+        case Render::Peak:
+            if (pass(n, [&](size_t i) { w.acc = std::max(w.acc, std::abs(mix[i])); })) {
+                if (w.acc < 1e-9) fail("voices", "the recipe renders silence");
+                // The gain is the peak level; the rest of full scale is headroom, so nothing clips.
+                w.acc = r.gain * 0.97 * 32767.0 / w.acc;
+                w.clip = AudioClipData{r.name, w.rate, {}, r.loop, r.length};
+                w.clip.samples.reserve(n);
+            }
+            return false;
+        case Render::Convert:
+            if (pass(n, [&](size_t i) {
+                    w.clip.samples.push_back(
+                        static_cast<int16_t>(std::clamp<long>(std::lround(mix[i] * w.acc), -32766, 32766)));
+                }))
+                mix = {};
+            return w.phase == Render::Done;
+        default:
+            return true;
     }
-    // A loop takes back what sounds past its end into its start, so the end joins the start;
-    // a one-shot is cut at its length with a short fade so it ends at zero.
-    std::vector<double> mix(n, 0.0);
-    for (size_t i = 0; i < dry.size(); ++i) {
-        if (i < n)
-            mix[i] += dry[i];
-        else if (r.loop)
-            mix[i % n] += dry[i];
+}
+
+// Mixes notes, then finishes the buses, about `samples` samples' worth a call; true once done.
+bool render_step(Render& w, double samples) {
+    if (w.phase == Render::Notes) {
+        if (render_notes(w, samples)) w.phase = Render::FindEcho;
+        return false;
     }
-    if (r.loop && n > 0) {
-        // A repeating clip carries no DC: a constant offset wastes headroom in the mix and thumps
-        // when the loop starts or stops. A constant shift leaves the seam as smooth as it was.
-        double mean = 0;
-        for (double s : mix) mean += s;
-        mean /= static_cast<double>(n);
-        for (double& s : mix) s -= mean;
+    const size_t chunk = samples >= 1e15 ? std::numeric_limits<size_t>::max() / 2
+                                         : std::max<size_t>(4096, static_cast<size_t>(samples));
+    return finish_step(w, chunk);
+}
+
+AudioClipData render(const Recipe& r, int rate) {
+    Render w;
+    w.recipe = &r;
+    w.rate = rate;
+    begin_render(w);
+    while (!render_step(w, std::numeric_limits<double>::infinity())) {
     }
-    if (!r.loop) {
-        size_t fade = std::min<size_t>(n, static_cast<size_t>(0.004 * rate) + 1);
-        for (size_t i = 0; i < fade; ++i) mix[n - 1 - i] *= static_cast<double>(i) / fade;
-    }
-    double peak = 0;
-    for (double s : mix) peak = std::max(peak, std::abs(s));
-    if (peak < 1e-9) fail("voices", "the recipe renders silence");
-    // The gain is the peak level; the rest of full scale is headroom, so nothing clips.
-    const double scale = r.gain * 0.97 * 32767.0 / peak;
-    AudioClipData clip{r.name, rate, std::vector<int16_t>(n), r.loop, r.length};
-    for (size_t i = 0; i < n; ++i)
-        clip.samples[i] = static_cast<int16_t>(std::clamp<long>(std::lround(mix[i] * scale), -32766, 32766));
-    return clip;
+    return std::move(w.clip);
 }
 
 }  // namespace
+
+struct SynthJob::State {
+    std::string file;
+    Recipe recipe;
+    Render render;
+    bool begun = false;
+    bool done = false;
+    SynthResult result;
+};
+
+SynthJob::SynthJob(std::string_view json_text, std::string_view file_name, int sample_rate)
+    : s_(std::make_unique<State>()) {
+    s_->file = std::string(file_name);
+    json j;
+    std::string why;
+    if (!parse_json(json_text, j, why, kMaxDepth)) {
+        s_->result.error = s_->file + ": (recipe): not valid JSON (" + why + ")";
+        s_->done = true;
+        return;
+    }
+    guard([&] {
+        if (sample_rate < 8000 || sample_rate > 192000) fail("sample_rate", "unsupported rate");
+        s_->recipe = parse_recipe(j, sample_rate);
+        s_->render.recipe = &s_->recipe;
+        s_->render.rate = sample_rate;
+    });
+}
+
+SynthJob::~SynthJob() = default;
+SynthJob::SynthJob(SynthJob&&) noexcept = default;
+SynthJob& SynthJob::operator=(SynthJob&&) noexcept = default;
+
+// Runs a piece of the work; a fault in the recipe ends the job with its error.
+template <typename F>
+void SynthJob::guard(F&& work) {
+    try {
+        work();
+    } catch (const RecipeError& e) {
+        s_->result.error = s_->file + ": " + e.field + ": " + e.message;
+        s_->done = true;
+    } catch (const std::exception& e) {
+        s_->result.error = s_->file + ": (recipe): " + e.what();
+        s_->done = true;
+    }
+}
+
+bool SynthJob::step(double voice_samples) {
+    if (s_->done) return true;
+    guard([&] {
+        // The buses are made by the first step, not with the recipe's reading: another slice.
+        if (!s_->begun) {
+            begin_render(s_->render);
+            s_->begun = true;
+        } else if (render_step(s_->render, voice_samples)) {
+            s_->result.clip = std::move(s_->render.clip);
+            s_->done = true;
+            s_->render = Render{};
+        }
+    });
+    return s_->done;
+}
+
+bool SynthJob::done() const { return s_->done; }
+
+SynthResult SynthJob::take() { return std::move(s_->result); }
 
 SynthResult render_recipe(std::string_view json_text, std::string_view file_name, int sample_rate) {
     SynthResult result;

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,33 @@ struct SynthResult {
 
 // Parses one recipe and renders it. Never throws: malformed input comes back as an error.
 SynthResult render_recipe(std::string_view json_text, std::string_view file_name, int sample_rate = 44100);
+
+// One recipe rendered a slice at a time, for a platform without threads that spreads the work
+// over frames: the same samples (or the same error) as render_recipe. Never throws.
+//
+//     SynthJob job(text, "song.json");
+//     while (!job.step(44100)) { ... next frame ... }
+//     SynthResult r = job.take();
+class SynthJob {
+public:
+    SynthJob(std::string_view json_text, std::string_view file_name, int sample_rate = 44100);
+    ~SynthJob();
+    SynthJob(SynthJob&&) noexcept;
+    SynthJob& operator=(SynthJob&&) noexcept;
+    // Renders about `voice_samples` more samples of voices (each layer of each note counts; a
+    // note is never split), or once all are in, finishes that many samples (at least 4,096) of
+    // the mix; true once the clip, or an error, is there.
+    bool step(double voice_samples);
+    bool done() const;
+    // The clip or the error, once done.
+    SynthResult take();
+
+private:
+    struct State;
+    template <typename F>
+    void guard(F&& work);
+    std::unique_ptr<State> s_;
+};
 
 // Renders every *.json in a folder, sorted by file name. Recipes that fail are logged and skipped.
 std::vector<AudioClipData> render_folder(const std::string& dir, int sample_rate = 44100);

@@ -140,9 +140,19 @@ TEST_F(AudioRenderTest, ABrokenRecipeIsReportedAndTheOthersStillRender) {
     EXPECT_TRUE(out["click"].error.empty());
 }
 
-// Without threads (the browser) the clips come one a call, shortest first, a hurried one
-// ahead of its turn, each exactly once, and the queue is done with the last.
-TEST_F(AudioRenderTest, OneClipACallOnTheCallersThread) {
+// Without threads (the browser) the clips are rendered on the caller's thread a slice a call:
+// shortest first, a hurried one ahead of its turn, a long one over several calls, each clip
+// exactly once and as a worker would have made it, and the queue is done with the last.
+TEST_F(AudioRenderTest, ClipsComeASliceACallOnTheCallersThread) {
+    // A clip with more voice samples than one slice holds.
+    std::string long_song = R"({"name": "song", "length": 6.0, "voices": [)";
+    for (int i = 0; i < 6; ++i)
+        long_song += std::string(i ? "," : "") + R"({"wave": "square", "freq": 440, "start": )" + std::to_string(i) +
+                     R"(, "duration": 0.9})";
+    long_song += "]}";
+    write("c_song.json", long_song);
+    const std::map<std::string, AudioRenderQueue::Finished> by_workers = run(fs::path(), 0);  // no cache
+
     AudioRenderQueue q((root / "sounds").string(), "", 8000);
     std::size_t song = 0;
     for (std::size_t i = 0; i < q.recipes().size(); ++i)
@@ -150,16 +160,25 @@ TEST_F(AudioRenderTest, OneClipACallOnTheCallersThread) {
     q.hurry(song);
     std::vector<std::string> order;
     std::vector<AudioRenderQueue::Finished> out;
-    for (int call = 0; call < 10 && q.finish_next(out); ++call) {
-        ASSERT_EQ(out.size(), order.size() + 1) << "one more clip each call, added to what was there";
-        order.push_back(q.recipes()[out.back().index].name);
+    int calls = 0, song_calls = 0;
+    while (calls < 1000 && q.finish_next(out)) {
+        ++calls;
+        ASSERT_LE(out.size(), order.size() + 1) << "at most one more clip each call";
+        if (order.empty()) ++song_calls;  // until and with the call that finished the song
+        if (out.size() > order.size()) order.push_back(q.recipes()[out.back().index].name);
         EXPECT_FALSE(q.done() && order.size() < 3);
     }
     EXPECT_EQ(order, (std::vector<std::string>{"song", "click", "boom"}));
+    EXPECT_GE(song_calls, 2) << "the long clip took one call";
     EXPECT_TRUE(q.done());
     EXPECT_FALSE(q.finish_next(out));
-    EXPECT_EQ(out.size(), 3u);
+    ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out[1].clip.samples.size(), 400u);  // the click: 0.05 s at 8 kHz
+    for (const auto& f : out) {
+        const std::string& name = q.recipes()[f.index].name;
+        EXPECT_TRUE(f.rendered && f.error.empty()) << name;
+        EXPECT_EQ(f.clip.samples, by_workers.at(name).clip.samples) << name;
+    }
 }
 
 TEST(AudioRenderKey, DependsOnTheRecipeTextAndTheRate) {

@@ -96,6 +96,60 @@ TEST(SynthContent, EveryRecipeRendersToItsLengthAudibleUnclippedAndSeamless) {
         EXPECT_TRUE(names.count(needed)) << "missing recipe " << needed;
 }
 
+// Rendered a slice at a time (the browser, over frames), every shipped recipe gives exactly
+// the samples of one pass, whatever the slice: a note is mixed whole, in the same order, and
+// each pass over the mix goes on where it stopped.
+TEST(SynthContent, SlicedRenderingGivesTheSamplesOfOnePass) {
+    int recipes = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(HENSTORM_CONTENT_DIR) / "sounds")) {
+        if (entry.path().extension() != ".json") continue;
+        const std::string text = read_text(entry.path());
+        const std::string file = entry.path().filename().string();
+        const SynthResult whole = render_recipe(text, file, 22050);
+        ASSERT_TRUE(whole.clip) << whole.error;
+        for (double slice : {1.0, 5000.0, 1e9}) {
+            SynthJob job(text, file, 22050);
+            int steps = 1;
+            while (!job.step(slice)) ++steps;
+            EXPECT_TRUE(job.done());
+            const SynthResult sliced = job.take();
+            ASSERT_TRUE(sliced.clip) << file << ": " << sliced.error;
+            EXPECT_EQ(sliced.clip->samples, whole.clip->samples) << file << " in slices of " << slice;
+            EXPECT_EQ(sliced.clip->name, whole.clip->name);
+            EXPECT_EQ(sliced.clip->loop, whole.clip->loop);
+            // A clip of seconds is cut into many slices, the mix's passes included.
+            if (slice == 5000.0 && whole.clip->samples.size() > 100000) {
+                EXPECT_GT(steps, 20) << file;
+            }
+        }
+        ++recipes;
+    }
+    EXPECT_GT(recipes, 5);
+}
+
+// The errors of a sliced rendering are those of one pass: at once for what the recipe's text
+// shows, and for the work a recipe would take, before any is done.
+TEST(Synth, SlicedRenderingReportsTheSameErrors) {
+    std::string held = R"({"name": "t", "length": 300, "voices": [)";  // 40 voices held for 300 s
+    for (int i = 0; i < 40; ++i)
+        held += std::string(i ? "," : "") + R"({"wave": "sine", "freq": 440, "duration": 300})";
+    held += "]}";
+    for (const std::string& text :
+         {std::string(R"({"name": "t", "length": 0.1, )"),
+          std::string(R"({"name": "t", "length": 0.1, "voices": [{"wave": "sqare", "freq": 1, "duration": 1}]})"),
+          std::string(R"({"name": "t", "length": 0.1, "voices": [{"wave": "sine", "freq": 0.001, "duration": 0.05,
+                          "gain": 0.0001}]})"),
+          held}) {
+        const SynthResult whole = render_recipe(text, "fixture.json", 8000);
+        SynthJob job(text, "fixture.json", 8000);
+        int steps = 0;
+        while (!job.step(100) && steps < 100000) ++steps;
+        const SynthResult sliced = job.take();
+        EXPECT_EQ(sliced.clip.has_value(), whole.clip.has_value()) << text.substr(0, 60);
+        EXPECT_EQ(sliced.error, whole.error) << text.substr(0, 60);
+    }
+}
+
 TEST(Synth, LengthIsHonouredExactlyAtAnyRate) {
     struct Case {
         double length;

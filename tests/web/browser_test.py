@@ -11,6 +11,7 @@
     browser_test.py SITE_DIR --measure    frame times of Level4 played by the bot for 30 s; first
                                           frames on emulated 4G and slow 4G, fresh and warm; the
                                           longest frame of each scene change at 4x CPU throttling
+    browser_test.py SITE_DIR --measure=load,freezes   only those parts (frames, load, freezes)
 
 The page is served from a loopback port by scripts/serve-web.sh. Taps are real touches (and one
 mouse click) at the place on the canvas where the game says a button is; the checks read the
@@ -556,11 +557,11 @@ def check_missing(w):
             time.sleep(1.0)
             got = b.js("""const s = document.getElementById('status'), r = s.getBoundingClientRect();
             return [s.textContent, s.offsetParent !== null, r.left >= 0 && r.right <= innerWidth,
-                    typeof Module._main, !!document.querySelector('script[src="henstorm.js"]')];""")
+                    !!(window.henstormMarks && henstormMarks.main), !!window.henstormFirstFrameMs];""")
         finally:
             b.cdp("Page.removeScriptToEvaluateOnNewDocument", identifier=added)
         assert piece in got[0] and got[1] and got[2], "no clear message for %s: %s" % (piece, got)
-        assert got[3] == "undefined" and not got[4], "the game loaded without %s: %s" % (piece, got)
+        assert not got[3] and not got[4], "the game started without %s: %s" % (piece, got)
         print("missing %s: %r" % (piece, got[0]))
 
 
@@ -714,12 +715,22 @@ def phone(b, base, out_dir):
 
 
 def measure(b, base, seconds=30):
+    """Level4 played by the bot: the work per frame and the frame interval, first in the
+    default window (one backing pixel a CSS pixel), then on a 3x phone, where the page caps
+    the backing store at 2x."""
     w = Walk(b, base)
-    wall, first = w.open("&scene=Level4&autoplay=1")
-    w.until("Level4", lambda: w.scene() == "Level4")
-    time.sleep(seconds)
-    stats = json.loads(b.js("return UTF8ToString(Module._henstorm_stats())"))
-    print("first frame %.0f ms; Level4 for %d s: %s" % (first, seconds, json.dumps(stats)))
+    for label, size, ratio in (("window at 1x", (540, 960), 1), ("390x844 phone at 3x, capped at 2x", (390, 844), 3)):
+        emulate(b, size[0], size[1], ratio, (0, 0, 0, 0))
+        try:
+            wall, first = w.open("&scene=Level4&autoplay=1")
+            w.until("Level4", lambda: w.scene() == "Level4")
+            backing = b.js("return [Module.canvas.width, Module.canvas.height]")
+            time.sleep(seconds)
+            stats = json.loads(b.js("return UTF8ToString(Module._henstorm_stats())"))
+        finally:
+            b.cdp("Emulation.clearDeviceMetricsOverride")
+        print("%s, canvas %dx%d: first frame %.0f ms; Level4 for %d s: %s" % (
+            label, backing[0], backing[1], first, seconds, json.dumps(stats)))
 
 
 def main():
@@ -745,9 +756,12 @@ def main():
         base = "http://127.0.0.1:%d/" % port
         sys.dont_write_bytecode = True  # no cache folder in the source tree
         import page_load
-        if "--measure" in sys.argv:
-            measure(browser, base)
-            page_load.measure(browser, base, profile, site)
+        parts = [a.split("=", 1)[1].split(",") if "=" in a else ["frames", "load", "freezes"]
+                 for a in sys.argv if a.startswith("--measure")]
+        if parts:
+            if "frames" in parts[0]:
+                measure(browser, base)
+            page_load.measure(browser, base, profile, site, parts[0])
         elif "--load" in sys.argv:
             page_load.check(browser, base, profile, site)
         else:

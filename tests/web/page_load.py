@@ -29,6 +29,14 @@ DOWNLOADED = """const all = [performance.getEntriesByType('navigation')[0]].conc
 return all.map((e) => [new URL(e.name).pathname.split('/').pop() || '/', e.transferSize, e.encodedBodySize,
                        e.decodedBodySize]);"""
 FIRST_FRAME = "return window.henstormFirstFrameMs || 0"
+# Where a start's time went: each download's end and the page's marks, in ms from navigation.
+STAGES = """const out = {};
+for (const e of performance.getEntriesByType('resource')) {
+  const m = /henstorm\.[0-9a-f]+\.(js|wasm|data)$/.exec(e.name);
+  if (m) out[m[1] + ' downloaded'] = e.responseEnd;
+}
+out['page downloaded'] = performance.getEntriesByType('navigation')[0].responseEnd;
+return Object.assign(out, window.henstormMarks || {});"""
 
 
 def serve(site):
@@ -152,7 +160,7 @@ def measure_load(profile, site):
     """First frames from a fresh profile on emulated networks, then the warm start from the
     service worker's copy on the same networks and on one that answers after 25 s."""
     server, base = serve(site)
-    figures = {}
+    figures, stages = {}, {}
     try:
         for name, latency, rate in NETWORKS:
             b = fresh_browser(profile, "load " + name)
@@ -162,8 +170,10 @@ def measure_load(profile, site):
                 b.cdp("Network.emulateNetworkConditions", offline=False, latency=latency,
                       downloadThroughput=rate, uploadThroughput=rate // 4)
                 figures[name + ", fresh"] = first_frame(w, base + "index.html")
+                stages[name + ", fresh"] = b.js(STAGES)
                 js_async(b, KEPT)
                 figures[name + ", warm"] = first_frame(w, base + "index.html")
+                stages[name + ", warm"] = b.js(STAGES)
                 if name == "4G":
                     b.cdp("Network.emulateNetworkConditions", offline=False, latency=25000,
                           downloadThroughput=rate, uploadThroughput=rate // 4)
@@ -174,6 +184,8 @@ def measure_load(profile, site):
         stop(server)
     for k, v in figures.items():
         print("first frame, %s: %.0f ms" % (k, v))
+        if k in stages:
+            print("    " + ", ".join("%s %.0f" % kv for kv in sorted(stages[k].items(), key=lambda kv: kv[1])))
     return figures
 
 
@@ -186,28 +198,29 @@ GAPS = """window.henstormGaps = {last: performance.now(), worst: 0};
 })(performance.now());"""
 
 
-def measure_freezes(b, base, rate=4):
+def measure_freezes(b, base, rate=4, settle=4.0, menu_wait=0.0):
     """The longest frame of each scene change on the way into a level at `rate` x CPU
-    throttling: the loading screen should keep drawing while the next scene is prepared."""
+    throttling: the loading screen should keep drawing while the next scene is prepared.
+    While the frames are timed the page is asked only for the scene's name: finding a button
+    (5,000 hit tests) would itself hold up a frame for seconds at this rate, so each button is
+    found before the timing starts."""
     w = bt.Walk(b, base)
     w.open("")
     w.until("the main menu", lambda: w.scene() == "Main")
+    time.sleep(menu_wait)
     b.cdp("Emulation.setCPUThrottlingRate", rate=rate)
     figures = {}
     try:
-        for name, tap, scene, ready in (
-                ("menu -> map", "Canvas/MainContent/btn_Start", "Map_Level", "Canvas/Scroll/Path/Levels/Level1"),
-                ("map -> shop", "Canvas/Scroll/Path/Levels/Level1", "Map_Level", "Canvas/panelStart/UI/Start"),
-                ("shop -> level", "Canvas/panelStart/UI/Start", "Level1", None)):
-            w.until("button %s" % tap, lambda: b.js(bt.LOCATE, tap), 60)
+        for name, tap, scene in (
+                ("menu -> map", "Canvas/MainContent/btn_Start", "Map_Level"),
+                ("map -> shop", "Canvas/Scroll/Path/Levels/Level1", "Map_Level"),
+                ("shop -> level", "Canvas/panelStart/UI/Start", "Level1")):
+            at = w.until("button %s" % tap, lambda: b.js(bt.LOCATE, tap), 90)
             time.sleep(1.0)
             b.js(GAPS)
-            w.tap(tap)
+            b.pointer("touch", at[0], at[1])
             w.until(scene, lambda: w.scene() == scene, 90)
-            if ready:
-                w.until("button %s" % ready, lambda: b.js(bt.LOCATE, ready), 60)
-            else:
-                time.sleep(2.0)
+            time.sleep(settle)  # the new scene's loading and first frames
             figures[name] = b.js("return window.henstormGaps.worst")
     finally:
         b.cdp("Emulation.setCPUThrottlingRate", rate=1)
@@ -223,5 +236,10 @@ def check(b, base, profile, site):
     print("page load passed")
 
 
-def measure(b, base, profile, site):
-    print(json.dumps({"load": measure_load(profile, site), "freezes": measure_freezes(b, base)}))
+def measure(b, base, profile, site, parts=("load", "freezes")):
+    figures = {}
+    if "load" in parts:
+        figures["load"] = measure_load(profile, site)
+    if "freezes" in parts:
+        figures["freezes"] = measure_freezes(b, base)
+    print(json.dumps(figures))
