@@ -99,6 +99,10 @@ enum class TextAlign { Left, Center, Right };
 void read_field(const json& j, TextAlign& out, const ReadContext&);
 json write_field(const TextAlign& v);
 
+// The preference for large text: at 1 every label is drawn kLargeTextScale times its size.
+inline constexpr std::string_view kTextSizePrefKey = "TextSize";
+inline constexpr float kLargeTextScale = 1.15f;
+
 class Text : public Component {
 public:
     float fontSize = 48;
@@ -106,6 +110,9 @@ public:
     TextAlign align = TextAlign::Center;
 
     const std::string& text() const { return text_; }
+    // The size the label is drawn at: fontSize, larger while large text is on. Read as it is
+    // drawn, so a switch shows at once.
+    float drawn_size() const;
     // Copies into the label's own buffer, which keeps its size: a counter rewritten every
     // frame allocates nothing once its longest text has been shown.
     void set_text(std::string_view text);
