@@ -101,7 +101,7 @@ json write_field(const TextAlign& v);
 
 // The preference for large text: at 1 every label is drawn kLargeTextScale times its size.
 inline constexpr std::string_view kTextSizePrefKey = "TextSize";
-inline constexpr float kLargeTextScale = 1.15f;
+inline constexpr float kLargeTextScale = 1.2f;
 
 class Text : public Component {
 public:
