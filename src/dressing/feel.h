@@ -1,4 +1,5 @@
-// Game feel: the screen shake and full-field flash (off while "ReduceMotion" is 1), panels that grow in, the mark on whatever hit the craft, and floating score numbers.
+// Game feel: the screen shake and full-field flash (off while "ReduceMotion" is 1), panels
+// that grow in, the mark on whatever hit the craft, and floating score numbers.
 // None of them changes the level run; their chance comes from the engine's effects stream.
 #pragma once
 
