@@ -2,7 +2,8 @@
 // top so that N stay in flight, while the craft fires its widest volley up through them. The
 // game's contact layers are in force, so eggs never pair with eggs; the craft's shots do meet
 // them (the rocket clears eggs), and so does the craft. Reports the whole frame's cost and
-// the heap allocations per warm frame ("allocs_per_frame"), which must be 0.
+// the heap allocations per warm frame ("allocs_per_frame"), which must be 0. The colour-safe
+// run draws the eggs in their outlined art, each egg choosing its look every frame.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "backends/headless/headless.h"
 #include "enemies/enemy_shots.h"
 #include "game/game_types.h"
+#include "keys/keys.h"
 #include "platform/contacts.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
@@ -50,7 +52,7 @@ struct EggRain : Component {
     }
 };
 
-void BM_EnemyShots(benchmark::State& state) {
+void enemy_shots(benchmark::State& state, bool colour_safe) {
     register_game_types();
     register_type<EggRain>("BenchEggRain");
     auto engine = headless::make_engine();
@@ -61,6 +63,7 @@ void BM_EnemyShots(benchmark::State& state) {
         return;
     }
     engine->activate_staged(staged.roots);
+    keys::write(engine->prefs(), keys::ColourSafeShots, colour_safe ? 1 : 0);
     SceneObject& rain_obj = engine->create("Rain");
     auto* rain = rain_obj.add<EggRain>();
     rain->egg = engine->pool().find("EggWhite");
@@ -84,6 +87,10 @@ void BM_EnemyShots(benchmark::State& state) {
     state.counters["shapes"] = static_cast<double>(engine->contacts().shape_count());
     if (engine->find("Player_ingame") == nullptr) state.SkipWithError("the craft was hit");
 }
+
+void BM_EnemyShots(benchmark::State& state) { enemy_shots(state, false); }
+void BM_EnemyShotsColourSafe(benchmark::State& state) { enemy_shots(state, true); }
+BENCHMARK(BM_EnemyShotsColourSafe)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnemyShots)
     ->Arg(1000)
     ->Arg(2500)

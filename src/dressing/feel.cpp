@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "audio/sound_manager.h"
 #include "keys/keys.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
@@ -96,35 +95,6 @@ void Shake::reflect(TypeBuilder<Shake>& t) {
 }
 
 void Shake::on_enable() { ScreenShake::kick(engine(), strength, seconds, flash); }
-
-// --- ReduceMotionSwitch
-
-void ReduceMotionSwitch::reflect(TypeBuilder<ReduceMotionSwitch>& t) {
-    t.field("btn_On", &ReduceMotionSwitch::btn_On);
-    t.field("btn_Off", &ReduceMotionSwitch::btn_Off);
-    t.operation("OnClick_On", &ReduceMotionSwitch::OnClick_On);
-    t.operation("OnClick_Off", &ReduceMotionSwitch::OnClick_Off);
-}
-
-void ReduceMotionSwitch::awake() {
-    Ref<ReduceMotionSwitch> self(this);
-    if (Button* b = btn_On.get()) b->add_listener([self] { if (self) self.get()->OnClick_On(); });
-    if (Button* b = btn_Off.get()) b->add_listener([self] { if (self) self.get()->OnClick_Off(); });
-}
-
-void ReduceMotionSwitch::on_enable() { set_shown(btn_On, reduce_motion(engine())); }
-
-void ReduceMotionSwitch::OnClick_On() {
-    if (SoundManager::Sound) SoundManager::Sound->Sound_ClickButton();
-    set_shown(btn_On, false);
-    keys::write(engine().prefs(), keys::ReduceMotion, 0);
-}
-
-void ReduceMotionSwitch::OnClick_Off() {
-    if (SoundManager::Sound) SoundManager::Sound->Sound_ClickButton();
-    set_shown(btn_On, true);
-    keys::write(engine().prefs(), keys::ReduceMotion, 1);
-}
 
 // --- PanelGrow
 

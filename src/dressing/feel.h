@@ -1,5 +1,5 @@
-// Game feel: the screen shake and full-field flash, the reduce-motion switch that turns them
-// off, panels that grow in, the mark on whatever hit the craft, and floating score numbers.
+// Game feel: the screen shake and full-field flash (off while "ReduceMotion" is 1), panels
+// that grow in, the mark on whatever hit the craft, and floating score numbers.
 // None of them changes the level run; their chance comes from the engine's effects stream.
 #pragma once
 
@@ -12,7 +12,6 @@
 
 namespace hs {
 
-class Button;
 class Engine;
 class Image;
 class SpriteRenderer;
@@ -59,20 +58,6 @@ public:
     void on_enable() override;
 
     static void reflect(TypeBuilder<Shake>& t);
-};
-
-// The settings' reduce-motion switch: btn_On shows while "ReduceMotion" is 1 and a press
-// turns it off; btn_Off (under it) turns it on.
-class ReduceMotionSwitch : public Component {
-public:
-    Ref<Button> btn_On, btn_Off;
-
-    void awake() override;
-    void on_enable() override;
-    void OnClick_On();
-    void OnClick_Off();
-
-    static void reflect(TypeBuilder<ReduceMotionSwitch>& t);
 };
 
 // A panel that grows in when shown: over `seconds` of real time its `box` rises `rise` canvas

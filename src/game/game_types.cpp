@@ -9,6 +9,7 @@
 #include "enemies/enemy_fire.h"
 #include "enemies/enemy_shots.h"
 #include "enemies/move_enemy.h"
+#include "enemies/shot_look.h"
 #include "enemies/spawn_chicken.h"
 #include "enemies/wave_form.h"
 #include "platform/engine.h"
@@ -37,7 +38,6 @@
 #include "screens/loading.h"
 #include "screens/main_menu.h"
 #include "screens/play_scenes.h"
-#include "screens/relative_drag_switch.h"
 #include "screens/select_level.h"
 #include "services/gpps.h"
 #include "services/korblo_ads.h"
@@ -45,6 +45,7 @@
 #include "services/recive_android_msg_util.h"
 #include "services/send_msg_android_util.h"
 #include "services/share_image.h"
+#include "ui/pref_switch.h"
 
 namespace hs {
 
@@ -88,6 +89,7 @@ void register_game_types() {
     register_type<BulletEnemy>("BulletEnemy");
     register_type<InstanBulletHunt>("InstanBulletHunt");
     register_type<BulletDuoiPlayer>("BulletDuoiPlayer");
+    register_type<ShotLook>("ShotLook");
     register_type<UpdateHuntPlayer>("UpdateHuntPlayer");
     register_type<BossShot>("BossShot");
     register_type<BulletBossControl>("BulletBossControl");
@@ -101,7 +103,6 @@ void register_game_types() {
     register_type<NewBehaviourScript>("NewBehaviourScript");
     register_type<ScreenShake>("ScreenShake");
     register_type<Shake>("Shake");
-    register_type<ReduceMotionSwitch>("ReduceMotionSwitch");
     register_type<PanelGrow>("PanelGrow");
     register_type<HitMark>("HitMark");
     register_type<ScorePop>("ScorePop");
@@ -122,7 +123,8 @@ void register_game_types() {
     register_type<BackShortcut>("BackShortcut");
     register_type<DragHint>("DragHint");
     register_type<BannerSpace>("BannerSpace");
-    register_type<RelativeDragSwitch>("RelativeDragSwitch");
+    register_type<PrefSwitch>("PrefSwitch");
+    register_type<LanguageSwitch>("LanguageSwitch");
     register_type<Exit>("Exit");
     register_type<Main>("Main");
     register_type<BeforeEndLess>("BeforeEndLess");

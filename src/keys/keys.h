@@ -7,6 +7,7 @@
 
 #include "platform/prefs.h"
 #include "platform/text_table.h"
+#include "platform/ui.h"
 
 namespace hs::keys {
 
@@ -42,6 +43,10 @@ inline constexpr Key<int> RelativeDrag{"RelativeDrag"};
 // The player's language, "zh" or "en" (the engine reads it at start; Engine::set_language
 // writes it).
 inline constexpr Key<std::string> Language{kLanguagePrefKey};
+// 1: the heads-up and panel texts are drawn larger (the Text component reads it as it draws).
+inline constexpr Key<int> TextSize{kTextSizePrefKey};
+// 1: enemy shots in their colour-safe art, a dark outline round a bright core.
+inline constexpr Key<int> ColourSafeShots{"ColourSafeShots"};
 
 // Coins, records and unlocks.
 inline constexpr Key<int> GOLD{"GOLD"};

@@ -4,6 +4,7 @@
 
 #include "platform/engine.h"
 #include "platform/enum_names.h"
+#include "platform/prefs.h"
 #include "platform/input.h"
 #include "platform/log.h"
 
@@ -180,6 +181,10 @@ void Text::refresh() const {
     if (text == text_) return;
     text_.assign(text);
     ++revision_;
+}
+
+float Text::drawn_size() const {
+    return engine().prefs().get_int(kTextSizePrefKey) == 1 ? fontSize * kLargeTextScale : fontSize;
 }
 
 void Text::reflect(TypeBuilder<Text>& t) {

@@ -99,6 +99,10 @@ enum class TextAlign { Left, Center, Right };
 void read_field(const json& j, TextAlign& out, const ReadContext&);
 json write_field(const TextAlign& v);
 
+// The preference for large text: at 1 every label is drawn kLargeTextScale times its size.
+inline constexpr std::string_view kTextSizePrefKey = "TextSize";
+inline constexpr float kLargeTextScale = 1.2f;
+
 // A label. With a key it shows that key's text in the player's language (engine().texts()) and
 // looks it up again when the language changes; a text set by code replaces the key, since the
 // code owns that label from then on.
@@ -112,6 +116,9 @@ public:
         refresh();
         return text_;
     }
+    // The size the label is drawn at: fontSize, larger while large text is on. Read as it is
+    // drawn, so a switch shows at once.
+    float drawn_size() const;
     // Copies into the label's own buffer, which keeps its size: a counter rewritten every
     // frame allocates nothing once its longest text has been shown. Drops the key.
     void set_text(std::string_view text);

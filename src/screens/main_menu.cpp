@@ -10,6 +10,7 @@
 #include "services/settings.h"
 #include "ui/click_cue.h"
 #include "ui/hand_off.h"
+#include "ui/pref_switch.h"
 
 namespace hs {
 
@@ -18,6 +19,12 @@ namespace {
 void tell_host(Engine& e, const char* control) { SendMsgAndroidUtil::get(e).ClickOpenUIBtn(control, true); }
 
 constexpr int kEndlessOpensAfter = 2;  // levels won before the endless mode opens by itself
+
+// The switch row a face belongs to: the PrefSwitch on the face's parent.
+PrefSwitch* row_of(const Ref<Button>& face) {
+    SceneObject* row = face ? face->object().parent() : nullptr;
+    return row ? row->get<PrefSwitch>() : nullptr;
+}
 
 }  // namespace
 
@@ -64,12 +71,15 @@ void Main::awake() {
     bind(btn_Exit, &Main::OnClick_Exit);
     bind(btn_ExitSetting, &Main::OnClick_ExitSetting);
     bind(btn_Setting, &Main::OnClick_Setting);
-    bind(btn_SoundOn, &Main::OnClick_SoundOn);
-    bind(btn_SoundOff, &Main::OnClick_SoundOff);
-    bind(btn_MusicOn, &Main::OnClick_MusicOn);
-    bind(btn_MusicOff, &Main::OnClick_MusicOff);
-    bind(btn_VibrateOn, &Main::OnClick_VibrateOn);
-    bind(btn_VibrateOff, &Main::OnClick_VibrateOff);
+    // The switch rows take their own presses; the menu turns the channels with them.
+    if (PrefSwitch* sound = row_of(btn_SoundOn))
+        sound->add_listener([](bool on) {
+            if (SoundManager::Sound) on ? SoundManager::Sound->SoundOn() : SoundManager::Sound->SoundOff();
+        });
+    if (PrefSwitch* music = row_of(btn_MusicOn))
+        music->add_listener([](bool on) {
+            if (MusicManager::Music) on ? MusicManager::Music->MusicOn() : MusicManager::Music->MusicOff();
+        });
     bind(btn_Start, &Main::OnClick_Start);
     bind(btn_Rate, &Main::OnClick_Rate);
     bind(btn_StartEndLess, &Main::OnClick_StartEndLess);
@@ -89,14 +99,8 @@ void Main::on_enable() {
 
 void Main::OnClick_Setting() {
     tell_host(engine(), "OnClick_Setting");
-    const Preferences& p = engine().prefs();
-    if (keys::read(p, keys::FirstOnApp) > 0) {
-        set_shown(btn_MusicOn, keys::read(p, keys::Music) == 1);
-        set_shown(btn_SoundOn, keys::read(p, keys::Sound) == 1);
-        set_shown(btn_VibrateOn, keys::read(p, keys::Vibrate) == 1);
-    }
     click_cue();
-    set_shown(panel_Setting, true);
+    set_shown(panel_Setting, true);  // each switch row shows its stored value as it appears
     set_shown(gameobjectMain, false);
 }
 
@@ -107,45 +111,13 @@ void Main::OnClick_ExitSetting() {
     set_shown(gameobjectMain, true);
 }
 
-void Main::OnClick_SoundOn() {
-    click_cue();
-    set_shown(btn_SoundOn, false);
-    if (SoundManager::Sound) SoundManager::Sound->SoundOff();
-    keys::write(engine().prefs(), keys::Sound, 0);
-}
-
-void Main::OnClick_SoundOff() {
-    click_cue();
-    set_shown(btn_SoundOn, true);
-    keys::write(engine().prefs(), keys::Sound, 1);
-    if (SoundManager::Sound) SoundManager::Sound->SoundOn();
-}
-
-void Main::OnClick_MusicOn() {
-    click_cue();
-    set_shown(btn_MusicOn, false);
-    if (MusicManager::Music) MusicManager::Music->MusicOff();
-    keys::write(engine().prefs(), keys::Music, 0);
-}
-
-void Main::OnClick_MusicOff() {
-    click_cue();
-    set_shown(btn_MusicOn, true);
-    if (MusicManager::Music) MusicManager::Music->MusicOn();
-    keys::write(engine().prefs(), keys::Music, 1);
-}
-
-void Main::OnClick_VibrateOn() {
-    click_cue();
-    set_shown(btn_VibrateOn, false);
-    keys::write(engine().prefs(), keys::Vibrate, 0);
-}
-
-void Main::OnClick_VibrateOff() {
-    click_cue();
-    set_shown(btn_VibrateOn, true);
-    keys::write(engine().prefs(), keys::Vibrate, 1);
-}
+// The switch faces' handlers, for scripts that press them by name: each is its row's press.
+void Main::OnClick_SoundOn() { if (PrefSwitch* s = row_of(btn_SoundOn)) s->OnClick_On(); }
+void Main::OnClick_SoundOff() { if (PrefSwitch* s = row_of(btn_SoundOn)) s->OnClick_Off(); }
+void Main::OnClick_MusicOn() { if (PrefSwitch* s = row_of(btn_MusicOn)) s->OnClick_On(); }
+void Main::OnClick_MusicOff() { if (PrefSwitch* s = row_of(btn_MusicOn)) s->OnClick_Off(); }
+void Main::OnClick_VibrateOn() { if (PrefSwitch* s = row_of(btn_VibrateOn)) s->OnClick_On(); }
+void Main::OnClick_VibrateOff() { if (PrefSwitch* s = row_of(btn_VibrateOn)) s->OnClick_Off(); }
 
 // The menu content stays shown under the confirmation.
 void Main::OnClick_Exit() {

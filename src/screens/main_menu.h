@@ -1,5 +1,6 @@
-// The main menu. Main: start, the endless mode and its lock, the settings panel with the
-// sound, music and vibration switches, the exit confirmation and the rate button.
+// The main menu. Main: start, the endless mode and its lock, the settings panel (its switch
+// rows are PrefSwitch components; Main turns the sound and music channels with theirs), the
+// exit confirmation and the rate button.
 // BeforeEndLess: the prompt that resumes a saved endless run or starts it afresh.
 // UnhideChickenMain: brings the menu's decorative chickens in one by one.
 #pragma once
@@ -15,7 +16,7 @@ namespace hs {
 class Main : public Component {
 public:
     Ref<Button> btn_Exit;
-    Ref<Button> btn_SoundOn, btn_SoundOff;  // the on face lies over the off face
+    Ref<Button> btn_SoundOn, btn_SoundOff;  // faces of the sound row; the on face lies over the off face
     Ref<Button> btn_MusicOn, btn_MusicOff;
     Ref<Button> btn_Start;
     Ref<Button> btn_LeaderBoard;  // bound in the scene

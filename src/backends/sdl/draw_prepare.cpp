@@ -71,7 +71,7 @@ void FrameDrawer::prepare_object(const SceneObject* canvas, const SceneObject& o
             const Placed box = place(*canvas, obj, 0, 0, size.x, size.y);
             Vec3 os = obj.world_scale(), cs = canvas->world_scale();
             const float sy = cs.y != 0 ? std::fabs(os.y / cs.y) : 0;
-            const int px = static_cast<int>(std::lround(text->fontSize * sy * lb_.scale));
+            const int px = static_cast<int>(std::lround(text->drawn_size() * sy * lb_.scale));
             const int wrap = rect ? static_cast<int>(std::lround(box.size.x)) : 0;
             const int align = text->align == TextAlign::Left ? 0 : text->align == TextAlign::Right ? 2 : 1;
             if (px >= 3 && !text_.has(text->text(), px, wrap, align)) {

@@ -236,7 +236,7 @@ void FrameDrawer::draw_text(const SceneObject& canvas, const SceneObject& obj, c
     // The font's pixel size follows the control's vertical scale; the box width wraps lines.
     Vec3 os = obj.world_scale(), cs = canvas.world_scale();
     float sy = cs.y != 0 ? std::fabs(os.y / cs.y) : 0;
-    int px = static_cast<int>(std::lround(text.fontSize * sy * lb_.scale));
+    int px = static_cast<int>(std::lround(text.drawn_size() * sy * lb_.scale));
     if (px < 3) return;
     int wrap = rect ? static_cast<int>(std::lround(box.size.x)) : 0;
     int align = text.align == TextAlign::Left ? 0 : text.align == TextAlign::Right ? 2 : 1;
