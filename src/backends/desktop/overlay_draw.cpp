@@ -140,17 +140,28 @@ void OverlayDrawer::draw_name_row(const NameRow& row, float x, float y, float w,
             text(row.name, kSize, left, top, Anchor::Left, {255, 255, 255, 255});
         return;
     }
+    // A text wider than the row slides left so its end and the caret stay in sight; nothing
+    // is drawn past the row's edges.
     const std::string& typed = row.entry.text();
-    text(typed, kSize, left, top, Anchor::Left, {255, 255, 255, 255});
-    left += text_width(typed, kSize);
     const std::string& composing = row.entry.composition();
+    const float typed_w = text_width(typed, kSize), composing_w = text_width(composing, kSize);
+    const float room = x + w - kInset - 10 - left;
+    left -= std::max(0.0f, typed_w + composing_w - room);
+    SDL_Rect clip{static_cast<int>(std::lround(lb_.view.x + (x + kInset + label_w) * lb_.scale)),
+                  static_cast<int>(std::lround(lb_.view.y + y * lb_.scale)),
+                  static_cast<int>(std::lround((w - 2 * kInset - label_w + 12) * lb_.scale)),
+                  static_cast<int>(std::lround(h * lb_.scale))};
+    SDL_RenderSetClipRect(renderer_, &clip);
+    text(typed, kSize, left, top, Anchor::Left, {255, 255, 255, 255});
+    left += typed_w;
     if (!composing.empty()) {
         text(composing, kSize, left, top, Anchor::Left, {250, 210, 110, 255});
-        float cw = text_width(composing, kSize);
-        fill(left, top + kSize * 1.2f, cw, 4, {250, 210, 110, 255});
-        left += cw;
+        fill(left, top + kSize * 1.2f, composing_w, 4, {250, 210, 110, 255});
+        left += composing_w;
     }
     fill(left + 2, top, 4, kSize * 1.2f, {255, 255, 255, 255});  // the caret
+    SDL_Rect view{lb_.view.x, lb_.view.y, lb_.view.w, lb_.view.h};
+    SDL_RenderSetClipRect(renderer_, &view);
 }
 
 bool OverlayDrawer::on_name_row(Vec2 ref) const {
