@@ -172,6 +172,17 @@ TEST_F(NameTypingTest, TabFocusesTheRowAndEnterStartsTyping) {
     EXPECT_EQ(overlay.name_row.entry.text(), "Ann");
 }
 
+TEST_F(NameTypingTest, AnAdvertOverTheCardPausesTheTypingAndItTakesUpAgain) {
+    ASSERT_TRUE(send(tap_row()));
+    overlay.rewarded.show("免费金币", "", 0, 3);
+    EXPECT_FALSE(send(text_input("x"))) << "the advert's, not the row's";
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    overlay.rewarded.hide();
+    EXPECT_TRUE(send(text_input("y")));
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    EXPECT_EQ(overlay.name_row.entry.text(), "Anny");
+}
+
 TEST_F(NameTypingTest, NothingIsTakenWhileTheBoardsAreDown) {
     const SDL_Event row = tap_row();
     overlay.boards.hide();

@@ -66,6 +66,10 @@ bool NameTyping::handle(const SDL_Event& e) {
 // While typing, every key and text event is the row's; a tap elsewhere cancels.
 bool NameTyping::typing_event(const SDL_Event& e) {
     NameRow& row = overlay_.name_row;
+    if (!text_input_) {  // an advert covered the card meanwhile: the typing takes up again
+        SDL_StartTextInput();
+        text_input_ = true;
+    }
     Vec2 at;
     if (pointer_.press_at(e, at)) {
         if (!drawer_.on_name_row(at)) {
