@@ -115,7 +115,7 @@ std::unique_ptr<Services> make_desktop_services(Engine& engine, const std::strin
     // The name row of the boards card: the name lives in the preferences, where --name keeps it,
     // and a kept one is sent with the next round (at once when a server is set; later offline).
     NameRow& row = overlay->name_row;
-    row.texts = &engine.texts();
+    row.texts = [&engine]() -> const TextTable& { return engine.texts(); };
     Preferences& prefs = engine.prefs();
     row.stored = [&prefs] { return keys::read(prefs, keys::ScoreName); };
     auto* local = static_cast<LocalLeaderboards*>(s->leaderboards.get());

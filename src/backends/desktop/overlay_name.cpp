@@ -66,7 +66,7 @@ std::optional<std::string> NameEntry::enter() {
     return scores::trim_name(text_);
 }
 
-std::string_view NameRow::say(std::string_view key) const { return texts ? texts->get(key) : key; }
+std::string_view NameRow::say(std::string_view key) const { return texts ? texts().get(key) : key; }
 
 void NameRow::start_typing() {
     entry.begin(name);

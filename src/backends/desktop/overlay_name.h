@@ -70,7 +70,8 @@ struct NameRow {
     std::function<void(const std::string&)> keep;
     // The kept name as stored now, read each time the card opens.
     std::function<std::string()> stored;
-    const TextTable* texts = nullptr;  // the game's texts, in the player's language
+    // The game's texts, in the player's language; asked for only when a text is shown.
+    std::function<const TextTable&()> texts;
 
     // A text of the row by its key, in the player's language; the key itself without texts.
     std::string_view say(std::string_view key) const;
