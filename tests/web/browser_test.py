@@ -697,6 +697,36 @@ def check_turned_phone(w, out_dir):
     assert b.js(TURN_PROMPT) is None and b.js(TIME_SCALE) > 0, "a wide desktop window got the prompt"
     print("turned phone: %r over the paused level; upright, the pause panel waits" % text)
 
+def name_row_at(b):
+    """The middle of the boards card's name row on the page (it sits at 1110 of the field's
+    1920 reference units with the game's four boards listed)."""
+    g = b.js(LAYOUT)
+    left, top, width = g["css"][0], g["css"][1], g["css"][2]
+    vx, vy, vw, vh = g["lb"]["view"]
+    k = width / g["px"][0]
+    return left + (vx + 540 * vw / 1080) * k, top + (vy + 1110 * vh / 1920) * k
+
+
+def check_name_typed(w):
+    """With a mouse and keys, a click on the name row types into it as on the desktop: keys and
+    Backspace edit, Enter keeps, Escape cancels; no prompt opens."""
+    b = w.b
+    w.open("")
+    w.until("the main menu", lambda: w.scene() == "Main")
+    w.tap("Canvas/MainContent/btn_LeaderBoard", "mouse")
+    time.sleep(1.0)
+    for keys, kept in (("Ann\ue003y\ue007", "Any"), ("Bob\ue00c", "Any")):
+        b.pointer("mouse", *name_row_at(b))
+        time.sleep(0.3)
+        assert alert_text(b) is None, "a prompt opened on a page with a mouse"
+        for k in keys:
+            b.key(k)
+        time.sleep(0.3)
+        got = w.pref("ScoreName")
+        assert got == kept, "typed %r: the name is %r, not %r" % (keys, got, kept)
+    print("name typed: Backspace, Enter keeps, Escape cancels")
+
+
 def alert_text(b):
     try:
         return b.s("GET", "/alert/text")
@@ -716,12 +746,7 @@ def check_name_prompt(w, out_dir):
     time.sleep(1.0)
 
     def tap_row():
-        # The row's middle, in the field's reference units (1080 x 1920), on the page.
-        g = b.js(LAYOUT)
-        left, top, width = g["css"][0], g["css"][1], g["css"][2]
-        vx, vy, vw, vh = g["lb"]["view"]
-        k = width / g["px"][0]
-        b.fingers([[(left + (vx + 540 * vw / 1080) * k, top + (vy + 1110 * vh / 1920) * k)]])
+        b.fingers([[name_row_at(b)]])
 
     cases = [("  小鸡🐔 ", "", "小鸡🐔"), ("x" * 25, "小鸡🐔", "小鸡🐔"), (None, "小鸡🐔", "小鸡🐔")]
     for answer, shown, kept in cases:
@@ -799,6 +824,7 @@ def main():
             shots = os.environ.get("HENSTORM_WEB_SHOTS", profile)
             if "--phone" not in sys.argv:
                 walk(browser, base, shots)
+                check_name_typed(Walk(browser, base))
             phone(browser, base, shots)
             page_load.check(browser, base, profile, site)
         return 0
