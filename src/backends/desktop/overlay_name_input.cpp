@@ -19,9 +19,9 @@ NameTyping::NameTyping(Overlay& overlay, const OverlayDrawer& drawer, const sdl:
 void NameTyping::start() {
     NameRow& row = overlay_.name_row;
 #ifdef __EMSCRIPTEN__
+    // The prompt opens when the finger lifts: the touch ends before the page is blocked.
     if (web::touch_only_page()) {
-        std::string typed;
-        if (web::prompt_name(row.say("boards.name_prompt"), row.name, typed)) row.submit(typed);
+        prompt_due_ = true;
         return;
     }
 #endif
@@ -39,10 +39,19 @@ bool NameTyping::handle(const SDL_Event& e) {
     NameRow& row = overlay_.name_row;
     if (!overlay_.boards.shown || overlay_.rewarded.shown) {
         stop();
+        prompt_due_ = false;
         return false;
     }
     if (row.entry.editing()) return typing_event(e);
     stop();
+#ifdef __EMSCRIPTEN__
+    if (prompt_due_ && (e.type == SDL_FINGERUP || e.type == SDL_MOUSEBUTTONUP)) {
+        prompt_due_ = false;
+        std::string typed;
+        if (web::prompt_name(row.say("boards.name_prompt"), row.name, typed)) row.submit(typed);
+        return true;
+    }
+#endif
     Vec2 at;
     if (pointer_.press_at(e, at)) {
         if (!drawer_.on_name_row(at)) return false;  // the card's own tap: it closes

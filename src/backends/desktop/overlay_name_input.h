@@ -33,6 +33,7 @@ private:
     const OverlayDrawer& drawer_;
     const sdl::PointerInput& pointer_;
     bool text_input_ = false;  // SDL's text input is on for the row
+    bool prompt_due_ = false;  // the page's prompt opens once the tap on the row ends
 };
 
 }  // namespace hs::desktop
