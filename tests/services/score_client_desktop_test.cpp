@@ -200,6 +200,19 @@ TEST_F(ScoreClientTest, SendsTheNameWhenItChanges) {
     EXPECT_EQ(asked().front(), "POST /v1/players");
 }
 
+// A name chosen while the server cannot be reached goes with a later round.
+TEST_F(ScoreClientTest, ANameChosenOfflineIsSentLater) {
+    keys::write(*prefs, keys::ScoreServer, "http://127.0.0.1:9");
+    keys::write(*prefs, keys::ScoreName, "小鸡🐔");
+    run(1);
+    EXPECT_EQ(asked(), std::vector<std::string>{"POST /v1/players"}) << "no answer: the round ends there";
+    web.answers["POST /v1/players"] = {ServerStandIn::ok(200, R"({"name": "小鸡🐔"})")};
+    run(ScoreClient::kRetrySeconds + 1);
+    ASSERT_FALSE(web.asked.empty());
+    EXPECT_EQ(web.asked.front().path, "/v1/players");
+    EXPECT_NE(web.asked.front().body.find("\nname 小鸡🐔\n"), std::string::npos);
+}
+
 TEST_F(ScoreClientTest, TheBoardsCardShowsTheGlobalRanksAndAsksForARound) {
     keys::write(*prefs, keys::ScoreServer, "http://127.0.0.1:9");
     record("a.replay", "Level1 victory 900 4 40");

@@ -133,7 +133,8 @@ class Browser:
             args.append("--no-sandbox")  # Chromium refuses to run as root with its sandbox
         binary = shutil.which("chromium") or "/usr/bin/chromium"
         caps = {"capabilities": {"alwaysMatch": {
-            "browserName": "chrome", "goog:chromeOptions": {"binary": binary, "args": args}}}}
+            "browserName": "chrome", "goog:chromeOptions": {"binary": binary, "args": args},
+            "unhandledPromptBehavior": "ignore"}}}  # a prompt the game opens is the test's to answer
         self.session = self.call("POST", "/session", caps)["sessionId"]
 
     def call(self, method, path, body=None, limit=120):
@@ -697,6 +698,74 @@ def check_turned_phone(w, out_dir):
     assert b.js(TURN_PROMPT) is None and b.js(TIME_SCALE) > 0, "a wide desktop window got the prompt"
     print("turned phone: %r over the paused level; upright, the pause panel waits" % text)
 
+def name_row_at(b):
+    """The middle of the boards card's name row on the page (it sits at 1110 of the field's
+    1920 reference units with the game's four boards listed)."""
+    g = b.js(LAYOUT)
+    left, top, width = g["css"][0], g["css"][1], g["css"][2]
+    vx, vy, vw, vh = g["lb"]["view"]
+    k = width / g["px"][0]
+    return left + (vx + 540 * vw / 1080) * k, top + (vy + 1110 * vh / 1920) * k
+
+
+def check_name_typed(w):
+    """With a mouse and keys, a click on the name row types into it as on the desktop: keys and
+    Backspace edit, Enter keeps, Escape cancels; no prompt opens."""
+    b = w.b
+    w.open("")
+    w.until("the main menu", lambda: w.scene() == "Main")
+    w.tap("Canvas/MainContent/btn_LeaderBoard", "mouse")
+    time.sleep(1.0)
+    for keys, kept in (("Ann\ue003y\ue007", "Any"), ("Bob\ue00c", "Any")):
+        b.pointer("mouse", *name_row_at(b))
+        time.sleep(0.3)
+        assert alert_text(b) is None, "a prompt opened on a page with a mouse"
+        for k in keys:
+            b.key(k)
+        time.sleep(0.3)
+        got = w.pref("ScoreName")
+        assert got == kept, "typed %r: the name is %r, not %r" % (keys, got, kept)
+    print("name typed: Backspace, Enter keeps, Escape cancels")
+
+
+def alert_text(b):
+    try:
+        return b.s("GET", "/alert/text")
+    except RuntimeError:
+        return None
+
+
+def check_name_prompt(w, out_dir):
+    """On a touch-only phone a tap on the boards card's name row opens the page's own prompt,
+    holding the current name: what the player answers is kept (trimmed), one the server's rules
+    refuse keeps the old name and says why on the card, and a cancelled prompt changes nothing."""
+    b = w.b
+    emulate(b, 390, 844, 3, (0, 0, 0, 0))
+    w.open("")
+    w.until("the main menu", lambda: w.scene() == "Main")
+    w.tap("Canvas/MainContent/btn_LeaderBoard")
+    time.sleep(1.0)
+
+    def tap_row():
+        b.fingers([[name_row_at(b)]])
+
+    cases = [("  小鸡🐔 ", "", "小鸡🐔"), ("x" * 25, "小鸡🐔", "小鸡🐔"), (None, "小鸡🐔", "小鸡🐔")]
+    for answer, shown, kept in cases:
+        tap_row()
+        title = w.until("the page's prompt", lambda: alert_text(b), 10)
+        assert "24" in title, "the prompt does not say how long a name may be: %r" % title
+        if answer is None:
+            b.s("POST", "/alert/dismiss", {})
+        else:
+            b.s("POST", "/alert/text", {"text": answer})
+            b.s("POST", "/alert/accept", {})
+        time.sleep(0.5)
+        got = w.pref("ScoreName")
+        assert got == kept, "answered %r: the name is %r, not %r" % (answer, got, kept)
+    with open(os.path.join(out_dir, "name-refused.png"), "wb") as f:
+        f.write(b.screenshot())
+    print("name prompt: kept a trimmed answer, a refused one and a cancel left it")
+
 
 def phone(b, base, out_dir):
     w = Walk(b, base)
@@ -711,6 +780,7 @@ def phone(b, base, out_dir):
     check_two_fingers(w)
     check_turned_phone(w, out_dir)
     check_missing(w)
+    check_name_prompt(w, out_dir)
     print("phone passed")
 
 
@@ -768,6 +838,7 @@ def main():
             shots = os.environ.get("HENSTORM_WEB_SHOTS", profile)
             if "--phone" not in sys.argv:
                 walk(browser, base, shots)
+                check_name_typed(Walk(browser, base))
             phone(browser, base, shots)
             page_load.check(browser, base, profile, site)
         return 0

@@ -19,6 +19,7 @@
 #include "backends/desktop/first_language.h"
 #include "backends/desktop/focus_pause.h"
 #include "backends/desktop/overlay_draw.h"
+#include "backends/desktop/overlay_name_input.h"
 #include "backends/sdl/art_keeper.h"
 #include "backends/sdl/art_pictures.h"
 #include "backends/sdl/capture.h"
@@ -133,6 +134,7 @@ private:
     const Overlay* overlay_ = nullptr;  // what the services show over the game
     std::unique_ptr<PointerInput> pointer_;
     std::unique_ptr<KeyPadInput> keys_;
+    std::unique_ptr<NameTyping> name_typing_;  // the boards card's name row, ahead of the game's input
     bool sdl_ = false, ttf_ = false, img_ = false;
     std::unique_ptr<FocusPause> focus_;
     std::unique_ptr<CardFreeze> cards_;  // runs each step: the game's frame, or only a card's
@@ -329,6 +331,8 @@ bool App::start() {
     engine_->scenes().warm_up = [this](const std::vector<SceneObject*>& roots) { return keeper_->prepare(roots); };
     pointer_ = std::make_unique<PointerInput>(sdl_window_, engine_->input());
     keys_ = std::make_unique<KeyPadInput>(engine_->input());
+    if (Overlay* overlay = desktop_overlay(engine_->services()))
+        name_typing_ = std::make_unique<NameTyping>(*overlay, *overlay_drawer_, *pointer_);
     focus_ = std::make_unique<FocusPause>(*engine_);
     cards_ = std::make_unique<CardFreeze>(*engine_, *focus_);
     resized();
@@ -450,6 +454,7 @@ void App::handle(const SDL_Event& e) {
     if (stuck_ && (e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_FINGERUP))
         engine_->request_quit();
     if (theatre_ && theatre_->watching() && watch_control(e)) return;
+    if (name_typing_ && name_typing_->handle(e)) return;
     if (pointer_->handle(e) || keys_->handle(e)) return;
     switch (e.type) {
         case SDL_QUIT:

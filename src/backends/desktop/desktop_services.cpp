@@ -15,6 +15,7 @@
 #include "backends/desktop/screenshot_share.h"
 #include "backends/desktop/sdl_device.h"
 #include "backends/desktop/stand_in_host.h"
+#include "keys/keys.h"
 #include "platform/component.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
@@ -111,6 +112,19 @@ std::unique_ptr<Services> make_desktop_services(Engine& engine, const std::strin
         static_cast<LocalLeaderboards&>(*s->leaderboards)
             .use_global_boards(std::make_unique<ScoreClient>(*s->web, engine.prefs(), data_dir, services_log, claim));
     }
+    // The name row of the boards card: the name lives in the preferences, where --name keeps it,
+    // and a kept one is sent with the next round (at once when a server is set; later offline).
+    NameRow& row = overlay->name_row;
+    row.texts = [&engine]() -> const TextTable& { return engine.texts(); };
+    Preferences& prefs = engine.prefs();
+    row.stored = [&prefs] { return keys::read(prefs, keys::ScoreName); };
+    auto* local = static_cast<LocalLeaderboards*>(s->leaderboards.get());
+    row.keep = [&prefs, local](const std::string& name) {
+        keys::write(prefs, keys::ScoreName, name);
+        prefs.flush();
+        if (GlobalBoards* global = local->global_boards()) global->sync_soon();
+    };
+    row.name = row.stored();
     s->url = std::make_unique<SdlUrlOpener>(overlay, services_log);
     s->sharing = std::make_unique<ScreenshotShare>(overlay, services_log);
     s->device = std::make_unique<SdlDevice>(engine, services_log);

@@ -7,13 +7,15 @@
 // one is up the engine's input goes to the overlay, not the game (Overlay is the input's
 // cover), and the app runs no frame of the game at all (card_freeze.h); the cards count down
 // on the host's clock, which goes on meanwhile. A tap or the back key closes the boards; the
-// rewarded advert cannot be skipped, it plays to its end and then pays.
+// rewarded advert cannot be skipped, it plays to its end and then pays. The boards card's name
+// row (overlay_name.h) holds it open while the player types a name.
 //
 // How to draw it, over the letterboxed 1080 x 1920 field, after the game's own canvases and
 // in this order (the later covers the earlier):
 //   boards        while shown: the whole field dark, a panel in the middle headed `title`,
-//                 one line of text per entry of `board_lines`, the seconds left and how to
-//                 close it (boards.closes_in) at its foot.
+//                 one line of text per entry of `board_lines`, the name row and its
+//                 message, the seconds left and how to close it (boards.closes_in) at its
+//                 foot (how to keep or cancel a name while one is typed).
 //   notice        while shown: a dark strip near the top of the field, `title` in bold and
 //                 `detail` (a file path, say) below it in small type.
 //   rewarded      while shown: the whole field dark, a card with `title`, `detail` (what
@@ -28,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/desktop/overlay_name.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/text_table.h"
@@ -98,11 +101,20 @@ struct Overlay : InputCover {
     int rewarded_queued = 0;   // rewarded requests waiting behind the one on show
     OverlayCard boards;        // the local leaderboards
     std::vector<std::string> board_lines;
+    NameRow name_row;    // the player's display name, on the boards card
     OverlayCard notice;  // a shared screenshot, a sign-in, a refused request
 
     void update(double now) {
         rewarded.update(now);
+        // The boards stay up while their name row is in use; opening them starts it afresh.
+        if (boards.shown && !boards_were_shown_) name_row.opened();
+        if (boards.shown && name_row.busy()) boards.ends_at = now + boards.length;
         boards.update(now);
+        if (!boards.shown) {
+            name_row.cancel();
+            name_row.focused = false;
+        }
+        boards_were_shown_ = boards.shown;
         notice.update(now);
     }
 
@@ -119,6 +131,7 @@ private:
     }
 
     const TextTable* texts_ = nullptr;
+    bool boards_were_shown_ = false;
 };
 
 }  // namespace hs::desktop

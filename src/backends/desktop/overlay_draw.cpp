@@ -40,6 +40,13 @@ float OverlayDrawer::text_height(std::string_view s, float size_ref, float wrap_
     return r.texture ? r.h / lb_.scale : 0;
 }
 
+float OverlayDrawer::text_width(std::string_view s, float size_ref) {
+    if (s.empty()) return 0;
+    int px = static_cast<int>(std::lround(size_ref * lb_.scale));
+    TextCache::Rendered r = text_.get(s, px, 0, 0);
+    return r.texture ? r.w / lb_.scale : 0;
+}
+
 float OverlayDrawer::text(std::string_view s, float size_ref, float x, float y, Anchor anchor, Rgba c,
                           float wrap_ref, bool bold) {
     int px = static_cast<int>(std::lround(size_ref * lb_.scale));
@@ -68,6 +75,7 @@ void OverlayDrawer::draw(const Overlay& overlay, const Letterbox& lb) {
     SDL_Rect view{lb_.view.x, lb_.view.y, lb_.view.w, lb_.view.h};
     SDL_RenderSetClipRect(renderer_, &view);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    name_row_ = {};
     if (overlay.boards.shown) draw_boards(overlay);
     if (overlay.notice.shown) draw_notice(overlay.notice);
     if (overlay.rewarded.shown) draw_rewarded(overlay.rewarded, overlay.rewarded_queued, overlay.texts());
@@ -76,13 +84,16 @@ void OverlayDrawer::draw(const Overlay& overlay, const Letterbox& lb) {
 
 void OverlayDrawer::draw_boards(const Overlay& overlay) {
     constexpr float kX = 120, kWide = kW - 2 * kX, kPad = 48, kLine = 60, kMaxTall = 1500;
+    constexpr float kRowGap = 24, kRowTall = 100, kMessage = 56;
     const OverlayCard& card = overlay.boards;
+    const NameRow& row = overlay.name_row;
     float head = text_height(card.title, 64, kWide - 2 * kPad);
     float foot = 64;
+    float name_part = kRowGap + kRowTall + (row.message_key.empty() ? 0 : kMessage);
     // As many lines as fit the panel's largest height; the rest are left off.
-    int fit = static_cast<int>((kMaxTall - 2 * kPad - head - 24 - foot) / kLine);
+    int fit = static_cast<int>((kMaxTall - 2 * kPad - head - 24 - name_part - foot) / kLine);
     int lines = std::clamp(static_cast<int>(overlay.board_lines.size()), 0, std::max(fit, 0));
-    float tall = 2 * kPad + head + 24 + lines * kLine + foot;
+    float tall = 2 * kPad + head + 24 + lines * kLine + name_part + foot;
     float y = (kH - tall) / 2;
     fill(0, 0, kW, kH, {0, 0, 0, 255});  // the boards cover the game: nothing reads through
     fill(kX, y, kWide, tall, {18, 16, 34, 255});
@@ -91,8 +102,69 @@ void OverlayDrawer::draw_boards(const Overlay& overlay) {
     at += text(card.title, 64, kW / 2, at, Anchor::Centre, {255, 255, 255, 255}, kWide - 2 * kPad, true) + 24;
     for (int i = 0; i < lines; ++i, at += kLine)
         text(overlay.board_lines[i], 44, kX + kPad, at, Anchor::Left, {226, 226, 236, 255});
+    draw_name_row(row, kX + kPad, at + kRowGap, kWide - 2 * kPad, kRowTall);
+    at += kRowGap + kRowTall;
+    if (!row.message_key.empty())
+        text(row.say(row.message_key), 40, kX + kPad, at + 10, Anchor::Left, {255, 120, 110, 255}, kWide - 2 * kPad);
+    if (row.entry.editing() || row.focused) {
+        text(row.say(row.entry.editing() ? "boards.name_typing" : "boards.name_focused"), 36, kW / 2,
+             y + tall - kPad - 36, Anchor::Centre, {170, 170, 190, 255});
+        return;
+    }
     overlay.texts().format_into(line_, "boards.closes_in", {{"seconds", whole_seconds(card.seconds_left)}});
     text(line_, 36, kW / 2, y + tall - kPad - 36, Anchor::Centre, {170, 170, 190, 255});
+}
+
+// The name row: a label, then the kept name (or the hint), or while typing the text, the input
+// method's composition underlined and a caret.
+void OverlayDrawer::draw_name_row(const NameRow& row, float x, float y, float w, float h) {
+    name_row_ = {x, y, w, h};
+    const bool lit = row.entry.editing() || row.focused;
+    if (lit) fill(x - 4, y - 4, w + 8, h + 8, {250, 196, 60, 255});
+    fill(x, y, w, h, row.entry.editing() ? Rgba{44, 40, 78, 255} : Rgba{32, 30, 58, 255});
+    constexpr float kSize = 44, kInset = 24;
+    const float top = y + (h - kSize * 1.25f) / 2;
+    float label_w = 0;
+    {
+        const std::string_view label = row.say("boards.name_label");
+        text(label, kSize, x + kInset, top, Anchor::Left, {170, 170, 190, 255});
+        label_w = text_width(label, kSize) + 28;
+    }
+    float left = x + kInset + label_w;
+    if (!row.entry.editing()) {
+        if (row.name.empty())
+            text(row.say("boards.name_hint"), kSize, left, top, Anchor::Left, {250, 210, 110, 255});
+        else
+            text(row.name, kSize, left, top, Anchor::Left, {255, 255, 255, 255});
+        return;
+    }
+    // A text wider than the row slides left so its end and the caret stay in sight; nothing
+    // is drawn past the row's edges.
+    const std::string& typed = row.entry.text();
+    const std::string& composing = row.entry.composition();
+    const float typed_w = text_width(typed, kSize), composing_w = text_width(composing, kSize);
+    const float room = x + w - kInset - 10 - left;
+    left -= std::max(0.0f, typed_w + composing_w - room);
+    SDL_Rect clip{static_cast<int>(std::lround(lb_.view.x + (x + kInset + label_w) * lb_.scale)),
+                  static_cast<int>(std::lround(lb_.view.y + y * lb_.scale)),
+                  static_cast<int>(std::lround((w - 2 * kInset - label_w + 12) * lb_.scale)),
+                  static_cast<int>(std::lround(h * lb_.scale))};
+    SDL_RenderSetClipRect(renderer_, &clip);
+    text(typed, kSize, left, top, Anchor::Left, {255, 255, 255, 255});
+    left += typed_w;
+    if (!composing.empty()) {
+        text(composing, kSize, left, top, Anchor::Left, {250, 210, 110, 255});
+        fill(left, top + kSize * 1.2f, composing_w, 4, {250, 210, 110, 255});
+        left += composing_w;
+    }
+    fill(left + 2, top, 4, kSize * 1.2f, {255, 255, 255, 255});  // the caret
+    SDL_Rect view{lb_.view.x, lb_.view.y, lb_.view.w, lb_.view.h};
+    SDL_RenderSetClipRect(renderer_, &view);
+}
+
+bool OverlayDrawer::on_name_row(Vec2 ref) const {
+    return name_row_.w > 0 && ref.x >= name_row_.x && ref.x < name_row_.x + name_row_.w && ref.y >= name_row_.y &&
+           ref.y < name_row_.y + name_row_.h;
 }
 
 void OverlayDrawer::draw_notice(const OverlayCard& notice) {

@@ -40,6 +40,13 @@ public:
     void draw_watch_bar(const WatchBar& bar, const sdl::Letterbox& lb);
     // The button under a point in reference units.
     static WatchButton watch_button_at(Vec2 ref);
+    // Whether a point in reference units is on the boards card's name row as last drawn.
+    bool on_name_row(Vec2 ref) const;
+    // The name row as last drawn, in reference units (all 0 while the boards are not up).
+    struct Area {
+        float x = 0, y = 0, w = 0, h = 0;
+    };
+    Area name_row() const { return name_row_; }
 
 private:
     struct Rgba {
@@ -48,6 +55,7 @@ private:
     enum class Anchor { Left, Centre, Right };
 
     void draw_boards(const Overlay& overlay);
+    void draw_name_row(const NameRow& row, float x, float y, float w, float h);
     void draw_notice(const OverlayCard& notice);
     void draw_rewarded(const OverlayCard& card, int queued, const TextTable& texts);
 
@@ -59,11 +67,17 @@ private:
                float wrap_ref = 0, bool bold = false);
     // The height a text would take, for sizing a panel before it is drawn.
     float text_height(std::string_view s, float size_ref, float wrap_ref = 0);
+    // The width of one unwrapped line.
+    float text_width(std::string_view s, float size_ref);
 
     SDL_Renderer* renderer_;
     sdl::TextCache& text_;
     sdl::Letterbox lb_;
+<<<<<<< HEAD
     std::string line_;  // a countdown's line, rewritten each frame into the same storage
+=======
+    Area name_row_;
+>>>>>>> name
 };
 
 }  // namespace hs::desktop
