@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 
+#include "backends/sdl/art_disk_cache.h"
 #include "backends/sdl/letterbox.h"
 #include "backends/sdl/raster_worker.h"
 #include "platform/content_file.h"
@@ -61,6 +62,8 @@ SpriteArt::SpriteArt(SDL_Renderer* renderer, uint32_t target_format)
 }
 
 SpriteArt::~SpriteArt() {
+    finish_storing();
+    for (ToStore& t : to_store_) SDL_FreeSurface(t.surface);
     clear();
     for (auto& sp : sprites_)
         if (sp.picture) SDL_DestroyTexture(sp.picture);
@@ -277,12 +280,27 @@ SpriteArt::Texture SpriteArt::rasterise(const SpriteInfo& sprite, int w, int h, 
     if (recent_.surface && recent_.same(want)) {
         s = SDL_DuplicateSurface(recent_.surface);
     } else {
-        ++made_;
-        s = fit_surface(rasterise_svg(sprite.svg, w, h, grey, false, false), fit_w, fit_h);
+        // The first screen's art comes from the disk when it was kept there by a launch before.
+        const bool on_disk = first_screen_ && !disk_dir_.empty();
+        std::string path;
+        uint64_t hash = 0;
+        if (on_disk) {
+            const ArtFileKey file{sprite.name, sprite.svg, w, h, grey, fit_w, fit_h};
+            path = (std::filesystem::path(disk_dir_) / art_file_name(file)).string();
+            hash = art_file_hash(file);
+            s = read_art_file(path, hash);
+            from_disk_ += s != nullptr;
+        }
         if (!s) {
-            HS_WARN("art: cannot rasterise %s (sprite '%s'): %s", sprite.file.c_str(), sprite.name.c_str(),
-                    SDL_GetError());
-            return {};
+            ++made_;
+            s = fit_surface(rasterise_svg(sprite.svg, w, h, grey, false, false), fit_w, fit_h);
+            if (!s) {
+                HS_WARN("art: cannot rasterise %s (sprite '%s'): %s", sprite.file.c_str(), sprite.name.c_str(),
+                        SDL_GetError());
+                return {};
+            }
+            if (on_disk)
+                if (SDL_Surface* copy = SDL_DuplicateSurface(s)) to_store_.push_back({std::move(path), hash, copy});
         }
         if (recent_.surface) SDL_FreeSurface(recent_.surface);
         recent_ = want;
@@ -462,6 +480,29 @@ bool SpriteArt::copy_tinted(const Texture& base, uint32_t rgba, SDL_Texture* out
     }
     SDL_SetRenderTarget(renderer_, before);
     return ok;
+}
+
+void SpriteArt::store_first_screen() {
+    if (!first_screen_) return;
+    first_screen_ = false;
+    if (!disk_dir_.empty())
+        HS_INFO("art: first screen's art %zu read from the disk, %zu to keep there", from_disk_, to_store_.size());
+    if (to_store_.empty()) return;
+    finish_storing();
+    writer_ = std::thread([dir = disk_dir_, files = std::move(to_store_)] {
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        for (const ToStore& t : files) {
+            if (!ec && !write_art_file(t.path, t.hash, t.surface)) HS_WARN("art: cannot write %s", t.path.c_str());
+            SDL_FreeSurface(t.surface);
+        }
+        if (ec) HS_WARN("art: cannot make %s: %s", dir.c_str(), ec.message().c_str());
+    });
+    to_store_.clear();
+}
+
+void SpriteArt::finish_storing() {
+    if (writer_.joinable()) writer_.join();
 }
 
 void SpriteArt::set_hold(bool hold) {

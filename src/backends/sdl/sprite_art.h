@@ -8,6 +8,7 @@
 #include <utility>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -140,6 +141,17 @@ public:
     // Rasterisations made since the start (for the frame statistics).
     std::size_t made() const { return made_; }
 
+    // Where the first screen's art is kept between launches (empty: nowhere). Until
+    // store_first_screen(), art is read from there when it is there, and what had to be
+    // rasterised is remembered; store_first_screen() writes it there on a thread of its own
+    // (after the first frame, so the writing is off its path) and ends the reading.
+    void set_disk_cache(std::string dir) { disk_dir_ = std::move(dir); }
+    void store_first_screen();
+    // Art read back from the disk (for the log and tests).
+    std::size_t from_disk() const { return from_disk_; }
+    // Waits until the files store_first_screen() writes are written (tests, the end).
+    void finish_storing();
+
 private:
     struct Entry {
         Texture tex;
@@ -206,6 +218,16 @@ private:
     std::map<std::pair<SDL_Texture*, uint32_t>, Tinted> tinted_;
     bool tinting_ = false;
     uint64_t tinted_made_frame_ = 0;  // 1 + the frame a tinted copy was last made in
+    std::string disk_dir_;
+    bool first_screen_ = true;  // the disk cache is read until the first screen is stored
+    struct ToStore {
+        std::string path;
+        uint64_t hash = 0;
+        SDL_Surface* surface = nullptr;
+    };
+    std::vector<ToStore> to_store_;
+    std::thread writer_;
+    std::size_t from_disk_ = 0;
 };
 
 }  // namespace hs::sdl
