@@ -309,20 +309,24 @@ SpriteArt::Texture SpriteArt::rasterise(const SpriteInfo& sprite, int w, int h, 
     }
     if (!s) return {};
     if (flip_x || flip_y) mirror_surface(s, flip_x, flip_y);
-    return to_texture(s, sprite.opaque);
+    return to_texture(s, sprite.opaque, packable(sprite));
 }
 
-SpriteArt::Texture SpriteArt::to_texture(SDL_Surface* s, bool opaque) {
+// Sparse world art drawn at one size (the star field) keeps only its runs' pixels.
+bool SpriteArt::packable(const SpriteInfo& sprite) { return sprite.exact && !sprite.opaque && !sprite.ui; }
+
+SpriteArt::Texture SpriteArt::to_texture(SDL_Surface* s, bool opaque, bool pack) {
     s = in_format(s, opaque ? formats_.opaque : formats_.blended);
     if (!s) return {};
     Texture t;
-    t.texture = SDL_CreateTextureFromSurface(renderer_, s);
     t.w = s->w;
     t.h = s->h;
-    if (t.texture && formats_.blended && !opaque) {
-        CellRuns r;
-        if (find_cell_runs(s, r)) runs_[t.texture] = std::move(r);
-    }
+    CellRuns r;
+    const bool sparse = formats_.blended && !opaque && find_cell_runs(s, r);
+    SDL_Surface* packed = sparse && pack ? pack_cell_runs(s, r) : nullptr;
+    t.texture = SDL_CreateTextureFromSurface(renderer_, packed ? packed : s);
+    if (packed) SDL_FreeSurface(packed);
+    if (t.texture && sparse) runs_[t.texture] = std::move(r);
     SDL_FreeSurface(s);
     if (t.texture) {
         SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
@@ -356,7 +360,8 @@ bool SpriteArt::finish_prepared() {
         ++made_;
         if (!d.surface) continue;
         const std::size_t id = static_cast<std::size_t>(d.key >> 44);
-        Texture t = to_texture(d.surface, id < sprites_.size() && sprites_[id].opaque);
+        Texture t = id < sprites_.size() ? to_texture(d.surface, sprites_[id].opaque, packable(sprites_[id]))
+                                         : to_texture(d.surface, false, false);
         auto [it, added] = cache_.emplace(d.key, Entry{t, frame_, true});
         if (!added && t.texture) {
             runs_.erase(t.texture);
@@ -434,6 +439,7 @@ std::size_t SpriteArt::tinted_count() const {
 
 SDL_Texture* SpriteArt::tinted(const Texture& base, uint32_t rgba) {
     if (!tinting_ || !base.texture || hold_) return nullptr;
+    if (const CellRuns* r = runs(base.texture); r && r->packed) return nullptr;  // not the whole art
     auto [it, added] = tinted_.try_emplace({base.texture, rgba});
     Tinted& t = it->second;
     t.used = frame_;

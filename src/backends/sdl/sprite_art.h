@@ -88,7 +88,9 @@ public:
     Texture texture(const SpriteInfo& sprite, float w, float h, bool grey = false, bool flip_x = false,
                     bool flip_y = false);
     // The visible runs of a texture of this cache, when it is large, sparse art with alpha on
-    // the software renderer; null otherwise.
+    // the software renderer; null otherwise. A packed texture (sparse world art drawn at one
+    // size, the star field) holds only its runs and must be drawn through them
+    // (FrameDrawer::copy_packed); its Texture's w and h are the art's own.
     const CellRuns* runs(SDL_Texture* texture) const {
         if (runs_.empty()) return nullptr;
         auto it = runs_.find(texture);
@@ -171,7 +173,9 @@ private:
     Texture rasterise(const SpriteInfo& sprite, int w, int h, bool grey, bool flip_x, bool flip_y, int fit_w,
                       int fit_h);
     // A rasterised surface as a texture in the renderer's blit format (and the surface freed).
-    Texture to_texture(SDL_Surface* s, bool opaque);
+    // pack: sparse art keeps only its runs' pixels (CellRuns::packed).
+    Texture to_texture(SDL_Surface* s, bool opaque, bool pack);
+    static bool packable(const SpriteInfo& sprite);
     void keep_to_budget();
     void make_plain_textures();
     // Destroys a texture of the cache and its tinted copies.
