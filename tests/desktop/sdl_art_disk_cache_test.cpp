@@ -204,6 +204,39 @@ TEST_F(ArtDiskCacheTest, ADamagedFileIsRasterisedAgainAndRewritten) {
     }
 }
 
+// Large prepared art (the loading screen's backdrop, kept for good) not drawn for a while is
+// let go and read back from its file when it is drawn again; a file lost meanwhile costs a
+// rasterisation, never the picture.
+TEST_F(ArtDiskCacheTest, LargePreparedArtNotDrawnIsHeldOnDiskAndReadBackTheSame) {
+    for (bool lose_file : {false, true}) {
+        SCOPED_TRACE(lose_file ? "file lost" : "file kept");
+        fs::remove_all(dir);
+        auto art = launch();
+        art->store_first_screen();
+        const SpriteInfo* back = art->find("bg_space_1");
+        ASSERT_NE(back, nullptr);
+        art->set_keeping(true);
+        art->prepare(*back, 544, 960);
+        art->set_keeping(false);
+        for (int i = 0; i < 500 && art->finish_prepared(); ++i) SDL_Delay(10);
+        const std::size_t made = art->made();
+        const std::vector<uint32_t> before = drawn(*art, "bg_space_1", 544, 960);
+        EXPECT_EQ(art->made(), made);  // the prepared art was drawn
+        art->finish_storing();
+        for (int i = 0; i < 200; ++i) art->end_frame();
+        EXPECT_EQ(art->cold_count(), 0u);  // drawn a moment ago: still held
+        for (int i = 0; i < 400; ++i) art->end_frame();
+        EXPECT_EQ(art->cold_count(), 1u);
+        if (lose_file)
+            for (const auto& e : fs::recursive_directory_iterator(dir))
+                if (e.is_regular_file()) fs::resize_file(e.path(), 100);
+        EXPECT_EQ(drawn(*art, "bg_space_1", 544, 960), before);
+        EXPECT_EQ(art->cold_count(), 0u);
+        EXPECT_EQ(art->from_disk(), lose_file ? 0u : 1u);
+        EXPECT_EQ(art->made(), made + (lose_file ? 1 : 0));
+    }
+}
+
 TEST_F(ArtDiskCacheTest, AFolderThatCannotBeMadeOnlyCostsTheCache) {
     fs::create_directories(dir.parent_path());
     std::ofstream(dir.string()) << "a file where the folder would be";

@@ -3,7 +3,10 @@
 // size. A change of window size drops them all, so the art is always crisp.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <map>
 #include <utility>
 #include <string>
@@ -151,6 +154,8 @@ public:
     void store_first_screen();
     // Art read back from the disk (for the log and tests).
     std::size_t from_disk() const { return from_disk_; }
+    // Prepared art held on disk now, its texture released (for tests).
+    std::size_t cold_count() const;
     // Waits until the files store_first_screen() writes are written (tests, the end).
     void finish_storing();
 
@@ -160,6 +165,11 @@ private:
         uint64_t used = 0;
         bool pinned = false;  // prepared for the scene: kept however long it goes unused
         bool kept = false;    // prepared while keeping: kept for good, unpinning aside
+        // Large prepared art not drawn for a while is held on disk instead (file, its key),
+        // its texture released, and read back when it is drawn again.
+        bool cold = false;
+        std::string file;
+        uint64_t hash = 0;
     };
     // Cache key: sprite, exact or bucketed, which side sets the size, grey, mirroring, and the
     // size of that side.
@@ -230,8 +240,28 @@ private:
         SDL_Surface* surface = nullptr;
     };
     std::vector<ToStore> to_store_;
+    // The files being written, one thread writing them in turn; written_ holds the paths done.
+    void store(ToStore t);
+    void write_files();
+    std::mutex store_mutex_;
+    std::condition_variable store_wake_;
+    std::deque<ToStore> store_queue_;
+    std::size_t storing_ = 0;  // queued or being written
+    StringSet written_;
+    bool store_stop_ = false;
     std::thread writer_;
     std::size_t from_disk_ = 0;
+    // Entries: prepared art held on disk (cold), and read back from there.
+    bool go_cold(Entry& e);
+    bool warm_up(uint64_t key, Entry& e);
+    Entry entry(const Texture& t, bool pinned) const {
+        Entry e;
+        e.tex = t;
+        e.used = frame_;
+        e.pinned = pinned;
+        return e;
+    }
+    std::size_t held_bytes(const Entry& e) const { return e.cold ? 0 : static_cast<std::size_t>(e.tex.w) * e.tex.h * 4; }
 };
 
 }  // namespace hs::sdl
