@@ -358,10 +358,20 @@ void SpriteArt::prepare(const SpriteInfo& sprite, float w, float h, bool grey, b
     if (keeping_) keep_.insert(key.value);
     if (!queued_.insert(key.value).second) return;
     cache_.erase(key.value);  // a cold entry that could not be read back: made again
-    RasterWorker::Job job{key.value, sprite.svg, key.by_width ? key.bucket : 0, key.by_width ? 0 : key.bucket, grey,
-                          flip_x, flip_y};
+    RasterWorker::Job job;
+    job.key = key.value;
+    job.svg = sprite.svg;
+    job.w = key.by_width ? key.bucket : 0;
+    job.h = key.by_width ? 0 : key.bucket;
+    job.grey = grey;
+    job.flip_x = flip_x;
+    job.flip_y = flip_y;
     job.fit_w = key.by_width ? key.bucket : key.other;
     job.fit_h = key.by_width ? key.other : key.bucket;
+    if (!disk_dir_.empty()) {
+        held_file(sprite, key.value, &job.file, &job.hash);
+        job.store_bytes = kColdBytes;
+    }
     worker_.push(std::move(job));
 }
 
@@ -372,18 +382,15 @@ bool SpriteArt::finish_prepared() {
         ++made_;
         if (!d.surface) continue;
         const std::size_t id = static_cast<std::size_t>(d.key >> 44);
-        // Large art is written to the disk too, so it can be let go while it is not drawn.
+        // Large art was written to the disk by the worker too, so it can be let go while it is
+        // not drawn.
         std::string file;
         uint64_t hash = 0;
-        if (!disk_dir_.empty() && id < sprites_.size() &&
-            static_cast<std::size_t>(d.surface->w) * d.surface->h * 4 >= kColdBytes)
-            if (SDL_Surface* copy = SDL_DuplicateSurface(d.surface)) {
-                const ArtFileKey k{sprites_[id].name, sprites_[id].svg, static_cast<int>(d.key & 0xffffffffu),
-                                   static_cast<int>(d.key >> 32), false, 0, 0};
-                file = (std::filesystem::path(disk_dir_) / "held" / art_file_name(k)).string();
-                hash = art_file_hash(k);
-                store({file, hash, copy});
-            }
+        if (d.written && id < sprites_.size()) {
+            held_file(sprites_[id], d.key, &file, &hash);
+            std::lock_guard<std::mutex> lock(store_mutex_);
+            written_.insert(file);
+        }
         Texture t = id < sprites_.size() ? to_texture(d.surface, sprites_[id].opaque, packable(sprites_[id]))
                                          : to_texture(d.surface, false, false);
         auto [it, added] = cache_.emplace(d.key, entry(t, true));
@@ -558,6 +565,14 @@ void SpriteArt::write_files() {
 void SpriteArt::finish_storing() {
     std::unique_lock<std::mutex> lock(store_mutex_);
     store_wake_.wait(lock, [this] { return storing_ == 0; });
+}
+
+// Where prepared art is held while it is not drawn, and its file's key.
+void SpriteArt::held_file(const SpriteInfo& sprite, uint64_t key, std::string* file, uint64_t* hash) const {
+    const ArtFileKey k{sprite.name, sprite.svg, static_cast<int>(key & 0xffffffffu), static_cast<int>(key >> 32),
+                       false, 0, 0};
+    *file = (std::filesystem::path(disk_dir_) / "held" / art_file_name(k)).string();
+    *hash = art_file_hash(k);
 }
 
 // Lets a large prepared texture go when its file is written; false when it stays.

@@ -253,6 +253,7 @@ private:
     std::size_t from_disk_ = 0;
     // Entries: prepared art held on disk (cold), and read back from there.
     bool go_cold(Entry& e);
+    void held_file(const SpriteInfo& sprite, uint64_t key, std::string* file, uint64_t* hash) const;
     bool warm_up(uint64_t key, Entry& e);
     Entry entry(const Texture& t, bool pinned) const {
         Entry e;
