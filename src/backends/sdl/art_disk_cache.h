@@ -1,5 +1,6 @@
-// Rasterised art kept on disk between launches: the first screen's art is read back as pixels
-// instead of being rasterised from its SVG again, which was most of the first frame's time.
+// Rasterised art kept on disk: the first screen's art, read back as pixels by the next launch
+// instead of being rasterised from its SVG again (most of the first frame's time), and large
+// prepared art while it is not drawn.
 // A file names the sprite and the size it was made at and holds a key of the SVG's text and
 // of everything else the pixels depend on; a file that is missing, cut short, damaged or made
 // from other art is refused, and the art is rasterised (and the file written again).

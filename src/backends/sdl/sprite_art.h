@@ -146,10 +146,11 @@ public:
     // Rasterisations made since the start (for the frame statistics).
     std::size_t made() const { return made_; }
 
-    // Where the first screen's art is kept between launches (empty: nowhere). Until
-    // store_first_screen(), art is read from there when it is there, and what had to be
-    // rasterised is remembered; store_first_screen() writes it there on a thread of its own
-    // (after the first frame, so the writing is off its path) and ends the reading.
+    // Where the first screen's art is kept between launches, and large prepared art while it is
+    // not drawn (empty: nowhere). Until store_first_screen(), art is read from there when it is
+    // there, and what had to be rasterised is remembered; store_first_screen() writes it there
+    // on a thread of its own (after the first frame, so the writing is off its path) and ends
+    // the reading.
     void set_disk_cache(std::string dir) { disk_dir_ = std::move(dir); }
     void store_first_screen();
     // Art read back from the disk (for the log and tests).
