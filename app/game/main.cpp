@@ -23,7 +23,7 @@ void usage(std::FILE* to) {
         "  --size WxH        window size in points (default: as it was left, first 540x960;\n"
         "                    at least 360x640)\n"
         "  --content DIR     the content folder (scenes, templates, art, sounds)\n"
-        "  --cache DIR       where rendered sounds are kept (default $XDG_CACHE_HOME/henstorm\n"
+        "  --cache DIR       where rendered sounds and art are kept (default $XDG_CACHE_HOME/henstorm\n"
         "                    or ~/.cache/henstorm)\n"
         "  --score-server URL  send runs to the score server at URL for the global boards, and\n"
         "                    keep it for later launches (\"-\" stops); none is set by default\n"

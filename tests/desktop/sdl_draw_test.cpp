@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -359,6 +360,84 @@ TEST(BlitFormats, ArtInTheWindowsFormatAndSparseArtByRunsLookAsBefore) {
         EXPECT_GT(stars, 20);  // the scene shows stars to compare
         SDL_FreeSurface(plain);
         SDL_FreeSurface(fast);
+    }
+}
+
+// The star field alone over a plain backdrop, turned and mirrored as given: with art in the
+// rasteriser's own format (target 0: whole art), or in the fast formats, where it keeps only
+// its runs' pixels. *held: the texture's own pixels against the art's.
+SDL_Surface* draw_stars(uint32_t target, float degrees, Vec3 scale, double* held) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    SDL_Surface* out = nullptr;
+    {
+        SpriteArt art(renderer, target);
+        std::string error;
+        EXPECT_TRUE(art.load(std::string(HENSTORM_CONTENT_DIR) + "/art", &error)) << error;
+        TextCache text(renderer, "");
+        FrameDrawer drawer(renderer, art, text);
+        drawer.set_letterbox(fit_letterbox(540, 960));
+        register_visual_types();
+        std::unique_ptr<Engine> engine = headless::make_engine();
+        SceneObject& back = engine->create("bg_world_1");
+        back.set_position({0, 0, 8});
+        back.add<SpriteRenderer>()->sprite = "bg_world_1";
+        back.get<SpriteRenderer>()->sortingOrder = -100;
+        SceneObject& o = engine->create("bg_stars");
+        o.set_position({0, -1.3f, 8});
+        o.set_local_scale(scale);
+        o.set_rotation(degrees);
+        o.add<SpriteRenderer>()->sprite = "bg_stars";
+        engine->frame(1.0f / 60);
+        drawer.draw(*engine);
+        SDL_RenderPresent(renderer);
+        if (held) {
+            const SpriteInfo* stars = art.find("bg_stars");
+            SpriteArt::Texture t = art.texture(*stars, 544, 960);
+            int w = 0, h = 0;
+            SDL_QueryTexture(t.texture, nullptr, nullptr, &w, &h);
+            *held = double(w) * h / (double(t.w) * t.h);
+        }
+        out = SDL_DuplicateSurface(surface);
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+    return out;
+}
+
+TEST(CellRuns, SparseArtKeepsOnlyItsRunsAndLooksTheSameTurnedOrMirrored) {
+    const struct {
+        float degrees;
+        Vec3 scale;
+    } cases[] = {{0, {1, 1, 1}}, {0, {1, -1, 1}}, {0, {-1, 1, 1}}, {0, {-1, -1, 1}}, {90, {1, 1, 1}},
+                 {180, {-1, 1, 1}}, {33, {1, 1, 1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.degrees << " degrees, scale " << c.scale.x << " " << c.scale.y);
+        double held = 1;
+        SDL_Surface* whole = draw_stars(0, c.degrees, c.scale, nullptr);
+        SDL_Surface* packed = draw_stars(SDL_PIXELFORMAT_RGB888, c.degrees, c.scale, &held);
+        ASSERT_NE(whole, nullptr);
+        ASSERT_NE(packed, nullptr);
+        EXPECT_LT(held, 0.3);  // the star field's texture is a fraction of the art
+        int worst = 0, differing = 0, stars = 0;
+        for (int y = 0; y < 960; ++y)
+            for (int x = 0; x < 540; ++x) {
+                SDL_Color a = pixel(whole, x, y), b = pixel(packed, x, y);
+                int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+                worst = std::max(worst, d);
+                differing += d > 4;
+                stars += a.r > 200 && a.g > 200 && a.b > 200;
+            }
+        EXPECT_GT(stars, 20);  // there are stars to compare
+        if (std::fmod(c.degrees, 90.0f) == 0) {
+            EXPECT_LE(worst, 4);
+        } else {
+            // Turned by any angle, each run is turned on its own: its edges round apart, by a
+            // few pixels at most.
+            EXPECT_LT(differing, 540 * 960 / 1000);
+        }
+        SDL_FreeSurface(whole);
+        SDL_FreeSurface(packed);
     }
 }
 

@@ -279,6 +279,9 @@ bool App::start() {
         fail(error, true);
         return false;
     }
+    // The first screen's art is read from the cache when a launch before kept it there.
+    std::string cache = opt_.cache_dir.empty() ? default_cache_dir() : opt_.cache_dir;
+    if (!cache.empty()) art_->set_disk_cache((fs::path(cache) / "art").string());
     mark("art index");
     text_ = std::make_unique<TextCache>(renderer_, font, latin);
     drawer_ = std::make_unique<FrameDrawer>(renderer_, *art_, *text_);
@@ -287,7 +290,6 @@ bool App::start() {
     quiet_alsa();  // SDL's one-line report of a missing sound device is enough
     // The sounds render on worker threads (or come from the cache) while the game draws.
     auto audio = std::make_unique<MixerAudio>();
-    std::string cache = opt_.cache_dir.empty() ? default_cache_dir() : opt_.cache_dir;
     audio->load_folder_async((fs::path(content) / "sounds").string(),
                              cache.empty() ? cache : (fs::path(cache) / "sounds").string());
     mixer_ = audio.get();
@@ -680,6 +682,7 @@ void App::give_up_on_content() {
 // What the first picture does not need waits until it is shown: the window's icon, and the
 // game controllers (those already plugged in are announced as added once this starts).
 void App::after_first_frame() {
+    art_->store_first_screen();  // the art that had to be rasterised, for the next launch
     // The craft as the window's icon (task bar, window switcher); the art's own size limit holds.
     const std::string icon_file = (fs::path(content_) / "art" / "player_ship.svg").string();
     if (SDL_Surface* icon = content_file_fits(icon_file, kMaxArtFileBytes, nullptr) ? IMG_Load(icon_file.c_str()) : nullptr) {

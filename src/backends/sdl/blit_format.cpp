@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace hs::sdl {
 
@@ -59,7 +60,7 @@ bool find_cell_runs(const SDL_Surface* s, CellRuns& out) {
             int e = c;
             while (e < cols && full[static_cast<std::size_t>(e)]) ++e;
             const int x0 = c * n, x1 = std::min(s->w, e * n);
-            out.runs.push_back({x0, y0, x1 - x0, y1 - y0});
+            out.runs.push_back({x0, y0, x1 - x0, y1 - y0, x0, y0});
             covered += static_cast<long>(x1 - x0) * (y1 - y0);
             c = e;
         }
@@ -71,6 +72,34 @@ bool find_cell_runs(const SDL_Surface* s, CellRuns& out) {
         return false;
     }
     return true;
+}
+
+SDL_Surface* pack_cell_runs(const SDL_Surface* s, CellRuns& runs) {
+    if (!s || runs.runs.empty()) return nullptr;
+    // Rows of cells: runs go left to right until the next one does not fit, then a new row.
+    std::vector<CellRuns::Run> placed = runs.runs;
+    int x = 0, y = 0, row_h = 0;
+    for (CellRuns::Run& r : placed) {
+        if (x + r.w > s->w) {
+            x = 0;
+            y += row_h;
+            row_h = 0;
+        }
+        r.sx = x;
+        r.sy = y;
+        x += r.w;
+        row_h = std::max(row_h, r.h);
+    }
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, s->w, y + row_h, 32, s->format->format);
+    if (!out) return nullptr;
+    for (const CellRuns::Run& r : placed)
+        for (int k = 0; k < r.h; ++k)
+            std::memcpy(static_cast<Uint8*>(out->pixels) + (r.sy + k) * out->pitch + r.sx * 4,
+                        static_cast<const Uint8*>(s->pixels) + (r.y + k) * s->pitch + r.x * 4,
+                        static_cast<std::size_t>(r.w) * 4);
+    runs.runs = std::move(placed);
+    runs.packed = true;
+    return out;
 }
 
 }  // namespace hs::sdl

@@ -32,13 +32,21 @@ struct CellRuns {
     static constexpr int kCell = 32;
     struct Run {
         int x, y, w, h;  // pixels of the art
+        int sx = 0, sy = 0;  // where its pixels lie in the texture: x, y unless packed
     };
     std::vector<Run> runs;
     std::vector<int> band_first;  // by band of kCell rows: its first run, and one past the last band
+    // The texture holds only the runs, side by side in rows of cells (pack_cell_runs), not
+    // the whole art: it is drawn run by run, never whole.
+    bool packed = false;
 };
 
 // The runs of s (32-bit, with alpha), or none when s is small or its runs would cover more
 // than half of it (then one blit is as cheap).
 bool find_cell_runs(const SDL_Surface* s, CellRuns& out);
+// A surface of only the runs' pixels, placed left to right in rows of cells as wide as s, and
+// each run's place in it (sx, sy); runs.packed is set. Null (runs unchanged) when it cannot be
+// made. The star field over the whole field keeps about a tenth of its pixels this way.
+SDL_Surface* pack_cell_runs(const SDL_Surface* s, CellRuns& runs);
 
 }  // namespace hs::sdl

@@ -222,28 +222,30 @@ void FrameDrawer::draw_sprite(Engine& engine, const SpriteRenderer& sr) {
     // Opaque art at full alpha is copied, not blended: the cheaper pass over the most pixels.
     SDL_SetTextureBlendMode(tex.texture,
                             r.info->opaque && sr.color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    const CellRuns* runs = upright && dst.w == tex.w && dst.h == tex.h ? art_.runs(tex.texture) : nullptr;
-    if (runs)
-        copy_runs(tex.texture, *runs, dst);  // sparse art: only where it has anything to show
-    else if (upright)
-        SDL_RenderCopyF(renderer_, tex.texture, nullptr, &dst);  // the plain copy is far cheaper in software
-    else
-        SDL_RenderCopyExF(renderer_, tex.texture, nullptr, &dst, -o.rotation(), &centre,
-                          static_cast<SDL_RendererFlip>(flip));
+    const CellRuns* sparse = art_.runs(tex.texture);
+    const CellRuns* runs = upright && dst.w == tex.w && dst.h == tex.h ? sparse : nullptr;
+    const CellRuns* packed = !runs && sparse && sparse->packed ? sparse : nullptr;
+    // The mirrored texture already holds the mirroring of an upright draw.
+    const int packed_flip = upright ? 0 : flip;
+    auto copy = [&] {
+        if (runs)
+            copy_runs(tex.texture, *runs, dst);  // sparse art: only where it has anything to show
+        else if (packed)
+            copy_packed(tex.texture, *packed, tex.w, tex.h, dst, upright ? 0.0 : -o.rotation(),
+                        SDL_FPoint{dst.x + centre.x, dst.y + centre.y}, packed_flip);
+        else if (upright)
+            SDL_RenderCopyF(renderer_, tex.texture, nullptr, &dst);  // the plain copy is far cheaper in software
+        else
+            SDL_RenderCopyExF(renderer_, tex.texture, nullptr, &dst, -o.rotation(), &centre,
+                              static_cast<SDL_RendererFlip>(flip));
+    };
+    copy();
     // A hit's flash: the same art added over itself, which lights it towards white.
     if (sr.flash > 0) {
         SDL_SetTextureColorMod(tex.texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(tex.texture, byte(sr.flash * sr.color.a));
         SDL_SetTextureBlendMode(tex.texture, SDL_BLENDMODE_ADD);
-        for (int pass = 0; pass < 2; ++pass) {
-            if (runs)
-                copy_runs(tex.texture, *runs, dst);
-            else if (upright)
-                SDL_RenderCopyF(renderer_, tex.texture, nullptr, &dst);
-            else
-                SDL_RenderCopyExF(renderer_, tex.texture, nullptr, &dst, -o.rotation(), &centre,
-                                  static_cast<SDL_RendererFlip>(flip));
-        }
+        for (int pass = 0; pass < 2; ++pass) copy();
     }
     ++sprites_drawn_;
 }
@@ -278,7 +280,7 @@ void FrameDrawer::copy_rows_mirrored(SDL_Texture* tex, int tex_h, const SDL_FRec
         const std::size_t band = static_cast<std::size_t>(sy / CellRuns::kCell);
         for (int k = runs->band_first[band]; k < runs->band_first[band + 1]; ++k) {
             const CellRuns::Run& r = runs->runs[static_cast<std::size_t>(k)];
-            const SDL_Rect src{r.x, sy, r.w, 1};
+            const SDL_Rect src{r.sx, r.sy + sy - r.y, r.w, 1};
             const SDL_Rect row{left + r.x, y, r.w, 1};
             SDL_RenderCopy(renderer_, tex, &src, &row);
         }
@@ -291,9 +293,30 @@ void FrameDrawer::copy_runs(SDL_Texture* tex, const CellRuns& runs, const SDL_FR
     const int left = static_cast<int>(dst.x), top = static_cast<int>(dst.y);
     for (const CellRuns::Run& r : runs.runs) {
         if (top + r.y + r.h <= lb_.view.y || top + r.y >= lb_.view.y + lb_.view.h) continue;
-        const SDL_Rect src{r.x, r.y, r.w, r.h};
+        const SDL_Rect src{r.sx, r.sy, r.w, r.h};
         const SDL_Rect out{left + r.x, top + r.y, r.w, r.h};
         SDL_RenderCopy(renderer_, tex, &src, &out);
+    }
+}
+
+// Packed art drawn into dst at any size, turned by angle (degrees, clockwise) about centre
+// (window pixels) and mirrored as asked, run by run: each run lands where it lies in the art.
+void FrameDrawer::copy_packed(SDL_Texture* tex, const CellRuns& runs, int art_w, int art_h, const SDL_FRect& dst,
+                              double angle, const SDL_FPoint& centre, int flip) {
+    if (art_w <= 0 || art_h <= 0) return;
+    const float sx = dst.w / static_cast<float>(art_w), sy = dst.h / static_cast<float>(art_h);
+    for (const CellRuns::Run& r : runs.runs) {
+        const SDL_Rect src{r.sx, r.sy, r.w, r.h};
+        const int x = (flip & SDL_FLIP_HORIZONTAL) ? art_w - r.x - r.w : r.x;
+        const int y = (flip & SDL_FLIP_VERTICAL) ? art_h - r.y - r.h : r.y;
+        const SDL_FRect out{dst.x + static_cast<float>(x) * sx, dst.y + static_cast<float>(y) * sy,
+                            static_cast<float>(r.w) * sx, static_cast<float>(r.h) * sy};
+        if (angle == 0 && flip == 0) {
+            SDL_RenderCopyF(renderer_, tex, &src, &out);
+        } else {
+            const SDL_FPoint c{centre.x - out.x, centre.y - out.y};
+            SDL_RenderCopyExF(renderer_, tex, &src, &out, angle, &c, static_cast<SDL_RendererFlip>(flip));
+        }
     }
 }
 
@@ -313,7 +336,13 @@ void FrameDrawer::draw_particles(Engine& engine, const ParticleEffect& fx) {
         SDL_FRect dst{at.x - d / 2, at.y - d / 2, d, d};
         SDL_SetTextureColorMod(tex, byte(p.color.r), byte(p.color.g), byte(p.color.b));
         SDL_SetTextureAlphaMod(tex, byte(p.color.a));
-        SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+        const CellRuns* runs = info ? art_.runs(tex) : nullptr;
+        if (runs && runs->packed) {
+            SpriteArt::Texture t = art_.texture(*info, d, d);
+            copy_packed(tex, *runs, t.w, t.h, dst, 0, SDL_FPoint{0, 0}, 0);
+        } else {
+            SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+        }
         ++particles_drawn_;
     }
 }

@@ -13,6 +13,7 @@ struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Rect;
 struct SDL_FRect;
+struct SDL_FPoint;
 
 namespace hs {
 class Engine;
@@ -92,6 +93,8 @@ private:
     Vec2 world_pixels(Engine& engine, Vec3 world) const;
     void copy_rows_mirrored(SDL_Texture* tex, int tex_h, const SDL_FRect& dst, const CellRuns* runs);
     void copy_runs(SDL_Texture* tex, const CellRuns& runs, const SDL_FRect& dst);
+    void copy_packed(SDL_Texture* tex, const CellRuns& runs, int art_w, int art_h, const SDL_FRect& dst, double angle,
+                     const SDL_FPoint& centre, int flip);
     void draw_particles(Engine& engine, const ParticleEffect& fx);
     void draw_ui(const SceneObject& canvas, const SceneObject& obj, Look look);
     void draw_image(const SceneObject& canvas, const SceneObject& obj, Vec2 size, Vec2 pivot, Look look,

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "backends/sdl/art_disk_cache.h"
 
 namespace hs::sdl {
 
@@ -62,6 +66,24 @@ SDL_Surface* rasterise_svg(const std::string& svg, int w, int h, bool grey, bool
     return s;
 }
 
+namespace {
+
+// A job's art, and its file written when it is large enough to be let go while not drawn.
+RasterWorker::Done do_job(const RasterWorker::Job& job) {
+    RasterWorker::Done d{job.key,
+                         fit_surface(rasterise_svg(job.svg, job.w, job.h, job.grey, job.flip_x, job.flip_y),
+                                     job.fit_w, job.fit_h)};
+    if (d.surface && !job.file.empty() &&
+        static_cast<std::size_t>(d.surface->w) * d.surface->h * 4 >= job.store_bytes) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(job.file).parent_path(), ec);
+        d.written = !ec && write_art_file(job.file, job.hash, d.surface);
+    }
+    return d;
+}
+
+}  // namespace
+
 RasterWorker::~RasterWorker() {
     {
         std::lock_guard lock(mutex_);
@@ -93,14 +115,13 @@ void RasterWorker::run() {
         ++in_hand_;
         const uint64_t generation = generation_;
         lock.unlock();
-        SDL_Surface* s =
-            fit_surface(rasterise_svg(job.svg, job.w, job.h, job.grey, job.flip_x, job.flip_y), job.fit_w, job.fit_h);
+        Done d = do_job(job);
         lock.lock();
         --in_hand_;
         if (generation == generation_)
-            done_.push_back({job.key, s});
+            done_.push_back(d);
         else
-            SDL_FreeSurface(s);
+            SDL_FreeSurface(d.surface);
     }
 }
 
@@ -112,8 +133,7 @@ void RasterWorker::take(std::vector<Done>& out) {
     while (!jobs_.empty()) {
         Job job = std::move(jobs_.front());
         jobs_.pop_front();
-        done_.push_back({job.key, fit_surface(rasterise_svg(job.svg, job.w, job.h, job.grey, job.flip_x, job.flip_y),
-                                              job.fit_w, job.fit_h)});
+        done_.push_back(do_job(job));
         if (SDL_GetTicks64() >= until) break;
     }
 #endif

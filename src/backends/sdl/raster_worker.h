@@ -31,10 +31,16 @@ public:
         int w = 0, h = 0;
         bool grey = false, flip_x = false, flip_y = false;
         int fit_w = 0, fit_h = 0;  // then stretched to this size (fit_surface)
+        // Art of at least store_bytes is also written to file (write_art_file under hash),
+        // so it can be let go while it is not drawn; empty: not written.
+        std::string file;
+        uint64_t hash = 0;
+        std::size_t store_bytes = 0;
     };
     struct Done {
         uint64_t key = 0;
         SDL_Surface* surface = nullptr;  // the taker frees it
+        bool written = false;            // to the job's file
     };
 
     RasterWorker() = default;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 
+#include "backends/sdl/art_disk_cache.h"
 #include "backends/sdl/letterbox.h"
 #include "backends/sdl/raster_worker.h"
 #include "platform/content_file.h"
@@ -28,6 +29,10 @@ constexpr std::size_t kBudgetBytes = std::size_t{12} << 20;
 constexpr uint64_t kSettleFrames = 30;
 // A tint held this many frames is copied into the art's pixels.
 constexpr uint64_t kTintSettleFrames = 4;
+// Prepared art this large, not drawn for this long (a hidden panel, the loading screen in a
+// level), is held on disk instead of in memory, and read back when it is drawn again.
+constexpr std::size_t kColdBytes = std::size_t{1} << 20;
+constexpr uint64_t kColdFrames = 300;
 // How much of a tinted copy is made in a frame (about a millisecond of software drawing).
 constexpr int kTintPixelsPerFrame = 256 * 1024;
 
@@ -61,6 +66,14 @@ SpriteArt::SpriteArt(SDL_Renderer* renderer, uint32_t target_format)
 }
 
 SpriteArt::~SpriteArt() {
+    finish_storing();
+    {
+        std::lock_guard<std::mutex> lock(store_mutex_);
+        store_stop_ = true;
+    }
+    store_wake_.notify_all();
+    if (writer_.joinable()) writer_.join();
+    for (ToStore& t : to_store_) SDL_FreeSurface(t.surface);
     clear();
     for (auto& sp : sprites_)
         if (sp.picture) SDL_DestroyTexture(sp.picture);
@@ -230,13 +243,13 @@ SpriteArt::Texture SpriteArt::texture(const SpriteInfo& sprite, float w, float h
     if (sprite.picture) return {sprite.picture, sprite.picture_w, sprite.picture_h};
     const Key exact = key_of(sprite, w, h, grey, flip_x, flip_y, true);
     auto it = cache_.find(exact.value);
-    if (it != cache_.end()) {
+    if (it != cache_.end() && warm_up(it->first, it->second)) {
         it->second.used = frame_;
         return it->second.tex;
     }
     const Key bucketed = key_of(sprite, w, h, grey, flip_x, flip_y, false);
     if (bucketed.value != exact.value) {
-        if (it = cache_.find(bucketed.value); it != cache_.end()) {
+        if (it = cache_.find(bucketed.value); it != cache_.end() && warm_up(it->first, it->second)) {
             it->second.used = frame_;
             return it->second.tex;
         }
@@ -245,7 +258,7 @@ SpriteArt::Texture SpriteArt::texture(const SpriteInfo& sprite, float w, float h
         // Any rasterisation of this sprite will do for now: the largest one.
         Entry* best = nullptr;
         for (auto& [k, e] : cache_)
-            if ((k >> 44) == static_cast<uint64_t>(sprite.id) && ((k >> 41) & 1) == grey &&
+            if ((k >> 44) == static_cast<uint64_t>(sprite.id) && ((k >> 41) & 1) == grey && !e.cold &&
                 (!best || e.tex.w > best->tex.w))
                 best = &e;
         if (best) {
@@ -262,7 +275,8 @@ SpriteArt::Texture SpriteArt::texture(const SpriteInfo& sprite, float w, float h
     if (!varying) last_exact_[id] = frame_ + 1;
     Texture t = rasterise(sprite, key.by_width ? key.bucket : 0, key.by_width ? 0 : key.bucket, grey, flip_x,
                           flip_y, key.by_width ? key.bucket : key.other, key.by_width ? key.other : key.bucket);
-    cache_.emplace(key.value, Entry{t, frame_, false});
+    cache_.erase(key.value);  // a cold entry that could not be read back
+    cache_.emplace(key.value, entry(t, false));
     bytes_ += bytes_of(t);
     keep_to_budget();
     return t;
@@ -277,12 +291,27 @@ SpriteArt::Texture SpriteArt::rasterise(const SpriteInfo& sprite, int w, int h, 
     if (recent_.surface && recent_.same(want)) {
         s = SDL_DuplicateSurface(recent_.surface);
     } else {
-        ++made_;
-        s = fit_surface(rasterise_svg(sprite.svg, w, h, grey, false, false), fit_w, fit_h);
+        // The first screen's art comes from the disk when it was kept there by a launch before.
+        const bool on_disk = first_screen_ && !disk_dir_.empty();
+        std::string path;
+        uint64_t hash = 0;
+        if (on_disk) {
+            const ArtFileKey file{sprite.name, sprite.svg, w, h, grey, fit_w, fit_h};
+            path = (std::filesystem::path(disk_dir_) / art_file_name(file)).string();
+            hash = art_file_hash(file);
+            s = read_art_file(path, hash);
+            from_disk_ += s != nullptr;
+        }
         if (!s) {
-            HS_WARN("art: cannot rasterise %s (sprite '%s'): %s", sprite.file.c_str(), sprite.name.c_str(),
-                    SDL_GetError());
-            return {};
+            ++made_;
+            s = fit_surface(rasterise_svg(sprite.svg, w, h, grey, false, false), fit_w, fit_h);
+            if (!s) {
+                HS_WARN("art: cannot rasterise %s (sprite '%s'): %s", sprite.file.c_str(), sprite.name.c_str(),
+                        SDL_GetError());
+                return {};
+            }
+            if (on_disk)
+                if (SDL_Surface* copy = SDL_DuplicateSurface(s)) to_store_.push_back({std::move(path), hash, copy});
         }
         if (recent_.surface) SDL_FreeSurface(recent_.surface);
         recent_ = want;
@@ -291,20 +320,24 @@ SpriteArt::Texture SpriteArt::rasterise(const SpriteInfo& sprite, int w, int h, 
     }
     if (!s) return {};
     if (flip_x || flip_y) mirror_surface(s, flip_x, flip_y);
-    return to_texture(s, sprite.opaque);
+    return to_texture(s, sprite.opaque, packable(sprite));
 }
 
-SpriteArt::Texture SpriteArt::to_texture(SDL_Surface* s, bool opaque) {
+// Sparse world art drawn at one size (the star field) keeps only its runs' pixels.
+bool SpriteArt::packable(const SpriteInfo& sprite) { return sprite.exact && !sprite.opaque && !sprite.ui; }
+
+SpriteArt::Texture SpriteArt::to_texture(SDL_Surface* s, bool opaque, bool pack) {
     s = in_format(s, opaque ? formats_.opaque : formats_.blended);
     if (!s) return {};
     Texture t;
-    t.texture = SDL_CreateTextureFromSurface(renderer_, s);
     t.w = s->w;
     t.h = s->h;
-    if (t.texture && formats_.blended && !opaque) {
-        CellRuns r;
-        if (find_cell_runs(s, r)) runs_[t.texture] = std::move(r);
-    }
+    CellRuns r;
+    const bool sparse = formats_.blended && !opaque && find_cell_runs(s, r);
+    SDL_Surface* packed = sparse && pack ? pack_cell_runs(s, r) : nullptr;
+    t.texture = SDL_CreateTextureFromSurface(renderer_, packed ? packed : s);
+    if (packed) SDL_FreeSurface(packed);
+    if (t.texture && sparse) runs_[t.texture] = std::move(r);
     SDL_FreeSurface(s);
     if (t.texture) {
         SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
@@ -316,7 +349,7 @@ SpriteArt::Texture SpriteArt::to_texture(SDL_Surface* s, bool opaque) {
 void SpriteArt::prepare(const SpriteInfo& sprite, float w, float h, bool grey, bool flip_x, bool flip_y) {
     if (sprite.picture || hold_ || w < 1 || h < 1) return;
     Key key = key_of(sprite, w, h, grey, flip_x, flip_y, true);
-    if (auto it = cache_.find(key.value); it != cache_.end()) {
+    if (auto it = cache_.find(key.value); it != cache_.end() && warm_up(it->first, it->second)) {
         it->second.pinned = true;
         it->second.kept = it->second.kept || keeping_;
         it->second.used = frame_;
@@ -324,10 +357,21 @@ void SpriteArt::prepare(const SpriteInfo& sprite, float w, float h, bool grey, b
     }
     if (keeping_) keep_.insert(key.value);
     if (!queued_.insert(key.value).second) return;
-    RasterWorker::Job job{key.value, sprite.svg, key.by_width ? key.bucket : 0, key.by_width ? 0 : key.bucket, grey,
-                          flip_x, flip_y};
+    cache_.erase(key.value);  // a cold entry that could not be read back: made again
+    RasterWorker::Job job;
+    job.key = key.value;
+    job.svg = sprite.svg;
+    job.w = key.by_width ? key.bucket : 0;
+    job.h = key.by_width ? 0 : key.bucket;
+    job.grey = grey;
+    job.flip_x = flip_x;
+    job.flip_y = flip_y;
     job.fit_w = key.by_width ? key.bucket : key.other;
     job.fit_h = key.by_width ? key.other : key.bucket;
+    if (!disk_dir_.empty()) {
+        held_file(sprite, key.value, &job.file, &job.hash);
+        job.store_bytes = kColdBytes;
+    }
     worker_.push(std::move(job));
 }
 
@@ -338,8 +382,18 @@ bool SpriteArt::finish_prepared() {
         ++made_;
         if (!d.surface) continue;
         const std::size_t id = static_cast<std::size_t>(d.key >> 44);
-        Texture t = to_texture(d.surface, id < sprites_.size() && sprites_[id].opaque);
-        auto [it, added] = cache_.emplace(d.key, Entry{t, frame_, true});
+        // Large art was written to the disk by the worker too, so it can be let go while it is
+        // not drawn.
+        std::string file;
+        uint64_t hash = 0;
+        if (d.written && id < sprites_.size()) {
+            held_file(sprites_[id], d.key, &file, &hash);
+            std::lock_guard<std::mutex> lock(store_mutex_);
+            written_.insert(file);
+        }
+        Texture t = id < sprites_.size() ? to_texture(d.surface, sprites_[id].opaque, packable(sprites_[id]))
+                                         : to_texture(d.surface, false, false);
+        auto [it, added] = cache_.emplace(d.key, entry(t, true));
         if (!added && t.texture) {
             runs_.erase(t.texture);
             SDL_DestroyTexture(t.texture);  // made meanwhile in a frame that needed it
@@ -348,6 +402,10 @@ bool SpriteArt::finish_prepared() {
         }
         it->second.pinned = true;
         it->second.kept = it->second.kept || keep_.erase(d.key) > 0;
+        if (added) {
+            it->second.file = std::move(file);
+            it->second.hash = hash;
+        }
     }
     // Art of the scene before, no longer drawn, makes room for the scene being prepared.
     if (!done_.empty()) keep_to_budget();
@@ -416,6 +474,7 @@ std::size_t SpriteArt::tinted_count() const {
 
 SDL_Texture* SpriteArt::tinted(const Texture& base, uint32_t rgba) {
     if (!tinting_ || !base.texture || hold_) return nullptr;
+    if (const CellRuns* r = runs(base.texture); r && r->packed) return nullptr;  // not the whole art
     auto [it, added] = tinted_.try_emplace({base.texture, rgba});
     Tinted& t = it->second;
     t.used = frame_;
@@ -464,6 +523,97 @@ bool SpriteArt::copy_tinted(const Texture& base, uint32_t rgba, SDL_Texture* out
     return ok;
 }
 
+void SpriteArt::store_first_screen() {
+    if (!first_screen_) return;
+    first_screen_ = false;
+    if (!disk_dir_.empty())
+        HS_INFO("art: first screen's art %zu read from the disk, %zu to keep there", from_disk_, to_store_.size());
+    for (ToStore& t : to_store_) store(std::move(t));
+    to_store_.clear();
+}
+
+void SpriteArt::store(ToStore t) {
+    {
+        std::lock_guard<std::mutex> lock(store_mutex_);
+        store_queue_.push_back(std::move(t));
+        ++storing_;
+    }
+    if (!writer_.joinable()) writer_ = std::thread([this] { write_files(); });
+    store_wake_.notify_all();
+}
+
+void SpriteArt::write_files() {
+    std::unique_lock<std::mutex> lock(store_mutex_);
+    for (;;) {
+        store_wake_.wait(lock, [this] { return store_stop_ || !store_queue_.empty(); });
+        if (store_queue_.empty()) return;
+        ToStore t = std::move(store_queue_.front());
+        store_queue_.pop_front();
+        lock.unlock();
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(t.path).parent_path(), ec);
+        const bool ok = !ec && write_art_file(t.path, t.hash, t.surface);
+        if (!ok) HS_WARN("art: cannot write %s", t.path.c_str());
+        SDL_FreeSurface(t.surface);
+        lock.lock();
+        if (ok) written_.insert(t.path);
+        --storing_;
+        store_wake_.notify_all();
+    }
+}
+
+void SpriteArt::finish_storing() {
+    std::unique_lock<std::mutex> lock(store_mutex_);
+    store_wake_.wait(lock, [this] { return storing_ == 0; });
+}
+
+// Where prepared art is held while it is not drawn, and its file's key.
+void SpriteArt::held_file(const SpriteInfo& sprite, uint64_t key, std::string* file, uint64_t* hash) const {
+    const ArtFileKey k{sprite.name, sprite.svg, static_cast<int>(key & 0xffffffffu), static_cast<int>(key >> 32),
+                       false, 0, 0};
+    *file = (std::filesystem::path(disk_dir_) / "held" / art_file_name(k)).string();
+    *hash = art_file_hash(k);
+}
+
+// Lets a large prepared texture go when its file is written; false when it stays.
+bool SpriteArt::go_cold(Entry& e) {
+    if (e.cold || e.file.empty() || !e.tex.texture) return false;
+    {
+        std::lock_guard<std::mutex> lock(store_mutex_);
+        if (written_.find(e.file) == written_.end()) return false;
+    }
+    bytes_ -= held_bytes(e);
+    release(e.tex);
+    e.tex.texture = nullptr;
+    e.cold = true;
+    return true;
+}
+
+// The texture of a cold entry read back from its file; false (the entry to be made again)
+// when the file is gone or damaged. True at once for an entry that is not cold.
+bool SpriteArt::warm_up(uint64_t key, Entry& e) {
+    if (!e.cold) return true;
+    SDL_Surface* s = e.file.empty() ? nullptr : read_art_file(e.file, e.hash);
+    if (!s) {
+        if (!e.file.empty()) HS_WARN("art: %s could not be read back; the art is made again", e.file.c_str());
+        e.file.clear();  // once: the entry is made again
+        return false;
+    }
+    ++from_disk_;
+    const std::size_t id = static_cast<std::size_t>(key >> 44);
+    e.tex = id < sprites_.size() ? to_texture(s, sprites_[id].opaque, packable(sprites_[id])) : to_texture(s, false, false);
+    if (!e.tex.texture) return false;
+    e.cold = false;
+    bytes_ += held_bytes(e);
+    return true;
+}
+
+std::size_t SpriteArt::cold_count() const {
+    std::size_t n = 0;
+    for (const auto& [k, e] : cache_) n += e.cold;
+    return n;
+}
+
 void SpriteArt::set_hold(bool hold) {
     if (hold_ && !hold) clear();
     hold_ = hold;
@@ -490,12 +640,12 @@ void SpriteArt::keep_to_budget() {
     while (bytes_ > kBudgetBytes) {
         auto oldest = cache_.end();
         for (auto it = cache_.begin(); it != cache_.end(); ++it)
-            if (!it->second.pinned && !it->second.kept && frame_ - it->second.used > kInUse &&
+            if (!it->second.pinned && !it->second.kept && !it->second.cold && frame_ - it->second.used > kInUse &&
                 (oldest == cache_.end() || it->second.used < oldest->second.used))
                 oldest = it;
         if (oldest == cache_.end()) return;
+        bytes_ -= held_bytes(oldest->second);
         release(oldest->second.tex);
-        bytes_ -= bytes_of(oldest->second.tex);
         cache_.erase(oldest);
     }
 }
@@ -519,10 +669,12 @@ void SpriteArt::end_frame() {
     }
     for (auto it = cache_.begin(); it != cache_.end();) {
         if (!it->second.pinned && !it->second.kept && frame_ - it->second.used > kKeepFrames) {
+            bytes_ -= held_bytes(it->second);
             release(it->second.tex);
-            bytes_ -= bytes_of(it->second.tex);
             it = cache_.erase(it);
         } else {
+            if ((it->second.pinned || it->second.kept) && frame_ - it->second.used > kColdFrames)
+                go_cold(it->second);
             ++it;
         }
     }

@@ -3,11 +3,15 @@
 // size. A change of window size drops them all, so the art is always crisp.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <map>
 #include <utility>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -87,7 +91,9 @@ public:
     Texture texture(const SpriteInfo& sprite, float w, float h, bool grey = false, bool flip_x = false,
                     bool flip_y = false);
     // The visible runs of a texture of this cache, when it is large, sparse art with alpha on
-    // the software renderer; null otherwise.
+    // the software renderer; null otherwise. A packed texture (sparse world art drawn at one
+    // size, the star field) holds only its runs and must be drawn through them
+    // (FrameDrawer::copy_packed); its Texture's w and h are the art's own.
     const CellRuns* runs(SDL_Texture* texture) const {
         if (runs_.empty()) return nullptr;
         auto it = runs_.find(texture);
@@ -140,12 +146,31 @@ public:
     // Rasterisations made since the start (for the frame statistics).
     std::size_t made() const { return made_; }
 
+    // Where the first screen's art is kept between launches, and large prepared art while it is
+    // not drawn (empty: nowhere). Until store_first_screen(), art is read from there when it is
+    // there, and what had to be rasterised is remembered; store_first_screen() writes it there
+    // on a thread of its own (after the first frame, so the writing is off its path) and ends
+    // the reading.
+    void set_disk_cache(std::string dir) { disk_dir_ = std::move(dir); }
+    void store_first_screen();
+    // Art read back from the disk (for the log and tests).
+    std::size_t from_disk() const { return from_disk_; }
+    // Prepared art held on disk now, its texture released (for tests).
+    std::size_t cold_count() const;
+    // Waits until the files store_first_screen() writes are written (tests, the end).
+    void finish_storing();
+
 private:
     struct Entry {
         Texture tex;
         uint64_t used = 0;
         bool pinned = false;  // prepared for the scene: kept however long it goes unused
         bool kept = false;    // prepared while keeping: kept for good, unpinning aside
+        // Large prepared art not drawn for a while is held on disk instead (file, its key),
+        // its texture released, and read back when it is drawn again.
+        bool cold = false;
+        std::string file;
+        uint64_t hash = 0;
     };
     // Cache key: sprite, exact or bucketed, which side sets the size, grey, mirroring, and the
     // size of that side.
@@ -159,7 +184,9 @@ private:
     Texture rasterise(const SpriteInfo& sprite, int w, int h, bool grey, bool flip_x, bool flip_y, int fit_w,
                       int fit_h);
     // A rasterised surface as a texture in the renderer's blit format (and the surface freed).
-    Texture to_texture(SDL_Surface* s, bool opaque);
+    // pack: sparse art keeps only its runs' pixels (CellRuns::packed).
+    Texture to_texture(SDL_Surface* s, bool opaque, bool pack);
+    static bool packable(const SpriteInfo& sprite);
     void keep_to_budget();
     void make_plain_textures();
     // Destroys a texture of the cache and its tinted copies.
@@ -206,6 +233,37 @@ private:
     std::map<std::pair<SDL_Texture*, uint32_t>, Tinted> tinted_;
     bool tinting_ = false;
     uint64_t tinted_made_frame_ = 0;  // 1 + the frame a tinted copy was last made in
+    std::string disk_dir_;
+    bool first_screen_ = true;  // the disk cache is read until the first screen is stored
+    struct ToStore {
+        std::string path;
+        uint64_t hash = 0;
+        SDL_Surface* surface = nullptr;
+    };
+    std::vector<ToStore> to_store_;
+    // The files being written, one thread writing them in turn; written_ holds the paths done.
+    void store(ToStore t);
+    void write_files();
+    std::mutex store_mutex_;
+    std::condition_variable store_wake_;
+    std::deque<ToStore> store_queue_;
+    std::size_t storing_ = 0;  // queued or being written
+    StringSet written_;
+    bool store_stop_ = false;
+    std::thread writer_;
+    std::size_t from_disk_ = 0;
+    // Entries: prepared art held on disk (cold), and read back from there.
+    bool go_cold(Entry& e);
+    void held_file(const SpriteInfo& sprite, uint64_t key, std::string* file, uint64_t* hash) const;
+    bool warm_up(uint64_t key, Entry& e);
+    Entry entry(const Texture& t, bool pinned) const {
+        Entry e;
+        e.tex = t;
+        e.used = frame_;
+        e.pinned = pinned;
+        return e;
+    }
+    std::size_t held_bytes(const Entry& e) const { return e.cold ? 0 : static_cast<std::size_t>(e.tex.w) * e.tex.h * 4; }
 };
 
 }  // namespace hs::sdl

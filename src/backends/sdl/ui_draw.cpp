@@ -207,6 +207,27 @@ void FrameDrawer::draw_image(const SceneObject& canvas, const SceneObject& obj, 
             c = {l, l, l, image.color.a * 0.85f};
         }
     }
+    if (const CellRuns* runs = info ? art_.runs(tex) : nullptr; runs && runs->packed) {
+        // Art that holds only its runs is drawn run by run; a partly filled one is cut to its part.
+        SDL_FRect dst{full.centre.x - full.size.x / 2, full.centre.y - full.size.y / 2, full.size.x, full.size.y};
+        SDL_Rect before{};
+        const bool clipped = SDL_RenderIsClipEnabled(renderer_);
+        if (clipped) SDL_RenderGetClipRect(renderer_, &before);
+        if (fill < 1) {
+            Placed part = place(canvas, obj, x0, y0, w * fill, h);
+            SDL_Rect cut{static_cast<int>(std::lround(part.centre.x - part.size.x / 2)),
+                         static_cast<int>(std::lround(part.centre.y - part.size.y / 2)),
+                         static_cast<int>(std::lround(part.size.x)), static_cast<int>(std::lround(part.size.y))};
+            if (clipped) SDL_IntersectRect(&cut, &before, &cut);
+            SDL_RenderSetClipRect(renderer_, &cut);
+        }
+        SDL_SetTextureColorMod(tex, byte(c.r), byte(c.g), byte(c.b));
+        SDL_SetTextureAlphaMod(tex, byte(c.a));
+        const int flip = (full.flip_x ? SDL_FLIP_HORIZONTAL : 0) | (full.flip_y ? SDL_FLIP_VERTICAL : 0);
+        copy_packed(tex, *runs, tw, th, dst, full.angle, SDL_FPoint{full.centre.x, full.centre.y}, flip);
+        if (fill < 1) SDL_RenderSetClipRect(renderer_, clipped ? &before : nullptr);
+        return;
+    }
     if (fill >= 1) {
         // Large upright art with a steady tint is drawn from a copy with the tint in its pixels.
         constexpr int kTintArea = 256 * 256;

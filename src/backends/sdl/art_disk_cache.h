@@ -1,0 +1,40 @@
+// Rasterised art kept on disk: the first screen's art, read back as pixels by the next launch
+// instead of being rasterised from its SVG again (most of the first frame's time), and large
+// prepared art while it is not drawn.
+// A file names the sprite and the size it was made at and holds a key of the SVG's text and
+// of everything else the pixels depend on; a file that is missing, cut short, damaged or made
+// from other art is refused, and the art is rasterised (and the file written again).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct SDL_Surface;
+
+namespace hs::sdl {
+
+// What one rasterisation's pixels depend on: the SVG's text, the size it was rasterised at
+// (0 for a side set by the art's proportions), grey, and the size it was then stretched to.
+struct ArtFileKey {
+    std::string_view sprite;
+    std::string_view svg;
+    int w = 0, h = 0;
+    bool grey = false;
+    int fit_w = 0, fit_h = 0;
+};
+
+// The file's name in the cache folder: the sprite and its size, so the art made again after
+// a change of its SVG replaces the old file instead of adding one.
+std::string art_file_name(const ArtFileKey& key);
+// The 64-bit key stored in the file, of the SVG's text and the sizes.
+uint64_t art_file_hash(const ArtFileKey& key);
+
+// Writes a 32-bit surface with its key (to a temporary file, then renamed, so a reader never
+// sees half a file). False when it cannot.
+bool write_art_file(const std::string& path, uint64_t hash, const SDL_Surface* s);
+// The surface kept at path under that key, in the format it was written in; nullptr when the
+// file is missing, cut short, damaged, or holds other art.
+SDL_Surface* read_art_file(const std::string& path, uint64_t hash);
+
+}  // namespace hs::sdl

@@ -1,0 +1,252 @@
+// The first screen's art kept on disk: read back as the same pixels by the next launch, and a
+// file that is cut short, damaged, made from other art or at another size is refused (the art
+// is rasterised again and the file rewritten), never trusted.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backends/sdl/art_disk_cache.h"
+#include "backends/sdl/sprite_art.h"
+
+namespace hs::sdl {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ArtDiskCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("henstorm-art-cache-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        surface = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_RGB888);
+        ASSERT_NE(surface, nullptr);
+        renderer = SDL_CreateSoftwareRenderer(surface);
+        ASSERT_NE(renderer, nullptr);
+    }
+    void TearDown() override {
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
+        fs::remove_all(dir);
+    }
+    std::unique_ptr<SpriteArt> launch() {
+        auto art = std::make_unique<SpriteArt>(renderer);
+        std::string error;
+        EXPECT_TRUE(art->load(std::string(HENSTORM_CONTENT_DIR) + "/art", &error)) << error;
+        art->set_disk_cache(dir.string());
+        return art;
+    }
+    // The art's texture drawn into the window's surface: what the player sees of it.
+    std::vector<uint32_t> drawn(SpriteArt& art, const char* name, float w, float h) {
+        const SpriteInfo* info = art.find(name);
+        EXPECT_NE(info, nullptr);
+        if (!info) return {};
+        SpriteArt::Texture t = art.texture(*info, w, h);
+        EXPECT_NE(t.texture, nullptr);
+        SDL_SetRenderDrawColor(renderer, 10, 20, 30, 255);
+        SDL_RenderClear(renderer);
+        const SDL_Rect dst{0, 0, t.w, t.h};
+        SDL_RenderCopy(renderer, t.texture, nullptr, &dst);
+        SDL_RenderPresent(renderer);
+        const auto* px = static_cast<const uint32_t*>(surface->pixels);
+        return {px, px + static_cast<std::size_t>(surface->pitch / 4) * surface->h};
+    }
+    fs::path dir;
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
+};
+
+SDL_Surface* pattern(int w, int h) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            static_cast<uint32_t*>(s->pixels)[y * s->pitch / 4 + x] = static_cast<uint32_t>(x * 2654435761u ^ y * 40503u);
+    return s;
+}
+
+TEST_F(ArtDiskCacheTest, AFileReadsBackAsThePixelsAndFormatItWasWrittenWith) {
+    fs::create_directories(dir);
+    const std::string path = (dir / "a.px").string();
+    SDL_Surface* s = pattern(37, 21);  // odd sizes: no row is a whole number of words
+    ASSERT_TRUE(write_art_file(path, 42, s));
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    SDL_Surface* back = read_art_file(path, 42);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->format->format, s->format->format);
+    ASSERT_EQ(back->w, 37);
+    ASSERT_EQ(back->h, 21);
+    for (int y = 0; y < 21; ++y)
+        EXPECT_EQ(std::memcmp(static_cast<char*>(back->pixels) + y * back->pitch,
+                              static_cast<char*>(s->pixels) + y * s->pitch, 37 * 4),
+                  0)
+            << "row " << y;
+    SDL_FreeSurface(back);
+    SDL_FreeSurface(s);
+}
+
+TEST_F(ArtDiskCacheTest, DamagedShortStaleOrForeignFilesAreRefused) {
+    fs::create_directories(dir);
+    const std::string path = (dir / "a.px").string();
+    auto bytes = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto put = [&](const std::string& b) { std::ofstream(path, std::ios::binary | std::ios::trunc) << b; };
+    const struct {
+        const char* what;
+        uint64_t asked;
+        std::function<void(std::string&)> damage;
+    } cases[] = {
+        {"missing", 42, nullptr},
+        {"empty", 42, [](std::string& b) { b.clear(); }},
+        {"cut inside the header", 42, [](std::string& b) { b.resize(20); }},
+        {"cut inside the pixels", 42, [](std::string& b) { b.resize(b.size() - 5); }},
+        {"longer than its pixels", 42, [](std::string& b) { b += "xx"; }},
+        {"a pixel changed", 42, [](std::string& b) { b[b.size() / 2] ^= 0x10; }},
+        {"another magic", 42, [](std::string& b) { b[0] = 'X'; }},
+        {"a height it does not hold", 42, [](std::string& b) { b[20] = 9; }},
+        {"made from other art", 43, [](std::string&) {}},
+    };
+    SDL_Surface* s = pattern(40, 30);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path);
+        if (c.damage) {
+            ASSERT_TRUE(write_art_file(path, 42, s));
+            std::string b = bytes();
+            c.damage(b);
+            put(b);
+        }
+        SDL_Surface* back = read_art_file(path, c.asked);
+        EXPECT_EQ(back, nullptr);
+        SDL_FreeSurface(back);
+    }
+    SDL_FreeSurface(s);
+}
+
+TEST_F(ArtDiskCacheTest, EverythingThePixelsDependOnChangesTheKey) {
+    const std::string svg = "<svg/>";
+    const ArtFileKey base{"menu_bg", svg, 540, 0, false, 0, 0};
+    const std::string other_svg = "<svg />";
+    const ArtFileKey changed[] = {
+        {"menu_bg", other_svg, 540, 0, false, 0, 0}, {"menu_bg", svg, 541, 0, false, 0, 0},
+        {"menu_bg", svg, 540, 960, false, 0, 0},     {"menu_bg", svg, 540, 0, true, 0, 0},
+        {"menu_bg", svg, 540, 0, false, 540, 962},
+    };
+    for (const ArtFileKey& k : changed) EXPECT_NE(art_file_hash(k), art_file_hash(base)) << art_file_name(k);
+    // A change of the SVG alone keeps the name: the new art replaces the old file.
+    EXPECT_EQ(art_file_name(changed[0]), art_file_name(base));
+    EXPECT_NE(art_file_name(changed[1]), art_file_name(base));
+    EXPECT_NE(art_file_name(changed[3]), art_file_name(base));
+    // A name never leaves the folder.
+    EXPECT_EQ(art_file_name({"../x/y", svg, 1, 2, false, 0, 0}).find('/'), std::string::npos);
+}
+
+TEST_F(ArtDiskCacheTest, TheNextLaunchReadsTheFirstScreensArtAndDrawsTheSamePicture) {
+    std::vector<uint32_t> first;
+    {
+        auto art = launch();
+        first = drawn(*art, "player_ship", 120, 140);
+        EXPECT_EQ(art->made(), 1u);
+        EXPECT_EQ(art->from_disk(), 0u);
+        art->store_first_screen();
+        art->finish_storing();
+        // After the first screen, art is neither read from the disk nor kept there.
+        drawn(*art, "chicken_plain", 90, 90);
+        EXPECT_EQ(art->made(), 2u);
+    }
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(dir)) files += e.path().extension() == ".px";
+    EXPECT_EQ(files, 1u);
+    {
+        auto art = launch();
+        EXPECT_EQ(drawn(*art, "player_ship", 120, 140), first);
+        EXPECT_EQ(art->made(), 0u);
+        EXPECT_EQ(art->from_disk(), 1u);
+        // Another size is other art: rasterised, not read.
+        drawn(*art, "player_ship", 60, 70);
+        EXPECT_EQ(art->made(), 1u);
+        EXPECT_EQ(art->from_disk(), 1u);
+    }
+}
+
+TEST_F(ArtDiskCacheTest, ADamagedFileIsRasterisedAgainAndRewritten) {
+    std::vector<uint32_t> first;
+    fs::path file;
+    {
+        auto art = launch();
+        first = drawn(*art, "player_ship", 120, 140);
+        art->store_first_screen();
+        art->finish_storing();
+        for (const auto& e : fs::directory_iterator(dir)) file = e.path();
+    }
+    ASSERT_FALSE(file.empty());
+    fs::resize_file(file, fs::file_size(file) / 2);
+    {
+        auto art = launch();
+        EXPECT_EQ(drawn(*art, "player_ship", 120, 140), first);
+        EXPECT_EQ(art->from_disk(), 0u);
+        EXPECT_EQ(art->made(), 1u);
+        art->store_first_screen();
+    }  // the end waits for the file to be written
+    {
+        auto art = launch();
+        EXPECT_EQ(drawn(*art, "player_ship", 120, 140), first);
+        EXPECT_EQ(art->from_disk(), 1u);
+    }
+}
+
+// Large prepared art (the loading screen's backdrop, kept for good) not drawn for a while is
+// let go and read back from its file when it is drawn again; a file lost meanwhile costs a
+// rasterisation, never the picture.
+TEST_F(ArtDiskCacheTest, LargePreparedArtNotDrawnIsHeldOnDiskAndReadBackTheSame) {
+    for (bool lose_file : {false, true}) {
+        SCOPED_TRACE(lose_file ? "file lost" : "file kept");
+        fs::remove_all(dir);
+        auto art = launch();
+        art->store_first_screen();
+        const SpriteInfo* back = art->find("bg_space_1");
+        ASSERT_NE(back, nullptr);
+        art->set_keeping(true);
+        art->prepare(*back, 544, 960);
+        art->set_keeping(false);
+        for (int i = 0; i < 500 && art->finish_prepared(); ++i) SDL_Delay(10);
+        const std::size_t made = art->made();
+        const std::vector<uint32_t> before = drawn(*art, "bg_space_1", 544, 960);
+        EXPECT_EQ(art->made(), made);  // the prepared art was drawn
+        art->finish_storing();
+        for (int i = 0; i < 200; ++i) art->end_frame();
+        EXPECT_EQ(art->cold_count(), 0u);  // drawn a moment ago: still held
+        for (int i = 0; i < 400; ++i) art->end_frame();
+        EXPECT_EQ(art->cold_count(), 1u);
+        if (lose_file)
+            for (const auto& e : fs::recursive_directory_iterator(dir))
+                if (e.is_regular_file()) fs::resize_file(e.path(), 100);
+        EXPECT_EQ(drawn(*art, "bg_space_1", 544, 960), before);
+        EXPECT_EQ(art->cold_count(), 0u);
+        EXPECT_EQ(art->from_disk(), lose_file ? 0u : 1u);
+        EXPECT_EQ(art->made(), made + (lose_file ? 1 : 0));
+    }
+}
+
+TEST_F(ArtDiskCacheTest, AFolderThatCannotBeMadeOnlyCostsTheCache) {
+    fs::create_directories(dir.parent_path());
+    std::ofstream(dir.string()) << "a file where the folder would be";
+    auto art = launch();
+    const std::vector<uint32_t> picture = drawn(*art, "player_ship", 120, 140);
+    EXPECT_FALSE(picture.empty());
+    art->store_first_screen();
+    art->finish_storing();
+    EXPECT_TRUE(fs::is_regular_file(dir));
+}
+
+}  // namespace
+}  // namespace hs::sdl
