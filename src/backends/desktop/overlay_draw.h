@@ -73,11 +73,8 @@ private:
     SDL_Renderer* renderer_;
     sdl::TextCache& text_;
     sdl::Letterbox lb_;
-<<<<<<< HEAD
     std::string line_;  // a countdown's line, rewritten each frame into the same storage
-=======
     Area name_row_;
->>>>>>> name
 };
 
 }  // namespace hs::desktop
