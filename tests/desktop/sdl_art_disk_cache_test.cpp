@@ -237,6 +237,19 @@ TEST_F(ArtDiskCacheTest, LargePreparedArtNotDrawnIsHeldOnDiskAndReadBackTheSame)
     }
 }
 
+// What a session held on disk is dropped by the next one, which cannot use it: the folder does
+// not grow with every window size played at; the first screen's art stays.
+TEST_F(ArtDiskCacheTest, ANewSessionDropsWhatThePastOneHeld) {
+    fs::create_directories(dir / "held");
+    for (const char* name : {"bg_space_1-544x960.px", "bg_space_1-1088x1920.px"}) {
+        std::ofstream(dir / "held" / name) << "pixels of a past session";
+    }
+    std::ofstream(dir / "first-screen.px") << "kept";
+    auto art = launch();
+    EXPECT_FALSE(fs::exists(dir / "held"));
+    EXPECT_TRUE(fs::exists(dir / "first-screen.px"));
+}
+
 TEST_F(ArtDiskCacheTest, AFolderThatCannotBeMadeOnlyCostsTheCache) {
     fs::create_directories(dir.parent_path());
     std::ofstream(dir.string()) << "a file where the folder would be";

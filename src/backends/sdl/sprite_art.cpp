@@ -567,6 +567,13 @@ void SpriteArt::finish_storing() {
     store_wake_.wait(lock, [this] { return storing_ == 0; });
 }
 
+void SpriteArt::set_disk_cache(std::string dir) {
+    disk_dir_ = std::move(dir);
+    if (disk_dir_.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(disk_dir_) / "held", ec);
+}
+
 // Where prepared art is held while it is not drawn, and its file's key.
 void SpriteArt::held_file(const SpriteInfo& sprite, uint64_t key, std::string* file, uint64_t* hash) const {
     const ArtFileKey k{sprite.name, sprite.svg, static_cast<int>(key & 0xffffffffu), static_cast<int>(key >> 32),

@@ -150,8 +150,9 @@ public:
     // not drawn (empty: nowhere). Until store_first_screen(), art is read from there when it is
     // there, and what had to be rasterised is remembered; store_first_screen() writes it there
     // on a thread of its own (after the first frame, so the writing is off its path) and ends
-    // the reading.
-    void set_disk_cache(std::string dir) { disk_dir_ = std::move(dir); }
+    // the reading. Art a past session held there is dropped: it is of no use to this one (its
+    // sizes follow the window), and the folder would otherwise grow with every window size.
+    void set_disk_cache(std::string dir);
     void store_first_screen();
     // Art read back from the disk (for the log and tests).
     std::size_t from_disk() const { return from_disk_; }
