@@ -271,6 +271,23 @@ if command -v wasm-opt >/dev/null && [ "$obj/henstorm.wasm" -nt "$obj/henstorm.o
 fi
 mkdir -p "$obj/page"
 cp "$obj/henstorm.html" "$obj/henstorm.js" "$obj/henstorm.data" "$obj/page/"
+# The page's own messages, both languages, from the game's text tables.
+python3 - "$ROOT/content/strings" "$obj/page/henstorm.html" <<'PY'
+import json, sys
+tables, page = sys.argv[1], sys.argv[2]
+texts = {}
+for code in ("zh", "en"):
+    with open(f"{tables}/{code}.json", encoding="utf-8") as f:
+        texts[code] = {k: v for k, v in json.load(f)["texts"].items() if k.startswith("page.")}
+with open(page, encoding="utf-8") as f:
+    html = f.read()
+if "/*PAGE_TEXTS*/{}" not in html:
+    sys.exit("build-web: the page has no place for its texts (/*PAGE_TEXTS*/{})")
+# "</" cannot end the script early once escaped.
+html = html.replace("/*PAGE_TEXTS*/{}", json.dumps(texts, ensure_ascii=False).replace("</", "<\\/"))
+with open(page, "w", encoding="utf-8") as f:
+    f.write(html)
+PY
 if [ -f "$obj/henstorm.opt.wasm" ] && [ "$obj/henstorm.opt.wasm" -nt "$obj/henstorm.wasm" ]; then
     cp "$obj/henstorm.opt.wasm" "$obj/page/henstorm.wasm"
 else

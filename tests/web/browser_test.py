@@ -566,6 +566,30 @@ def check_missing(w):
         print("missing %s: %r" % (piece, got[0]))
 
 
+def check_page_language(w):
+    """The page's own messages follow the language the game chose, which it keeps for the page."""
+    b = w.b
+    game = w.pref("Language")
+    kept = b.js("return localStorage.getItem('henstorm-language')")
+    assert game in ("zh", "en") and kept == game, "the page was not told the game's language: %r, %r" % (game, kept)
+    try:
+        for code, words, lang in (("zh", "不支持 WebAssembly", "zh-CN"), ("en", "it has no WebAssembly", "en")):
+            b.js("localStorage.setItem('henstorm-language', arguments[0])", code)
+            added = b.cdp("Page.addScriptToEvaluateOnNewDocument", source=MISSING[0][0])["identifier"]
+            try:
+                b.go(w.base + "index.html?sw=0")
+                time.sleep(1.0)
+                got = b.js("return [document.getElementById('status').textContent, document.documentElement.lang,"
+                           " document.getElementById('again').textContent];")
+            finally:
+                b.cdp("Page.removeScriptToEvaluateOnNewDocument", identifier=added)
+            assert words in got[0] and got[1] == lang, "the page in %s: %r" % (code, got)
+            assert got[2] == ("再玩一次" if code == "zh" else "Play again"), "the page in %s: %r" % (code, got)
+            print("page in %s: %r" % (code, got[0]))
+    finally:
+        b.js("localStorage.setItem('henstorm-language', arguments[0])", kept)
+
+
 # Stand-ins for the phone's vibration and screen wake lock, installed before the page's scripts
 # run, that write down what the game asks of them.
 DEVICE_SPY = """
@@ -779,6 +803,7 @@ def phone(b, base, out_dir):
     check_first_touch_sound(w)
     check_two_fingers(w)
     check_turned_phone(w, out_dir)
+    check_page_language(w)
     check_missing(w)
     check_name_prompt(w, out_dir)
     print("phone passed")

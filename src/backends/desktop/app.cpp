@@ -154,6 +154,7 @@ private:
     bool stuck_ = false;  // no scene could be opened: the error shows until a key or tap ends the game
 #ifdef __EMSCRIPTEN__
     std::unique_ptr<web::StorageSync> storage_;
+    unsigned page_language_ = ~0u;  // the texts' revision the page was last told of
 #endif
 };
 
@@ -600,6 +601,10 @@ bool App::step() {
 #ifdef __EMSCRIPTEN__
     web::frame_presented();
     storage_->after_frame();  // this frame's commit, into the browser's storage
+    if (engine_->texts().revision() != page_language_) {  // the page's messages follow the game
+        page_language_ = engine_->texts().revision();
+        web::remember_language(std::string(language_code(engine_->texts().language())).c_str());
+    }
 #endif
     return !last_frame && !engine_->quit_requested();
 }

@@ -71,6 +71,17 @@ void frame_presented() {
         });
 }
 
+void remember_language(const char* code) {
+    EM_ASM(
+        {
+            try {
+                localStorage.setItem('henstorm-language', UTF8ToString($0));
+            } catch (e) {
+            }
+        },
+        code);
+}
+
 void game_closed() {
     EM_ASM({
         if (Module.henstormClosed) Module.henstormClosed();

@@ -41,6 +41,9 @@ private:
 void page_size(int* w, int* h);
 // After each presented frame; after the first, the page hides its loading bar.
 void frame_presented();
+// The player's language ("zh", "en") for the page's own messages on the next visit, kept in
+// the page's local storage; written when it changes.
+void remember_language(const char* code);
 // A browser tab cannot close itself: the page says the game has ended and offers a new start.
 void game_closed();
 
