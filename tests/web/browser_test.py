@@ -703,7 +703,9 @@ def check_turned_phone(w, out_dir):
     assert b.js(TURN_PROMPT) is None, "the prompt shows on an upright phone"
     emulate(b, 844, 390, 3, (0, 0, 0, 0))
     text = w.until("the turn prompt", lambda: b.js(TURN_PROMPT), 5)
-    assert "请竖屏游玩" in text, "the prompt says %r" % text
+    # In the player's language: the page follows the game's choice.
+    want = "请竖屏游玩" if w.pref("Language") == "zh" else "Turn your phone upright"
+    assert want in text, "the prompt says %r" % text
     w.until("the level paused", lambda: b.js(TIME_SCALE) == 0, 5)
     assert b.js(LOCATE, resume), "the level paused without its pause panel"
     png = b.shot(844, 390, 1, 3)
