@@ -28,6 +28,7 @@
 #include "backends/sdl/text.h"
 #include "driver/driver.h"
 #include "platform/engine.h"
+#include "platform/prefs.h"
 #include "platform/scene_object.h"
 #include "platform/text_table.h"
 #include "platform/ui.h"
@@ -336,7 +337,7 @@ private:
         const UIRect* rect = obj.get<UIRect>();
         Vec3 os = obj.world_scale(), cs = canvas.world_scale();
         const float sx = cs.x != 0 ? std::fabs(os.x / cs.x) : 0, sy = cs.y != 0 ? std::fabs(os.y / cs.y) : 0;
-        const int px = static_cast<int>(std::lround(text.fontSize * sy * lb_.scale));
+        const int px = static_cast<int>(std::lround(text.drawn_size() * sy * lb_.scale));
         if (px < 3 || sx <= 0) return;  // not drawn
         const Vec2 size = rect ? rect->size : Vec2{0, 0};
         const Vec2 pivot = rect ? rect->pivot : Vec2{0.5f, 0.5f};
@@ -347,8 +348,12 @@ private:
         auto units = [&](float pixels) {
             return std::to_string(static_cast<int>(std::lround(pixels / unit)));
         };
+        const int own_px = static_cast<int>(std::lround(text.fontSize * sy * lb_.scale));
         for (const std::string& s : texts_for(path, text.text(), language)) {
             std::optional<Layout> l = font(language).lay_out(s, px, wrap);
+            // Large text is drawn large only where its box holds it, as the game draws it.
+            if (l && rect && px != own_px && (l->h > box_h + 1 || l->w > wrap + 1))
+                l = font(language).lay_out(s, own_px, wrap);
             if (!l) {
                 out.push_back({scene, path, s, "cannot be laid out"});
                 continue;
@@ -444,6 +449,13 @@ protected:
         d.engine().set_language(Language::English);
         d.engine().frame(1.0f / 60);
         fit->check(d.engine(), name + " (en)", Language::English, out);
+        // Large text, in both languages.
+        d.engine().prefs().set_int(kTextSizePrefKey, 1);
+        d.engine().frame(1.0f / 60);
+        fit->check(d.engine(), name + " (en, large)", Language::English, out);
+        d.engine().set_language(Language::Chinese);
+        d.engine().frame(1.0f / 60);
+        fit->check(d.engine(), name + " (zh, large)", Language::Chinese, out);
     }
 
     std::unique_ptr<Fonts> chinese, english;

@@ -262,6 +262,11 @@ void FrameDrawer::draw_text(const SceneObject& canvas, const SceneObject& obj, c
     int wrap = rect ? static_cast<int>(std::lround(box.size.x)) : 0;
     int align = text.align == TextAlign::Left ? 0 : text.align == TextAlign::Right ? 2 : 1;
     TextCache::Rendered r = text_.get(text.text(), px, wrap, align);
+    // Large text grows where its box holds it; a label it would push out of its box (a heads-up
+    // counter at the top edge, a button's caption) stays at its own size.
+    const int own_px = static_cast<int>(std::lround(text.fontSize * sy * lb_.scale));
+    if (r.texture && rect && px != own_px && own_px >= 3 && (r.h > box.size.y + 1 || r.w > wrap + 1))
+        r = text_.get(text.text(), own_px, wrap, align);
     if (!r.texture) return;
 
     float dx = align == 0 ? (r.w - box.size.x) / 2 : align == 2 ? (box.size.x - r.w) / 2 : 0;
