@@ -26,8 +26,9 @@ public:
     static void reflect(TypeBuilder<ShotLook>& t);
 
 private:
-    void apply();
+    void apply(bool always);
     SpriteRenderer* renderer_ = nullptr;
+    unsigned prefs_seen_ = 0;  // the preferences' revision the look was last chosen at
 };
 
 }  // namespace hs

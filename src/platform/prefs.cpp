@@ -172,6 +172,7 @@ bool Preferences::read_without_writing() {
     }
     quiet_ = was_quiet;
     if (loaded != OpenResult::Ok) values_.clear();
+    ++revision_;
     return loaded == OpenResult::Ok;
 }
 
@@ -484,6 +485,7 @@ void Preferences::set_float(std::string_view key, float value) { set<float>(key,
 void Preferences::set_string(std::string_view key, std::string_view value) { set<std::string>(key, value); }
 
 void Preferences::mark_dirty(Map::value_type& slot) {
+    ++revision_;
     if (!too_big_.empty()) std::erase(too_big_, slot.first);  // a new value gets a new chance
     if (slot.second.dirty) return;
     slot.second.dirty = true;
@@ -553,6 +555,7 @@ void Preferences::set_aside() {
     flush();
     aside_ = std::make_unique<Map>(std::move(values_));
     values_ = Map();
+    ++revision_;
     dirty_.clear();
 }
 
@@ -560,6 +563,7 @@ void Preferences::restore() {
     if (!aside_) return;
     values_ = std::move(*aside_);
     aside_.reset();
+    ++revision_;
     // Writes that could not be saved before the replay are still owed.
     dirty_.clear();
     for (auto& slot : values_)

@@ -31,6 +31,10 @@ public:
     Preferences(const Preferences&) = delete;
     Preferences& operator=(const Preferences&) = delete;
 
+    // Goes up whenever any value may have changed, so that what follows a preference every
+    // frame can look it up again only then.
+    unsigned revision() const { return revision_; }
+
     // A key that is absent, or holds another type, reads as the default.
     int get_int(std::string_view key, int def = 0) const;
     float get_float(std::string_view key, float def = 0.0f) const;
@@ -94,6 +98,7 @@ private:
         bool dirty = false;
     };
     using Map = StringMap<Entry>;
+    unsigned revision_ = 0;
 
     enum class OpenResult { Ok, Damaged, Busy, Failed };
 

@@ -183,8 +183,14 @@ void Text::refresh() const {
     ++revision_;
 }
 
+// Asked for every label every frame: the preference is read again only when the preferences changed.
 float Text::drawn_size() const {
-    return engine().prefs().get_int(kTextSizePrefKey) == 1 ? fontSize * kLargeTextScale : fontSize;
+    const Preferences& prefs = engine().prefs();
+    if (prefs.revision() != size_prefs_) {
+        size_prefs_ = prefs.revision();
+        large_ = prefs.get_int(kTextSizePrefKey) == 1;
+    }
+    return large_ ? fontSize * kLargeTextScale : fontSize;
 }
 
 void Text::reflect(TypeBuilder<Text>& t) {

@@ -152,6 +152,8 @@ private:
     mutable std::string shown_key_;      // the key text_ was taken for
     mutable unsigned shown_texts_ = 0;   // the texts' revision it was taken at
     mutable bool shown_ = false;         // whether text_ was taken from a key at all
+    mutable unsigned size_prefs_ = ~0u;  // the preferences' revision large_ was read at
+    mutable bool large_ = false;
 };
 
 class Image : public Component {
