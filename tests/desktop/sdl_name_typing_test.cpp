@@ -193,5 +193,24 @@ TEST_F(NameTypingTest, NothingIsTakenWhileTheBoardsAreDown) {
     EXPECT_FALSE(overlay.name_row.entry.editing());
 }
 
+// A board line as long as English makes it (a long title, a seven-digit score, a world rank) is
+// drawn smaller to stay on the card: nothing lands in the black margin beside it.
+TEST_F(NameTypingTest, ALongBoardLineStaysOnTheCard) {
+    if (font.empty()) GTEST_SKIP() << "no font: the card draws no text";
+    for (const char* line : {"Endless Score   1234567   World #12345", "关卡分数   1234567   世界第12345名"}) {
+        overlay.board_lines = {line, "Levels Reached   32"};
+        draw();
+        // The card spans 120 to 960 reference units across; the margins beside it stay black.
+        const int card_right = static_cast<int>(lb.view.x + 960 * lb.scale) + 1;
+        const int card_left = static_cast<int>(lb.view.x + 120 * lb.scale) - 1;
+        int lit = 0;
+        const auto* px = static_cast<const Uint32*>(surface->pixels);
+        for (int y = lb.view.y; y < lb.view.y + lb.view.h; ++y)
+            for (int x = lb.view.x; x < lb.view.x + lb.view.w; ++x)
+                if ((x > card_right || x < card_left) && (px[y * (surface->pitch / 4) + x] & 0xFFFFFF) != 0) ++lit;
+        EXPECT_EQ(lit, 0) << line;
+    }
+}
+
 }  // namespace
 }  // namespace hs::desktop

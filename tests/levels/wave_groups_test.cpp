@@ -264,6 +264,7 @@ TEST(CampaignSize, TheMapsButtonsAreTheCampaign) {
     EXPECT_EQ(campaign_level("Level3", campaign_size(dir.string())), 3);
     EXPECT_EQ(campaign_level("Level4", campaign_size(dir.string())), 0);
     EXPECT_EQ(campaign_size((dir / "missing").string()), 0);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ using namespace sdl;  // drawn with the SDL backend's text and letterbox
 namespace {
 
 constexpr float kW = kReferenceWidth, kH = kReferenceHeight;
+constexpr float kBoardLine = 44, kBoardLineLeast = 28;  // a board line's text size, and its smallest
 
 // Whole seconds left on a card, as the countdowns show them.
 int whole_seconds(double seconds_left) { return static_cast<int>(std::ceil(std::max(0.0, seconds_left))); }
@@ -100,8 +101,13 @@ void OverlayDrawer::draw_boards(const Overlay& overlay) {
     fill(kX, y, kWide, 6, {250, 196, 60, 255});
     float at = y + kPad;
     at += text(card.title, 64, kW / 2, at, Anchor::Centre, {255, 255, 255, 255}, kWide - 2 * kPad, true) + 24;
-    for (int i = 0; i < lines; ++i, at += kLine)
-        text(overlay.board_lines[i], 44, kX + kPad, at, Anchor::Left, {226, 226, 236, 255});
+    for (int i = 0; i < lines; ++i, at += kLine) {
+        // A long line (a long title, a big score and a world rank) is drawn smaller to stay on the card.
+        const std::string& line = overlay.board_lines[i];
+        const float room = kWide - 2 * kPad, wide = text_width(line, kBoardLine);
+        const float size = wide > room ? std::max(kBoardLineLeast, kBoardLine * room / wide) : kBoardLine;
+        text(line, size, kX + kPad, at + (kBoardLine - size) / 2, Anchor::Left, {226, 226, 236, 255});
+    }
     draw_name_row(row, kX + kPad, at + kRowGap, kWide - 2 * kPad, kRowTall);
     at += kRowGap + kRowTall;
     if (!row.message_key.empty())
