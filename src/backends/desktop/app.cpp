@@ -13,9 +13,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "backends/desktop/desktop_services.h"
 #include "backends/desktop/card_freeze.h"
+#include "backends/desktop/compose_cache.h"
 #include "backends/desktop/first_language.h"
 #include "backends/desktop/focus_pause.h"
 #include "backends/desktop/overlay_draw.h"
@@ -88,6 +90,24 @@ bool g_boxes = true;
 void fail(const std::string& message, bool show) {
     std::fprintf(stderr, "henstorm: %s\n", message.c_str());
     if (show && g_boxes) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Henstorm", message.c_str(), nullptr);
+}
+
+// What start-up finds that needs no window: looked up on a thread of its own while SDL opens
+// the display (X round trips, the keyboard map, the input method), and used once that is done.
+struct Fonts {
+    std::string font, latin;  // empty: not found
+    std::string error, latin_error;
+    bool usable = false;  // the CJK font opens and draws
+};
+
+Fonts find_fonts() {
+    Fonts f;
+    f.font = find_font_file(&f.error);
+    f.usable = !f.font.empty() && check_font_file(f.font, &f.error);
+    // English has its own rounded face; without it English is drawn in the CJK font.
+    f.latin = find_latin_font_file(&f.latin_error);
+    SDL_TLSCleanup();  // SDL keeps its error text per thread; this one is not SDL's own
+    return f;
 }
 
 class App {
@@ -186,6 +206,29 @@ bool App::start() {
 #endif
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    const std::string cache = opt_.cache_dir.empty() ? default_cache_dir() : opt_.cache_dir;
+    // Before any other thread: it sets the environment libX11 reads when the display opens.
+    ComposeCache compose(cache);
+    // The fonts are looked up while the display opens; FreeType is started first so that the
+    // lookup can check the font it found.
+    if (TTF_Init() != 0) {
+        fail(std::string("cannot start the font system: ") + TTF_GetError(), false);
+        return false;
+    }
+    ttf_ = true;
+    Fonts fonts;
+#ifdef __EMSCRIPTEN__
+    fonts = find_fonts();  // the browser build has no threads (and its fonts are packed)
+    std::thread font_lookup;
+#else
+    std::thread font_lookup([&fonts] { fonts = find_fonts(); });
+#endif
+    struct Join {
+        std::thread& t;
+        ~Join() {
+            if (t.joinable()) t.join();
+        }
+    } join_fonts{font_lookup};
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         fail(std::string("cannot start the video system: ") + SDL_GetError(), false);
         return false;
@@ -255,22 +298,17 @@ bool App::start() {
     }
     mark("renderer");
     img_ = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
-    if (TTF_Init() != 0) {
-        fail(std::string("cannot start the font system: ") + TTF_GetError(), true);
-        return false;
-    }
-    ttf_ = true;
 
     std::string error;
-    std::string font = find_font_file(&error);
-    if (font.empty() || !check_font_file(font, &error)) {
-        fail(error, true);
+    if (font_lookup.joinable()) font_lookup.join();
+    compose.restore();  // the input method is open; no other thread of the game runs yet
+    if (!fonts.usable) {
+        fail(fonts.error, true);
         return false;
     }
-    // English has its own rounded face; without it English is drawn in the CJK font.
-    std::string latin_error;
-    std::string latin = find_latin_font_file(&latin_error);
-    if (latin.empty()) HS_WARN("%s", latin_error.c_str());
+    const std::string& font = fonts.font;
+    const std::string& latin = fonts.latin;
+    if (latin.empty()) HS_WARN("%s", fonts.latin_error.c_str());
     mark("font lookup");
     std::string content = opt_.content_dir.empty() ? default_content_dir() : opt_.content_dir;
     HS_INFO("content from %s", content.c_str());
@@ -281,7 +319,6 @@ bool App::start() {
         return false;
     }
     // The first screen's art is read from the cache when a launch before kept it there.
-    std::string cache = opt_.cache_dir.empty() ? default_cache_dir() : opt_.cache_dir;
     if (!cache.empty()) art_->set_disk_cache((fs::path(cache) / "art").string());
     mark("art index");
     text_ = std::make_unique<TextCache>(renderer_, font, latin);
