@@ -14,6 +14,11 @@
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <vector>
+#ifndef __EMSCRIPTEN__
+#include <clocale>
+#include <locale.h>
+#endif
 
 #include "backends/desktop/desktop_services.h"
 #include "backends/desktop/card_freeze.h"
@@ -92,23 +97,84 @@ void fail(const std::string& message, bool show) {
     if (show && g_boxes) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Henstorm", message.c_str(), nullptr);
 }
 
-// What start-up finds that needs no window: looked up on a thread of its own while SDL opens
-// the display (X round trips, the keyboard map, the input method), and used once that is done.
-struct Fonts {
-    std::string font, latin;  // empty: not found
-    std::string error, latin_error;
-    bool usable = false;  // the CJK font opens and draws
+// The engine's sound, handed over once SDL can open it: the engine is made on the start-up
+// thread (below) while SDL opens the display, and SDL's audio may start only after that.
+// Nothing plays before the first scene, so no call comes before the hand-over.
+class LateAudio final : public Audio {
+public:
+    MixerAudio* mixer() const { return mixer_.get(); }
+    void attach(std::unique_ptr<MixerAudio> mixer) { mixer_ = std::move(mixer); }
+
+    int add_clip(std::string_view name, const AudioClipData& data) override { return mixer_->add_clip(name, data); }
+    int clip_id(std::string_view name) const override { return mixer_->clip_id(name); }
+    std::string_view clip_name(int clip) const override { return mixer_->clip_name(clip); }
+    int open_channel(std::string_view label) override { return mixer_->open_channel(label); }
+    void close_channel(int channel) override { mixer_->close_channel(channel); }
+    void play(int channel, int clip, bool loop) override { mixer_->play(channel, clip, loop); }
+    void play_one_shot(int channel, int clip) override { mixer_->play_one_shot(channel, clip); }
+    void stop(int channel) override { mixer_->stop(channel); }
+    void set_mute(int channel, bool mute) override { mixer_->set_mute(channel, mute); }
+    void set_pitch(int channel, float pitch) override { mixer_->set_pitch(channel, pitch); }
+    void set_volume(int channel, float volume) override { mixer_->set_volume(channel, volume); }
+    bool is_playing(int channel) const override { return mixer_->is_playing(channel); }
+    int clip_of(int channel) const override { return mixer_->clip_of(channel); }
+    void pause_all(bool paused) override { mixer_->pause_all(paused); }
+
+private:
+    std::unique_ptr<MixerAudio> mixer_;
 };
 
-Fonts find_fonts() {
-    Fonts f;
-    f.font = find_font_file(&f.error);
-    f.usable = !f.font.empty() && check_font_file(f.font, &f.error);
-    // English has its own rounded face; without it English is drawn in the CJK font.
-    f.latin = find_latin_font_file(&f.latin_error);
-    SDL_TLSCleanup();  // SDL keeps its error text per thread; this one is not SDL's own
-    return f;
-}
+// What start-up needs that does not need the window: the fonts found and checked, the engine
+// with its store, the language and the templates. It runs on a thread of its own while SDL
+// opens the display (X round trips, the keyboard map, the input method); the game thread
+// takes it over when both are done.
+struct StartWork {
+    // In: read only.
+    EngineConfig cfg;
+    std::vector<std::string> locales;
+    std::string language;
+    // Out.
+    std::string font, latin, font_error, latin_error;
+    bool font_usable = false;  // the CJK font opens and draws
+    LateAudio* audio = nullptr;
+    std::unique_ptr<Engine> engine;
+    double fonts_ms = 0, engine_ms = 0, templates_ms = 0, done_at_ms = 0;
+
+    void run() {
+#ifndef __EMSCRIPTEN__
+        // SDL switches the process's locale while it opens the input method; numbers in the
+        // content files are read here in the game's own ("C"), whatever the switch.
+        locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+        if (c) uselocale(c);
+#endif
+        double t = ms_since_launch();
+        auto lap = [&t] {
+            const double now = ms_since_launch(), took = now - t;
+            t = now;
+            return took;
+        };
+        font = find_font_file(&font_error);
+        font_usable = !font.empty() && check_font_file(font, &font_error);
+        // English has its own rounded face; without it English is drawn in the CJK font.
+        latin = find_latin_font_file(&latin_error);
+        fonts_ms = lap();
+        register_game_types();
+        auto late = std::make_unique<LateAudio>();
+        audio = late.get();
+        engine = std::make_unique<Engine>(cfg, std::move(late), std::make_unique<Services>());
+        choose_first_language(*engine, locales);
+        if (auto l = language_from_code(language)) engine->texts().set_language(*l);
+        engine_ms = lap();
+        engine->scenes().load_templates();
+        templates_ms = lap();
+        done_at_ms = t;
+#ifndef __EMSCRIPTEN__
+        SDL_TLSCleanup();  // SDL keeps its error text per thread; this thread is not SDL's own
+        uselocale(LC_GLOBAL_LOCALE);
+        if (c) freelocale(c);
+#endif
+    }
+};
 
 class App {
 public:
@@ -207,38 +273,51 @@ bool App::start() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     const std::string cache = opt_.cache_dir.empty() ? default_cache_dir() : opt_.cache_dir;
+    const std::string content = opt_.content_dir.empty() ? default_content_dir() : opt_.content_dir;
+    content_ = content;
+    std::string data = opt_.data_dir.empty() ? default_data_dir() : opt_.data_dir;
+    std::error_code ec;
+    fs::create_directories(data, ec);
+    if (ec) HS_WARN("cannot make the data folder %s: %s", data.c_str(), ec.message().c_str());
     // Before any other thread: it sets the environment libX11 reads when the display opens.
     ComposeCache compose(cache);
-    // The fonts are looked up while the display opens; FreeType is started first so that the
-    // lookup can check the font it found.
+    // FreeType first, so that the start-up thread can check the font it finds.
     if (TTF_Init() != 0) {
-        fail(std::string("cannot start the font system: ") + TTF_GetError(), false);
+        fail(std::string("cannot start the font system: ") + TTF_GetError(), true);
         return false;
     }
     ttf_ = true;
-    Fonts fonts;
+    StartWork work;
+    work.cfg.content_dir = content;
+    work.cfg.data_dir = data;
+    work.cfg.prefs_path = (fs::path(data) / "prefs.db").string();
+    work.cfg.seed = static_cast<uint64_t>(SDL_GetPerformanceCounter());
+    work.locales = opt_.locales_set ? opt_.locales : desktop_locales();
+    work.language = opt_.language;
 #ifdef __EMSCRIPTEN__
-    fonts = find_fonts();  // the browser build has no threads (and its fonts are packed)
-    std::thread font_lookup;
+    work.run();  // the browser build has no threads
+    std::thread start_thread;
 #else
-    std::thread font_lookup([&fonts] { fonts = find_fonts(); });
+    std::thread start_thread([&work] { work.run(); });
 #endif
+    // Joined on every way out of here, before `work` goes.
     struct Join {
         std::thread& t;
         ~Join() {
             if (t.joinable()) t.join();
         }
-    } join_fonts{font_lookup};
+    } join_start{start_thread};
+    auto take_engine = [&] {
+        if (start_thread.joinable()) start_thread.join();
+        engine_ = std::move(work.engine);
+    };
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         fail(std::string("cannot start the video system: ") + SDL_GetError(), false);
+        take_engine();
         return false;
     }
     sdl_ = true;
     mark("video (display, input method)");
-    std::string data = opt_.data_dir.empty() ? default_data_dir() : opt_.data_dir;
-    std::error_code ec;
-    fs::create_directories(data, ec);
-    if (ec) HS_WARN("cannot make the data folder %s: %s", data.c_str(), ec.message().c_str());
 
 #ifdef __EMSCRIPTEN__
     // The canvas fills the page; it follows the page's size from then on.
@@ -262,6 +341,7 @@ bool App::start() {
                                    window_.height, flags);
     if (!sdl_window_) {
         fail(std::string("cannot open a window: ") + SDL_GetError(), false);
+        take_engine();
         return false;
     }
 #ifndef __EMSCRIPTEN__
@@ -286,6 +366,7 @@ bool App::start() {
     }
     if (!renderer_) {
         fail(std::string("cannot draw in the window: ") + SDL_GetError(), false);
+        take_engine();
         return false;
     }
     SDL_RendererInfo info;
@@ -300,30 +381,16 @@ bool App::start() {
     img_ = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
 
     std::string error;
-    if (font_lookup.joinable()) font_lookup.join();
-    compose.restore();  // the input method is open; no other thread of the game runs yet
-    if (!fonts.usable) {
-        fail(fonts.error, true);
-        return false;
-    }
-    const std::string& font = fonts.font;
-    const std::string& latin = fonts.latin;
-    if (latin.empty()) HS_WARN("%s", fonts.latin_error.c_str());
-    mark("font lookup");
-    std::string content = opt_.content_dir.empty() ? default_content_dir() : opt_.content_dir;
     HS_INFO("content from %s", content.c_str());
-    content_ = content;
     art_ = std::make_unique<SpriteArt>(renderer_);
     if (!art_->load((fs::path(content) / "art").string(), &error)) {
         fail(error, true);
+        take_engine();
         return false;
     }
     // The first screen's art is read from the cache when a launch before kept it there.
     if (!cache.empty()) art_->set_disk_cache((fs::path(cache) / "art").string());
     mark("art index");
-    text_ = std::make_unique<TextCache>(renderer_, font, latin);
-    drawer_ = std::make_unique<FrameDrawer>(renderer_, *art_, *text_);
-    overlay_drawer_ = std::make_unique<OverlayDrawer>(renderer_, *text_);
 
     quiet_alsa();  // SDL's one-line report of a missing sound device is enough
     // The sounds render on worker threads (or come from the cache) while the game draws.
@@ -333,23 +400,28 @@ bool App::start() {
     mixer_ = audio.get();
     mark("sound start");
 
-    register_game_types();
-    EngineConfig cfg;
-    cfg.content_dir = content;
-    cfg.data_dir = data;
-    cfg.prefs_path = (fs::path(data) / "prefs.db").string();
-    cfg.seed = static_cast<uint64_t>(SDL_GetPerformanceCounter());
-    // The stand-ins answer through the engine, so it exists before them.
-    engine_ = std::make_unique<Engine>(cfg, std::move(audio), std::make_unique<Services>());
+    take_engine();
+    compose.restore();  // the input method is open, and the start-up thread is done
+    work.audio->attach(std::move(audio));
+    mark("fonts, engine, store and templates (joined)");
+    HS_INFO("start-up thread: fonts %.1f ms, engine and store %.1f ms, templates %.1f ms, done %.1f ms after launch",
+            work.fonts_ms, work.engine_ms, work.templates_ms, work.done_at_ms);
+    if (!work.font_usable) {
+        fail(work.font_error, true);
+        return false;
+    }
+    if (work.latin.empty()) HS_WARN("%s", work.latin_error.c_str());
+    text_ = std::make_unique<TextCache>(renderer_, work.font, work.latin);
+    drawer_ = std::make_unique<FrameDrawer>(renderer_, *art_, *text_);
+    overlay_drawer_ = std::make_unique<OverlayDrawer>(renderer_, *text_);
+
     // A capture in a frame that was not drawn (a catch-up step) draws it first.
     auto capture = std::make_unique<RendererCapture>(renderer_);
     capture->draw_first([this] {
         if (drawn_frame_ != engine_->time.frame) render();
     });
+    // The stand-ins answer through the engine, so it exists before them.
     engine_->services() = std::move(*make_desktop_services(*engine_, data, std::move(capture)));
-    choose_first_language(*engine_, opt_.locales_set ? opt_.locales : desktop_locales());
-    if (auto language = language_from_code(opt_.language)) engine_->texts().set_language(*language);
-    mark("engine and store");
     overlay_ = desktop_overlay(engine_->services());
     engine_->services().pictures = std::make_unique<ArtPictures>(*art_);
     const std::string replays = replay::replays_dir(data).string();
@@ -357,8 +429,7 @@ bool App::start() {
     auto theatre = std::make_unique<replay::Theatre>(*engine_, recorder_.get(), replays);
     theatre_ = theatre.get();
     engine_->services().replays = std::move(theatre);
-    engine_->scenes().load_templates();
-    mark("templates");
+    mark("store and services");
     // Only the picture that is shown is drawn: the last of a shown frame's steps.
     engine_->draw = [this] {
         if (!shown_.draw_now()) return;
@@ -389,7 +460,7 @@ bool App::start() {
     }
     if (opt_.autoplay) driver::set_autoplay(*engine_, true, 1);  // a demo: the bot drags the craft
 #ifdef __EMSCRIPTEN__
-    storage_ = std::make_unique<web::StorageSync>(cfg.prefs_path);
+    storage_ = std::make_unique<web::StorageSync>(engine_->config().prefs_path);
     web::set_probe(engine_.get(), &drawer_->letterbox(), [this] { return stats_.json(); });
 #endif
     return true;

@@ -11,6 +11,7 @@ namespace hs::desktop {
 
 namespace fs = std::filesystem;
 
+#ifndef __EMSCRIPTEN__
 namespace {
 
 bool is_folder(const fs::path& p) {
@@ -19,6 +20,7 @@ bool is_folder(const fs::path& p) {
 }
 
 }  // namespace
+#endif
 
 ComposeCache::ComposeCache(const std::string& cache_dir) {
 #ifdef __EMSCRIPTEN__
