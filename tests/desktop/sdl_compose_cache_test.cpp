@@ -22,12 +22,16 @@ class EnvVar {
 public:
     EnvVar(const char* name, std::optional<std::string> value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value->c_str(), 1);
-        else ::unsetenv(name);
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
     }
     ~EnvVar() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
     }
 
 private:
@@ -63,7 +67,8 @@ protected:
 };
 
 TEST_F(ComposeCacheTest, WithoutThePlayersOwnTheGamesFolderIsUsedUntilRestored) {
-    if (fs::is_directory("/var/cache/libx11/compose")) GTEST_SKIP() << "this system keeps a shared Compose cache";
+    if (fs::is_directory("/var/cache/libx11/compose"))
+        GTEST_SKIP() << "this system keeps a shared Compose cache";
     const fs::path cache = dir / "cache";
     const fs::path folder = cache / "compose";
     {

@@ -16,8 +16,7 @@
 #include <thread>
 #include <vector>
 #ifndef __EMSCRIPTEN__
-#include <clocale>
-#include <locale.h>
+#include <locale.h>  // newlocale, uselocale: the start-up thread's own locale
 #endif
 
 #include "backends/desktop/desktop_services.h"
@@ -102,10 +101,11 @@ void fail(const std::string& message, bool show) {
 // Nothing plays before the first scene, so no call comes before the hand-over.
 class LateAudio final : public Audio {
 public:
-    MixerAudio* mixer() const { return mixer_.get(); }
     void attach(std::unique_ptr<MixerAudio> mixer) { mixer_ = std::move(mixer); }
 
-    int add_clip(std::string_view name, const AudioClipData& data) override { return mixer_->add_clip(name, data); }
+    int add_clip(std::string_view name, const AudioClipData& data) override {
+        return mixer_->add_clip(name, data);
+    }
     int clip_id(std::string_view name) const override { return mixer_->clip_id(name); }
     std::string_view clip_name(int clip) const override { return mixer_->clip_name(clip); }
     int open_channel(std::string_view label) override { return mixer_->open_channel(label); }
@@ -392,20 +392,24 @@ bool App::start() {
     if (!cache.empty()) art_->set_disk_cache((fs::path(cache) / "art").string());
     mark("art index");
 
+    take_engine();
+    // The input method is open, and no other thread of the game runs yet: the sound threads
+    // below read the environment.
+    compose.restore();
+    mark("start-up thread joined");
+
     quiet_alsa();  // SDL's one-line report of a missing sound device is enough
     // The sounds render on worker threads (or come from the cache) while the game draws.
     auto audio = std::make_unique<MixerAudio>();
     audio->load_folder_async((fs::path(content) / "sounds").string(),
                              cache.empty() ? cache : (fs::path(cache) / "sounds").string());
     mixer_ = audio.get();
-    mark("sound start");
-
-    take_engine();
-    compose.restore();  // the input method is open, and the start-up thread is done
     work.audio->attach(std::move(audio));
-    mark("fonts, engine, store and templates (joined)");
-    HS_INFO("start-up thread: fonts %.1f ms, engine and store %.1f ms, templates %.1f ms, done %.1f ms after launch",
-            work.fonts_ms, work.engine_ms, work.templates_ms, work.done_at_ms);
+    mark("sound start");
+    HS_INFO(
+        "start-up thread: fonts %.1f ms, engine and store %.1f ms, templates %.1f ms, done %.1f ms after "
+        "launch",
+        work.fonts_ms, work.engine_ms, work.templates_ms, work.done_at_ms);
     if (!work.font_usable) {
         fail(work.font_error, true);
         return false;

@@ -29,7 +29,8 @@ ComposeCache::ComposeCache(const std::string& cache_dir) {
 #else
     if (cache_dir.empty() || std::getenv("XCOMPOSECACHE")) return;
     // libX11's own places: the player's folder, and the system-wide one it reads first.
-    if (const char* home = std::getenv("HOME"); home && *home && is_folder(fs::path(home) / ".compose-cache")) return;
+    if (const char* home = std::getenv("HOME"); home && *home && is_folder(fs::path(home) / ".compose-cache"))
+        return;
     if (is_folder("/var/cache/libx11/compose")) return;
     const fs::path dir = fs::path(cache_dir) / "compose";
     std::error_code ec;
