@@ -13,9 +13,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <thread>
+#include <vector>
+#ifndef __EMSCRIPTEN__
+#include <locale.h>  // newlocale, uselocale: the start-up thread's own locale
+#endif
 
 #include "backends/desktop/desktop_services.h"
 #include "backends/desktop/card_freeze.h"
+#include "backends/desktop/compose_cache.h"
 #include "backends/desktop/first_language.h"
 #include "backends/desktop/focus_pause.h"
 #include "backends/desktop/overlay_draw.h"
@@ -89,6 +95,86 @@ void fail(const std::string& message, bool show) {
     std::fprintf(stderr, "henstorm: %s\n", message.c_str());
     if (show && g_boxes) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Henstorm", message.c_str(), nullptr);
 }
+
+// The engine's sound, handed over once SDL can open it: the engine is made on the start-up
+// thread (below) while SDL opens the display, and SDL's audio may start only after that.
+// Nothing plays before the first scene, so no call comes before the hand-over.
+class LateAudio final : public Audio {
+public:
+    void attach(std::unique_ptr<MixerAudio> mixer) { mixer_ = std::move(mixer); }
+
+    int add_clip(std::string_view name, const AudioClipData& data) override {
+        return mixer_->add_clip(name, data);
+    }
+    int clip_id(std::string_view name) const override { return mixer_->clip_id(name); }
+    std::string_view clip_name(int clip) const override { return mixer_->clip_name(clip); }
+    int open_channel(std::string_view label) override { return mixer_->open_channel(label); }
+    void close_channel(int channel) override { mixer_->close_channel(channel); }
+    void play(int channel, int clip, bool loop) override { mixer_->play(channel, clip, loop); }
+    void play_one_shot(int channel, int clip) override { mixer_->play_one_shot(channel, clip); }
+    void stop(int channel) override { mixer_->stop(channel); }
+    void set_mute(int channel, bool mute) override { mixer_->set_mute(channel, mute); }
+    void set_pitch(int channel, float pitch) override { mixer_->set_pitch(channel, pitch); }
+    void set_volume(int channel, float volume) override { mixer_->set_volume(channel, volume); }
+    bool is_playing(int channel) const override { return mixer_->is_playing(channel); }
+    int clip_of(int channel) const override { return mixer_->clip_of(channel); }
+    void pause_all(bool paused) override { mixer_->pause_all(paused); }
+
+private:
+    std::unique_ptr<MixerAudio> mixer_;
+};
+
+// What start-up needs that does not need the window: the fonts found and checked, the engine
+// with its store, the language and the templates. It runs on a thread of its own while SDL
+// opens the display (X round trips, the keyboard map, the input method); the game thread
+// takes it over when both are done.
+struct StartWork {
+    // In: read only.
+    EngineConfig cfg;
+    std::vector<std::string> locales;
+    std::string language;
+    // Out.
+    std::string font, latin, font_error, latin_error;
+    bool font_usable = false;  // the CJK font opens and draws
+    LateAudio* audio = nullptr;
+    std::unique_ptr<Engine> engine;
+    double fonts_ms = 0, engine_ms = 0, templates_ms = 0, done_at_ms = 0;
+
+    void run() {
+#ifndef __EMSCRIPTEN__
+        // SDL switches the process's locale while it opens the input method; numbers in the
+        // content files are read here in the game's own ("C"), whatever the switch.
+        locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+        if (c) uselocale(c);
+#endif
+        double t = ms_since_launch();
+        auto lap = [&t] {
+            const double now = ms_since_launch(), took = now - t;
+            t = now;
+            return took;
+        };
+        font = find_font_file(&font_error);
+        font_usable = !font.empty() && check_font_file(font, &font_error);
+        // English has its own rounded face; without it English is drawn in the CJK font.
+        latin = find_latin_font_file(&latin_error);
+        fonts_ms = lap();
+        register_game_types();
+        auto late = std::make_unique<LateAudio>();
+        audio = late.get();
+        engine = std::make_unique<Engine>(cfg, std::move(late), std::make_unique<Services>());
+        choose_first_language(*engine, locales);
+        if (auto l = language_from_code(language)) engine->texts().set_language(*l);
+        engine_ms = lap();
+        engine->scenes().load_templates();
+        templates_ms = lap();
+        done_at_ms = t;
+#ifndef __EMSCRIPTEN__
+        SDL_TLSCleanup();  // SDL keeps its error text per thread; this thread is not SDL's own
+        uselocale(LC_GLOBAL_LOCALE);
+        if (c) freelocale(c);
+#endif
+    }
+};
 
 class App {
 public:
@@ -186,16 +272,52 @@ bool App::start() {
 #endif
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
-        fail(std::string("cannot start the video system: ") + SDL_GetError(), false);
-        return false;
-    }
-    sdl_ = true;
-    mark("video (display, input method)");
+    const std::string cache = opt_.cache_dir.empty() ? default_cache_dir() : opt_.cache_dir;
+    const std::string content = opt_.content_dir.empty() ? default_content_dir() : opt_.content_dir;
+    content_ = content;
     std::string data = opt_.data_dir.empty() ? default_data_dir() : opt_.data_dir;
     std::error_code ec;
     fs::create_directories(data, ec);
     if (ec) HS_WARN("cannot make the data folder %s: %s", data.c_str(), ec.message().c_str());
+    // Before any other thread: it sets the environment libX11 reads when the display opens.
+    ComposeCache compose(cache);
+    // FreeType first, so that the start-up thread can check the font it finds.
+    if (TTF_Init() != 0) {
+        fail(std::string("cannot start the font system: ") + TTF_GetError(), true);
+        return false;
+    }
+    ttf_ = true;
+    StartWork work;
+    work.cfg.content_dir = content;
+    work.cfg.data_dir = data;
+    work.cfg.prefs_path = (fs::path(data) / "prefs.db").string();
+    work.cfg.seed = static_cast<uint64_t>(SDL_GetPerformanceCounter());
+    work.locales = opt_.locales_set ? opt_.locales : desktop_locales();
+    work.language = opt_.language;
+#ifdef __EMSCRIPTEN__
+    work.run();  // the browser build has no threads
+    std::thread start_thread;
+#else
+    std::thread start_thread([&work] { work.run(); });
+#endif
+    // Joined on every way out of here, before `work` goes.
+    struct Join {
+        std::thread& t;
+        ~Join() {
+            if (t.joinable()) t.join();
+        }
+    } join_start{start_thread};
+    auto take_engine = [&] {
+        if (start_thread.joinable()) start_thread.join();
+        engine_ = std::move(work.engine);
+    };
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+        fail(std::string("cannot start the video system: ") + SDL_GetError(), false);
+        take_engine();
+        return false;
+    }
+    sdl_ = true;
+    mark("video (display, input method)");
 
 #ifdef __EMSCRIPTEN__
     // The canvas fills the page; it follows the page's size from then on.
@@ -219,6 +341,7 @@ bool App::start() {
                                    window_.height, flags);
     if (!sdl_window_) {
         fail(std::string("cannot open a window: ") + SDL_GetError(), false);
+        take_engine();
         return false;
     }
 #ifndef __EMSCRIPTEN__
@@ -243,6 +366,7 @@ bool App::start() {
     }
     if (!renderer_) {
         fail(std::string("cannot draw in the window: ") + SDL_GetError(), false);
+        take_engine();
         return false;
     }
     SDL_RendererInfo info;
@@ -255,38 +379,24 @@ bool App::start() {
     }
     mark("renderer");
     img_ = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
-    if (TTF_Init() != 0) {
-        fail(std::string("cannot start the font system: ") + TTF_GetError(), true);
-        return false;
-    }
-    ttf_ = true;
 
     std::string error;
-    std::string font = find_font_file(&error);
-    if (font.empty() || !check_font_file(font, &error)) {
-        fail(error, true);
-        return false;
-    }
-    // English has its own rounded face; without it English is drawn in the CJK font.
-    std::string latin_error;
-    std::string latin = find_latin_font_file(&latin_error);
-    if (latin.empty()) HS_WARN("%s", latin_error.c_str());
-    mark("font lookup");
-    std::string content = opt_.content_dir.empty() ? default_content_dir() : opt_.content_dir;
     HS_INFO("content from %s", content.c_str());
-    content_ = content;
     art_ = std::make_unique<SpriteArt>(renderer_);
     if (!art_->load((fs::path(content) / "art").string(), &error)) {
         fail(error, true);
+        take_engine();
         return false;
     }
     // The first screen's art is read from the cache when a launch before kept it there.
-    std::string cache = opt_.cache_dir.empty() ? default_cache_dir() : opt_.cache_dir;
     if (!cache.empty()) art_->set_disk_cache((fs::path(cache) / "art").string());
     mark("art index");
-    text_ = std::make_unique<TextCache>(renderer_, font, latin);
-    drawer_ = std::make_unique<FrameDrawer>(renderer_, *art_, *text_);
-    overlay_drawer_ = std::make_unique<OverlayDrawer>(renderer_, *text_);
+
+    take_engine();
+    // The input method is open, and no other thread of the game runs yet: the sound threads
+    // below read the environment.
+    compose.restore();
+    mark("start-up thread joined");
 
     quiet_alsa();  // SDL's one-line report of a missing sound device is enough
     // The sounds render on worker threads (or come from the cache) while the game draws.
@@ -294,25 +404,28 @@ bool App::start() {
     audio->load_folder_async((fs::path(content) / "sounds").string(),
                              cache.empty() ? cache : (fs::path(cache) / "sounds").string());
     mixer_ = audio.get();
+    work.audio->attach(std::move(audio));
     mark("sound start");
+    HS_INFO(
+        "start-up thread: fonts %.1f ms, engine and store %.1f ms, templates %.1f ms, done %.1f ms after "
+        "launch",
+        work.fonts_ms, work.engine_ms, work.templates_ms, work.done_at_ms);
+    if (!work.font_usable) {
+        fail(work.font_error, true);
+        return false;
+    }
+    if (work.latin.empty()) HS_WARN("%s", work.latin_error.c_str());
+    text_ = std::make_unique<TextCache>(renderer_, work.font, work.latin);
+    drawer_ = std::make_unique<FrameDrawer>(renderer_, *art_, *text_);
+    overlay_drawer_ = std::make_unique<OverlayDrawer>(renderer_, *text_);
 
-    register_game_types();
-    EngineConfig cfg;
-    cfg.content_dir = content;
-    cfg.data_dir = data;
-    cfg.prefs_path = (fs::path(data) / "prefs.db").string();
-    cfg.seed = static_cast<uint64_t>(SDL_GetPerformanceCounter());
-    // The stand-ins answer through the engine, so it exists before them.
-    engine_ = std::make_unique<Engine>(cfg, std::move(audio), std::make_unique<Services>());
     // A capture in a frame that was not drawn (a catch-up step) draws it first.
     auto capture = std::make_unique<RendererCapture>(renderer_);
     capture->draw_first([this] {
         if (drawn_frame_ != engine_->time.frame) render();
     });
+    // The stand-ins answer through the engine, so it exists before them.
     engine_->services() = std::move(*make_desktop_services(*engine_, data, std::move(capture)));
-    choose_first_language(*engine_, opt_.locales_set ? opt_.locales : desktop_locales());
-    if (auto language = language_from_code(opt_.language)) engine_->texts().set_language(*language);
-    mark("engine and store");
     overlay_ = desktop_overlay(engine_->services());
     engine_->services().pictures = std::make_unique<ArtPictures>(*art_);
     const std::string replays = replay::replays_dir(data).string();
@@ -320,8 +433,7 @@ bool App::start() {
     auto theatre = std::make_unique<replay::Theatre>(*engine_, recorder_.get(), replays);
     theatre_ = theatre.get();
     engine_->services().replays = std::move(theatre);
-    engine_->scenes().load_templates();
-    mark("templates");
+    mark("store and services");
     // Only the picture that is shown is drawn: the last of a shown frame's steps.
     engine_->draw = [this] {
         if (!shown_.draw_now()) return;
@@ -352,7 +464,7 @@ bool App::start() {
     }
     if (opt_.autoplay) driver::set_autoplay(*engine_, true, 1);  // a demo: the bot drags the craft
 #ifdef __EMSCRIPTEN__
-    storage_ = std::make_unique<web::StorageSync>(cfg.prefs_path);
+    storage_ = std::make_unique<web::StorageSync>(engine_->config().prefs_path);
     web::set_probe(engine_.get(), &drawer_->letterbox(), [this] { return stats_.json(); });
 #endif
     return true;

@@ -11,7 +11,7 @@ struct AppOptions {
     std::string scene;              // empty: the main menu
     std::string replay;             // a replay file to watch at once (back then leads to `scene`)
     std::string data_dir;           // empty: default_data_dir()
-    std::string cache_dir;          // rendered sounds; empty: default_cache_dir()
+    std::string cache_dir;          // rendered sounds and art, the parsed Compose table; empty: default_cache_dir()
     std::string content_dir;        // empty: the content folder the game was built with
     bool autoplay = false;          // accepted; the bot is not there yet
     int width = 540, height = 960;  // window size in points, when size_set
@@ -45,7 +45,7 @@ std::string default_content_dir();
 
 // $XDG_DATA_HOME/henstorm, or ~/.local/share/henstorm.
 std::string default_data_dir();
-// $XDG_CACHE_HOME/henstorm, or ~/.cache/henstorm: rendered sounds, safe to delete.
+// $XDG_CACHE_HOME/henstorm, or ~/.cache/henstorm: rendered sounds and art, safe to delete.
 std::string default_cache_dir();
 
 // Runs the game to the end; returns the process's exit status (0 fine, 1 could not start,
