@@ -3,9 +3,12 @@
 // size. A change of window size drops them all, so the art is always crisp.
 #pragma once
 
+#include <SDL_rect.h>
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <map>
 #include <utility>
@@ -49,11 +52,17 @@ struct SpriteInfo {
 SDL_Surface* decode_picture(const std::vector<uint8_t>& bytes, std::size_t max_bytes, int max_side,
                             std::string* error);
 
+class SpriteAtlas;
+
 class SpriteArt {
 public:
     struct Texture {
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
+        // Where the art lies in texture when that is an atlas page (small art on a GPU
+        // renderer); empty when the texture is the art's own.
+        SDL_Rect area{};
+        const SDL_Rect* src() const { return area.w > 0 ? &area : nullptr; }
     };
 
     // target_format: on a software renderer without a window, the format of the surface it
@@ -196,6 +205,7 @@ private:
 
     SDL_Renderer* renderer_;
     BlitFormats formats_;
+    std::unique_ptr<SpriteAtlas> atlas_;  // GPU renderers only
     std::unordered_map<SDL_Texture*, CellRuns> runs_;
     std::vector<SpriteInfo> sprites_;
     StringMap<int> ids_;
