@@ -321,8 +321,19 @@ void FrameDrawer::draw_plain(Engine& engine, const SpriteRenderer& sr) {
 // field it covers takes its mirrored row (sparse art: only that row's runs).
 void FrameDrawer::copy_rows_mirrored(const SpriteArt::Texture& art, const SDL_FRect& dst, const CellRuns* runs) {
     if (batch_) {
-        // A GPU mirrors for free: one flipped copy lands each row where the rows would.
-        copy_ex(art.texture, art.src(), dst, 0, nullptr, SDL_FLIP_VERTICAL);
+        // A GPU mirrors for free: one flipped copy lands each row where the rows would (sparse
+        // art: one a run, so the clear cells cost nothing to blend).
+        if (!runs) {
+            copy_ex(art.texture, art.src(), dst, 0, nullptr, SDL_FLIP_VERTICAL);
+            return;
+        }
+        for (const CellRuns::Run& r : runs->runs) {
+            const SDL_Rect src{r.sx, r.sy, r.w, r.h};
+            const SDL_FRect out{dst.x + static_cast<float>(r.x), dst.y + static_cast<float>(art.h - r.y - r.h),
+                                static_cast<float>(r.w), static_cast<float>(r.h)};
+            if (out.y + out.h > lb_.view.y && out.y < lb_.view.y + lb_.view.h)
+                copy_ex(art.texture, &src, out, 0, nullptr, SDL_FLIP_VERTICAL);
+        }
         return;
     }
     SDL_Texture* tex = art.texture;
@@ -356,7 +367,11 @@ void FrameDrawer::copy_runs(SDL_Texture* tex, const CellRuns& runs, const SDL_FR
         if (top + r.y + r.h <= lb_.view.y || top + r.y >= lb_.view.y + lb_.view.h) continue;
         const SDL_Rect src{r.sx, r.sy, r.w, r.h};
         const SDL_Rect out{left + r.x, top + r.y, r.w, r.h};
-        SDL_RenderCopy(renderer_, tex, &src, &out);
+        if (batch_)
+            copy(tex, &src, SDL_FRect{static_cast<float>(out.x), static_cast<float>(out.y), static_cast<float>(out.w),
+                                      static_cast<float>(out.h)});
+        else
+            SDL_RenderCopy(renderer_, tex, &src, &out);
     }
 }
 

@@ -348,8 +348,10 @@ SpriteArt::Texture SpriteArt::to_texture(SDL_Surface* s, bool opaque, bool pack)
         }
     }
     CellRuns r;
-    const bool sparse = formats_.blended && !opaque && find_cell_runs(s, r);
-    SDL_Surface* packed = sparse && pack ? pack_cell_runs(s, r) : nullptr;
+    // Large sparse art is drawn only where it has anything to show: the software renderer
+    // reads every pixel it blends, and a GPU without one (a software WebGL) shades each.
+    const bool sparse = (formats_.blended || atlas_) && !opaque && find_cell_runs(s, r);
+    SDL_Surface* packed = sparse && pack && !atlas_ ? pack_cell_runs(s, r) : nullptr;
     t.texture = SDL_CreateTextureFromSurface(renderer_, packed ? packed : s);
     if (packed) SDL_FreeSurface(packed);
     if (t.texture && sparse) runs_[t.texture] = std::move(r);

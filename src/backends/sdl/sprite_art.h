@@ -99,10 +99,11 @@ public:
     // software renderer is far cheaper than a flipped one.
     Texture texture(const SpriteInfo& sprite, float w, float h, bool grey = false, bool flip_x = false,
                     bool flip_y = false);
-    // The visible runs of a texture of this cache, when it is large, sparse art with alpha on
-    // the software renderer; null otherwise. A packed texture (sparse world art drawn at one
+    // The visible runs of a texture of this cache, when it is large, sparse art with alpha;
+    // null otherwise. On the software renderer a packed texture (sparse world art drawn at one
     // size, the star field) holds only its runs and must be drawn through them
-    // (FrameDrawer::copy_packed); its Texture's w and h are the art's own.
+    // (FrameDrawer::copy_packed); its Texture's w and h are the art's own. A GPU's art is
+    // never packed.
     const CellRuns* runs(SDL_Texture* texture) const {
         if (runs_.empty()) return nullptr;
         auto it = runs_.find(texture);
