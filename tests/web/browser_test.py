@@ -8,7 +8,8 @@
     browser_test.py SITE_DIR --phone      the phone checks only
     browser_test.py SITE_DIR --load       the page load checks only (tests/web/page_load.py): the
                                           download's size, offline play, a new build taking over
-    browser_test.py SITE_DIR --measure    frame times of Level4 played by the bot for 30 s; first
+    browser_test.py SITE_DIR --measure    frame times and WebGL draw calls and uploads of Level4
+                                          played by the bot for 30 s; first
                                           frames on emulated 4G and slow 4G, fresh and warm; the
                                           longest frame of each scene change at 4x CPU throttling
     browser_test.py SITE_DIR --measure=load,freezes   only those parts (frames, load, freezes)
@@ -850,7 +851,8 @@ GL_COUNTER = """
 
 
 def gl_summary(frames):
-    """Median and worst draw calls and uploads a frame over the frames that drew anything."""
+    """Median and worst draw calls and uploads a frame over the frames that drew anything, and
+    the bytes uploaded a frame on average."""
     drawn = [f for f in frames if f[0] > 0]
     if not drawn:
         return "no frame drew"
@@ -858,8 +860,8 @@ def gl_summary(frames):
     def spread(i):
         v = sorted(f[i] for f in drawn)
         return "%d / %d" % (v[len(v) // 2], v[-1])
-    return "over %d frames, draw calls median / worst %s; uploads %s; bytes uploaded %s" % (
-        len(drawn), spread(0), spread(1), spread(2))
+    return "over %d frames, draw calls median / worst %s; uploads %s; bytes uploaded %s (%.0f a frame)" % (
+        len(drawn), spread(0), spread(1), spread(2), sum(f[2] for f in drawn) / len(drawn))
 
 
 def measure(b, base, seconds=30):
