@@ -21,10 +21,6 @@ namespace {
 
 Uint8 byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
 
-uint32_t rgba_of(Color c) {
-    return (uint32_t{byte(c.r)} << 24) | (uint32_t{byte(c.g)} << 16) | (uint32_t{byte(c.b)} << 8) | byte(c.a);
-}
-
 bool software(SDL_Renderer* renderer) {
     SDL_RendererInfo info;
     return !renderer || SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) ||
@@ -85,9 +81,8 @@ void FrameDrawer::copy_ex(SDL_Texture* tex, const SDL_Rect* src, const SDL_FRect
         SDL_RenderCopyExF(renderer_, tex, src, &dst, angle, centre, static_cast<SDL_RendererFlip>(flip));
 }
 
-void FrameDrawer::fill(const SDL_FRect* rects, int count, uint32_t rgba, int blend) {
-    const SDL_Color c{static_cast<Uint8>(rgba >> 24), static_cast<Uint8>(rgba >> 16), static_cast<Uint8>(rgba >> 8),
-                      static_cast<Uint8>(rgba)};
+void FrameDrawer::fill(const SDL_FRect* rects, int count, Color colour, int blend) {
+    const SDL_Color c{byte(colour.r), byte(colour.g), byte(colour.b), byte(colour.a)};
     const auto mode = static_cast<SDL_BlendMode>(blend);
     if (batch_) {
         batch_->fill(rects, count, c, mode);
@@ -114,7 +109,7 @@ void FrameDrawer::draw(Engine& engine) {
         SDL_RenderClear(renderer_);
         const SDL_FRect view{static_cast<float>(lb_.view.x), static_cast<float>(lb_.view.y),
                              static_cast<float>(lb_.view.w), static_cast<float>(lb_.view.h)};
-        fill(&view, 1, rgba_of({field_color.r, field_color.g, field_color.b, 1}), SDL_BLENDMODE_BLEND);
+        fill(&view, 1, {field_color.r, field_color.g, field_color.b, 1}, SDL_BLENDMODE_BLEND);
     }
 
     clips_.clear();
@@ -132,7 +127,7 @@ void FrameDrawer::draw(Engine& engine) {
     for (int i = 0; i < n; ++i) {
         const SDL_FRect r{static_cast<float>(bars[i].x), static_cast<float>(bars[i].y), static_cast<float>(bars[i].w),
                           static_cast<float>(bars[i].h)};
-        fill(&r, 1, rgba_of({bar_color.r, bar_color.g, bar_color.b, 1}), SDL_BLENDMODE_BLEND);
+        fill(&r, 1, {bar_color.r, bar_color.g, bar_color.b, 1}, SDL_BLENDMODE_BLEND);
     }
     if (batch_) batch_->flush();
 }
@@ -313,7 +308,7 @@ void FrameDrawer::draw_plain(Engine& engine, const SpriteRenderer& sr) {
     const float w = sr.size.x * std::fabs(scale.x) * px_per_unit_, h = sr.size.y * std::fabs(scale.y) * px_per_unit_;
     const Vec2 at = world_pixels(engine, o.position());
     SDL_FRect r{at.x - w / 2, at.y - h / 2, w, h};
-    fill(&r, 1, rgba_of(sr.color), SDL_BLENDMODE_BLEND);
+    fill(&r, 1, sr.color, SDL_BLENDMODE_BLEND);
     ++sprites_drawn_;
 }
 

@@ -132,8 +132,8 @@ private:
     void copy(SDL_Texture* tex, const SDL_Rect* src, const SDL_FRect& dst);
     void copy_ex(SDL_Texture* tex, const SDL_Rect* src, const SDL_FRect& dst, double angle,
                  const SDL_FPoint* centre, int flip);
-    // Rectangles of plain colour (0xRRGGBBAA) in a blend mode (an SDL_BlendMode).
-    void fill(const SDL_FRect* rects, int count, uint32_t rgba, int blend);
+    // Rectangles of plain colour in a blend mode (an SDL_BlendMode).
+    void fill(const SDL_FRect* rects, int count, Color c, int blend);
 
     SDL_Renderer* renderer_;
     std::unique_ptr<QuadBatch> batch_;  // GPU renderers only

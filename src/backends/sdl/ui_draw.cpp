@@ -76,8 +76,7 @@ void FrameDrawer::fill_rect(const Placed& p, Color c) {
     const float x0 = std::round(p.centre.x - p.size.x / 2), y0 = std::round(p.centre.y - p.size.y / 2);
     const float x1 = std::round(p.centre.x + p.size.x / 2), y1 = std::round(p.centre.y + p.size.y / 2);
     SDL_FRect r{x0, y0, x1 - x0, y1 - y0};
-    const uint32_t rgba = (uint32_t{byte(c.r)} << 24) | (uint32_t{byte(c.g)} << 16) | (uint32_t{byte(c.b)} << 8) | byte(c.a);
-    fill(&r, 1, rgba, c.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    fill(&r, 1, c, c.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
 }
 
 void FrameDrawer::draw_ui(const SceneObject& canvas, const SceneObject& obj, Look look) {
@@ -148,9 +147,7 @@ void FrameDrawer::draw_focus_ring(const SceneObject& canvas, const SceneObject& 
         float y1 = std::round(p.centre.y + p.size.y / 2 + out * lb_.scale);
         SDL_FRect sides[4] = {{x0, y0, x1 - x0, w}, {x0, y1 - w, x1 - x0, w},
                               {x0, y0 + w, w, y1 - y0 - 2 * w}, {x1 - w, y0 + w, w, y1 - y0 - 2 * w}};
-        const uint32_t rgba =
-            (uint32_t{byte(c.r)} << 24) | (uint32_t{byte(c.g)} << 16) | (uint32_t{byte(c.b)} << 8) | byte(c.a);
-        fill(sides, 4, rgba, SDL_BLENDMODE_BLEND);
+        fill(sides, 4, c, SDL_BLENDMODE_BLEND);
     };
     frame(kGap + kWidth + kEdge, kWidth + 2 * kEdge, {0.08f, 0.03f, 0.2f, 0.85f});
     frame(kGap + kWidth, kWidth, {1.0f, 0.86f, 0.25f, 1});
