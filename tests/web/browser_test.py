@@ -8,7 +8,8 @@
     browser_test.py SITE_DIR --phone      the phone checks only
     browser_test.py SITE_DIR --load       the page load checks only (tests/web/page_load.py): the
                                           download's size, offline play, a new build taking over
-    browser_test.py SITE_DIR --measure    frame times of Level4 played by the bot for 30 s; first
+    browser_test.py SITE_DIR --measure    frame times and WebGL draw calls and uploads of Level4
+                                          played by the bot for 30 s; first
                                           frames on emulated 4G and slow 4G, fresh and warm; the
                                           longest frame of each scene change at 4x CPU throttling
     browser_test.py SITE_DIR --measure=load,freezes   only those parts (frames, load, freezes)
@@ -811,23 +812,83 @@ def phone(b, base, out_dir):
     print("phone passed")
 
 
+# Counts WebGL's draw calls and texture uploads (calls and bytes) of each animation frame: the
+# counts since the last frame are pushed as one frame's before each frame's callbacks run.
+GL_COUNTER = """
+(() => {
+  const now = {draws: 0, uploads: 0, bytes: 0};
+  const frames = window.henstormGlFrames = [];
+  const count = (proto) => {
+    for (const name of ['drawArrays', 'drawElements']) {
+      const f = proto[name];
+      proto[name] = function (...a) { now.draws++; return f.apply(this, a); };
+    }
+    for (const name of ['texImage2D', 'texSubImage2D']) {
+      const f = proto[name];
+      proto[name] = function (...a) {
+        now.uploads++;
+        const pixels = a[a.length - 1];
+        if (pixels && pixels.byteLength !== undefined) now.bytes += pixels.byteLength;
+        else if (pixels && pixels.width) now.bytes += pixels.width * pixels.height * 4;
+        return f.apply(this, a);
+      };
+    }
+  };
+  count(WebGLRenderingContext.prototype);
+  if (window.WebGL2RenderingContext) count(WebGL2RenderingContext.prototype);
+  const raf = window.requestAnimationFrame.bind(window);
+  let pending = false;
+  window.requestAnimationFrame = (cb) => {
+    if (!pending) {
+      pending = true;
+      raf(() => { pending = false; frames.push([now.draws, now.uploads, now.bytes]);
+                  now.draws = now.uploads = now.bytes = 0; });
+    }
+    return raf(cb);
+  };
+})();
+"""
+
+
+def gl_summary(frames):
+    """Median and worst draw calls and uploads a frame over the frames that drew anything, and
+    the bytes uploaded a frame on average."""
+    drawn = [f for f in frames if f[0] > 0]
+    if not drawn:
+        return "no frame drew"
+
+    def spread(i):
+        v = sorted(f[i] for f in drawn)
+        return "%d / %d" % (v[len(v) // 2], v[-1])
+    return "over %d frames, draw calls median / worst %s; uploads %s; bytes uploaded %s (%.0f a frame)" % (
+        len(drawn), spread(0), spread(1), spread(2), sum(f[2] for f in drawn) / len(drawn))
+
+
 def measure(b, base, seconds=30):
-    """Level4 played by the bot: the work per frame and the frame interval, first in the
-    default window (one backing pixel a CSS pixel), then on a 3x phone, where the page caps
-    the backing store at 2x."""
+    """Level4 played by the bot: the work per frame, the frame interval and WebGL's calls a
+    frame, first in the default window (one backing pixel a CSS pixel), then on a 3x phone,
+    where the page caps the backing store at 2x."""
     w = Walk(b, base)
-    for label, size, ratio in (("window at 1x", (540, 960), 1), ("390x844 phone at 3x, capped at 2x", (390, 844), 3)):
-        emulate(b, size[0], size[1], ratio, (0, 0, 0, 0))
-        try:
-            wall, first = w.open("&scene=Level4&autoplay=1")
-            w.until("Level4", lambda: w.scene() == "Level4")
-            backing = b.js("return [Module.canvas.width, Module.canvas.height]")
-            time.sleep(seconds)
-            stats = json.loads(b.js("return UTF8ToString(Module._henstorm_stats())"))
-        finally:
-            b.cdp("Emulation.clearDeviceMetricsOverride")
-        print("%s, canvas %dx%d: first frame %.0f ms; Level4 for %d s: %s" % (
-            label, backing[0], backing[1], first, seconds, json.dumps(stats)))
+    added = b.cdp("Page.addScriptToEvaluateOnNewDocument", source=GL_COUNTER)["identifier"]
+    try:
+        for label, size, ratio in (("window at 1x", (540, 960), 1),
+                                   ("390x844 phone at 3x, capped at 2x", (390, 844), 3)):
+            emulate(b, size[0], size[1], ratio, (0, 0, 0, 0))
+            try:
+                wall, first = w.open("&scene=Level4&autoplay=1")
+                w.until("Level4", lambda: w.scene() == "Level4")
+                backing = b.js("return [Module.canvas.width, Module.canvas.height]")
+                b.js("henstormGlFrames.length = 0")
+                time.sleep(seconds)
+                stats = json.loads(b.js("return UTF8ToString(Module._henstorm_stats())"))
+                gl = b.js("return henstormGlFrames.splice(0)")
+            finally:
+                b.cdp("Emulation.clearDeviceMetricsOverride")
+            print("%s, canvas %dx%d: first frame %.0f ms; Level4 for %d s: %s" % (
+                label, backing[0], backing[1], first, seconds, json.dumps(stats)))
+            print("  WebGL %s" % gl_summary(gl))
+    finally:
+        b.cdp("Page.removeScriptToEvaluateOnNewDocument", identifier=added)
 
 
 def main():

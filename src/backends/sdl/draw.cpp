@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "backends/sdl/quad_batch.h"
 #include "backends/sdl/sprite_art.h"
 #include "backends/sdl/text.h"
 #include "platform/engine.h"
@@ -19,6 +20,12 @@ namespace hs::sdl {
 namespace {
 
 Uint8 byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+
+bool software(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    return !renderer || SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) ||
+           SDL_strcmp(info.name, "software") == 0;
+}
 
 // Has an ancestor with a canvas: then it is drawn as part of that canvas.
 bool inside_canvas(const SceneObject& o, const TypeInfo* canvas_type) {
@@ -41,8 +48,51 @@ void one_to_one(SDL_FRect& dst, int tex_w, int tex_h) {
     dst.h = static_cast<float>(tex_h);
 }
 
+// A GPU renderer joins consecutive draws of one texture into one draw call, so its draws go
+// through the batch, which groups them; the software renderer gains nothing from that.
 FrameDrawer::FrameDrawer(SDL_Renderer* renderer, SpriteArt& art, TextCache& text)
-    : renderer_(renderer), art_(art), text_(text) {}
+    : renderer_(renderer), art_(art), text_(text) {
+    if (!software(renderer)) batch_ = std::make_unique<QuadBatch>(renderer);
+}
+
+FrameDrawer::~FrameDrawer() = default;
+
+int FrameDrawer::draw_calls() const { return batch_ ? batch_->last_runs() : 0; }
+
+void FrameDrawer::set_clip(const SDL_Rect* r) {
+    if (batch_)
+        batch_->set_clip(r);
+    else
+        SDL_RenderSetClipRect(renderer_, r);
+}
+
+void FrameDrawer::copy(SDL_Texture* tex, const SDL_Rect* src, const SDL_FRect& dst) {
+    if (batch_)
+        batch_->copy(tex, src, dst);
+    else
+        SDL_RenderCopyF(renderer_, tex, src, &dst);
+}
+
+void FrameDrawer::copy_ex(SDL_Texture* tex, const SDL_Rect* src, const SDL_FRect& dst, double angle,
+                          const SDL_FPoint* centre, int flip) {
+    if (batch_)
+        batch_->copy(tex, src, dst, true, angle, centre, static_cast<SDL_RendererFlip>(flip));
+    else
+        SDL_RenderCopyExF(renderer_, tex, src, &dst, angle, centre, static_cast<SDL_RendererFlip>(flip));
+}
+
+void FrameDrawer::fill(const SDL_FRect* rects, int count, Color colour, int blend) {
+    const SDL_Color c{byte(colour.r), byte(colour.g), byte(colour.b), byte(colour.a)};
+    const auto mode = static_cast<SDL_BlendMode>(blend);
+    if (batch_) {
+        batch_->fill(rects, count, c, mode);
+        return;
+    }
+    if (mode != SDL_BLENDMODE_BLEND) SDL_SetRenderDrawBlendMode(renderer_, mode);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRectsF(renderer_, rects, count);
+    if (mode != SDL_BLENDMODE_BLEND) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
 
 void FrameDrawer::draw(Engine& engine) {
     sprites_drawn_ = particles_drawn_ = 0;
@@ -57,9 +107,9 @@ void FrameDrawer::draw(Engine& engine) {
     if (!covered_) {
         SDL_SetRenderDrawColor(renderer_, byte(bar_color.r), byte(bar_color.g), byte(bar_color.b), 255);
         SDL_RenderClear(renderer_);
-        SDL_Rect view{lb_.view.x, lb_.view.y, lb_.view.w, lb_.view.h};
-        SDL_SetRenderDrawColor(renderer_, byte(field_color.r), byte(field_color.g), byte(field_color.b), 255);
-        SDL_RenderFillRect(renderer_, &view);
+        const SDL_FRect view{static_cast<float>(lb_.view.x), static_cast<float>(lb_.view.y),
+                             static_cast<float>(lb_.view.w), static_cast<float>(lb_.view.h)};
+        fill(&view, 1, {field_color.r, field_color.g, field_color.b, 1}, SDL_BLENDMODE_BLEND);
     }
 
     clips_.clear();
@@ -71,14 +121,15 @@ void FrameDrawer::draw(Engine& engine) {
     pop_clip();
 
     // The bars go on last, over anything that reached past the field.
-    SDL_RenderSetClipRect(renderer_, nullptr);
+    set_clip(nullptr);
     PixelRect bars[2];
     int n = lb_.bars(bars);
-    SDL_SetRenderDrawColor(renderer_, byte(bar_color.r), byte(bar_color.g), byte(bar_color.b), 255);
     for (int i = 0; i < n; ++i) {
-        SDL_Rect r{bars[i].x, bars[i].y, bars[i].w, bars[i].h};
-        SDL_RenderFillRect(renderer_, &r);
+        const SDL_FRect r{static_cast<float>(bars[i].x), static_cast<float>(bars[i].y), static_cast<float>(bars[i].w),
+                          static_cast<float>(bars[i].h)};
+        fill(&r, 1, {bar_color.r, bar_color.g, bar_color.b, 1}, SDL_BLENDMODE_BLEND);
     }
+    if (batch_) batch_->flush();
 }
 
 // Everything shown this frame, in the order it is drawn. Sprites go by sorting order, then
@@ -211,7 +262,7 @@ void FrameDrawer::draw_sprite(Engine& engine, const SpriteRenderer& sr) {
         SDL_SetTextureAlphaMod(tex.texture, byte(sr.color.a));
         SDL_SetTextureBlendMode(tex.texture,
                                 r.info->opaque && sr.color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        copy_rows_mirrored(tex.texture, tex.h, dst, art_.runs(tex.texture));
+        copy_rows_mirrored(tex, dst, art_.runs(tex.texture));
         ++sprites_drawn_;
         return;
     }
@@ -227,25 +278,24 @@ void FrameDrawer::draw_sprite(Engine& engine, const SpriteRenderer& sr) {
     const CellRuns* packed = !runs && sparse && sparse->packed ? sparse : nullptr;
     // The mirrored texture already holds the mirroring of an upright draw.
     const int packed_flip = upright ? 0 : flip;
-    auto copy = [&] {
+    auto draw_once = [&] {
         if (runs)
             copy_runs(tex.texture, *runs, dst);  // sparse art: only where it has anything to show
         else if (packed)
             copy_packed(tex.texture, *packed, tex.w, tex.h, dst, upright ? 0.0 : -o.rotation(),
                         SDL_FPoint{dst.x + centre.x, dst.y + centre.y}, packed_flip);
         else if (upright)
-            SDL_RenderCopyF(renderer_, tex.texture, nullptr, &dst);  // the plain copy is far cheaper in software
+            copy(tex.texture, tex.src(), dst);  // the plain copy is far cheaper in software
         else
-            SDL_RenderCopyExF(renderer_, tex.texture, nullptr, &dst, -o.rotation(), &centre,
-                              static_cast<SDL_RendererFlip>(flip));
+            copy_ex(tex.texture, tex.src(), dst, -o.rotation(), &centre, flip);
     };
-    copy();
+    draw_once();
     // A hit's flash: the same art added over itself, which lights it towards white.
     if (sr.flash > 0) {
         SDL_SetTextureColorMod(tex.texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(tex.texture, byte(sr.flash * sr.color.a));
         SDL_SetTextureBlendMode(tex.texture, SDL_BLENDMODE_ADD);
-        for (int pass = 0; pass < 2; ++pass) copy();
+        for (int pass = 0; pass < 2; ++pass) draw_once();
     }
     ++sprites_drawn_;
 }
@@ -258,14 +308,31 @@ void FrameDrawer::draw_plain(Engine& engine, const SpriteRenderer& sr) {
     const float w = sr.size.x * std::fabs(scale.x) * px_per_unit_, h = sr.size.y * std::fabs(scale.y) * px_per_unit_;
     const Vec2 at = world_pixels(engine, o.position());
     SDL_FRect r{at.x - w / 2, at.y - h / 2, w, h};
-    SDL_SetRenderDrawColor(renderer_, byte(sr.color.r), byte(sr.color.g), byte(sr.color.b), byte(sr.color.a));
-    SDL_RenderFillRectF(renderer_, &r);
+    fill(&r, 1, sr.color, SDL_BLENDMODE_BLEND);
     ++sprites_drawn_;
 }
 
 // The texture copied into dst (its own size, on whole pixels) upside down: each row of the
 // field it covers takes its mirrored row (sparse art: only that row's runs).
-void FrameDrawer::copy_rows_mirrored(SDL_Texture* tex, int tex_h, const SDL_FRect& dst, const CellRuns* runs) {
+void FrameDrawer::copy_rows_mirrored(const SpriteArt::Texture& art, const SDL_FRect& dst, const CellRuns* runs) {
+    if (batch_) {
+        // A GPU mirrors for free: one flipped copy lands each row where the rows would (sparse
+        // art: one a run, so the clear cells cost nothing to blend).
+        if (!runs) {
+            copy_ex(art.texture, art.src(), dst, 0, nullptr, SDL_FLIP_VERTICAL);
+            return;
+        }
+        for (const CellRuns::Run& r : runs->runs) {
+            const SDL_Rect src{r.sx, r.sy, r.w, r.h};
+            const SDL_FRect out{dst.x + static_cast<float>(r.x), dst.y + static_cast<float>(art.h - r.y - r.h),
+                                static_cast<float>(r.w), static_cast<float>(r.h)};
+            if (out.y + out.h > lb_.view.y && out.y < lb_.view.y + lb_.view.h)
+                copy_ex(art.texture, &src, out, 0, nullptr, SDL_FLIP_VERTICAL);
+        }
+        return;
+    }
+    SDL_Texture* tex = art.texture;
+    const int tex_h = art.h;
     const int top = static_cast<int>(dst.y), left = static_cast<int>(dst.x);
     const int y0 = std::max(top, lb_.view.y), y1 = std::min(top + tex_h, lb_.view.y + lb_.view.h);
     const int w = static_cast<int>(dst.w);
@@ -295,7 +362,11 @@ void FrameDrawer::copy_runs(SDL_Texture* tex, const CellRuns& runs, const SDL_FR
         if (top + r.y + r.h <= lb_.view.y || top + r.y >= lb_.view.y + lb_.view.h) continue;
         const SDL_Rect src{r.sx, r.sy, r.w, r.h};
         const SDL_Rect out{left + r.x, top + r.y, r.w, r.h};
-        SDL_RenderCopy(renderer_, tex, &src, &out);
+        if (batch_)
+            copy(tex, &src, SDL_FRect{static_cast<float>(out.x), static_cast<float>(out.y), static_cast<float>(out.w),
+                                      static_cast<float>(out.h)});
+        else
+            SDL_RenderCopy(renderer_, tex, &src, &out);
     }
 }
 
@@ -331,17 +402,20 @@ void FrameDrawer::draw_particles(Engine& engine, const ParticleEffect& fx) {
         if (at.x + d < lb_.view.x || at.x - d > lb_.view.x + lb_.view.w || at.y + d < lb_.view.y ||
             at.y - d > lb_.view.y + lb_.view.h)
             continue;
-        SDL_Texture* tex = info ? art_.texture(*info, d, d).texture : art_.dot();
+        const SpriteArt::Texture art = info ? art_.texture(*info, d, d) : SpriteArt::Texture{art_.dot(), 0, 0};
+        SDL_Texture* tex = art.texture;
         if (!tex) continue;
         SDL_FRect dst{at.x - d / 2, at.y - d / 2, d, d};
         SDL_SetTextureColorMod(tex, byte(p.color.r), byte(p.color.g), byte(p.color.b));
         SDL_SetTextureAlphaMod(tex, byte(p.color.a));
+        // A page of shared art holds whatever blend its last draw set: particles blend.
+        if (art.src()) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         const CellRuns* runs = info ? art_.runs(tex) : nullptr;
         if (runs && runs->packed) {
             SpriteArt::Texture t = art_.texture(*info, d, d);
             copy_packed(tex, *runs, t.w, t.h, dst, 0, SDL_FPoint{0, 0}, 0);
         } else {
-            SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+            copy(tex, art.src(), dst);
         }
         ++particles_drawn_;
     }
@@ -357,17 +431,17 @@ void FrameDrawer::push_clip(const PixelRect& r) {
     }
     clips_.push_back(c);
     SDL_Rect s{c.x, c.y, std::max(c.w, 1), std::max(c.h, 1)};
-    SDL_RenderSetClipRect(renderer_, &s);
+    set_clip(&s);
 }
 
 void FrameDrawer::pop_clip() {
     clips_.pop_back();
     if (clips_.empty()) {
-        SDL_RenderSetClipRect(renderer_, nullptr);
+        set_clip(nullptr);
     } else {
         const PixelRect& c = clips_.back();
         SDL_Rect s{c.x, c.y, std::max(c.w, 1), std::max(c.h, 1)};
-        SDL_RenderSetClipRect(renderer_, &s);
+        set_clip(&s);
     }
 }
 

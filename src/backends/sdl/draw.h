@@ -3,10 +3,12 @@
 // pressed and disabled looks, labels, scroll views clipped to their viewport), then the bars.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "backends/sdl/blit_format.h"
 #include "backends/sdl/letterbox.h"
+#include "backends/sdl/sprite_art.h"
 #include "platform/math.h"
 
 struct SDL_Renderer;
@@ -29,6 +31,7 @@ namespace hs::sdl {
 
 class SpriteArt;
 class TextCache;
+class QuadBatch;
 struct SpriteInfo;
 
 // Snaps dst to tex_w x tex_h on whole pixels, same centre, when they differ by at most a pixel.
@@ -37,6 +40,7 @@ void one_to_one(SDL_FRect& dst, int tex_w, int tex_h);
 class FrameDrawer {
 public:
     FrameDrawer(SDL_Renderer* renderer, SpriteArt& art, TextCache& text);
+    ~FrameDrawer();
 
     void set_letterbox(const Letterbox& lb) { lb_ = lb; }
     const Letterbox& letterbox() const { return lb_; }
@@ -56,6 +60,10 @@ public:
     // Opaque backdrops covered the whole field: nothing under them was drawn, nor the fill.
     bool covered() const { return covered_; }
     int particles_drawn() const { return particles_drawn_; }
+    // On a GPU renderer the frame's draws are held and sent grouped by texture: the draw calls
+    // the last frame took (0 on the software renderer, which draws each as it comes).
+    int draw_calls() const;
+    bool batching() const { return batch_ != nullptr; }
 
 private:
     struct SpriteItem {
@@ -91,7 +99,7 @@ private:
     void draw_sprite(Engine& engine, const SpriteRenderer& sr);
     void draw_plain(Engine& engine, const SpriteRenderer& sr);
     Vec2 world_pixels(Engine& engine, Vec3 world) const;
-    void copy_rows_mirrored(SDL_Texture* tex, int tex_h, const SDL_FRect& dst, const CellRuns* runs);
+    void copy_rows_mirrored(const SpriteArt::Texture& art, const SDL_FRect& dst, const CellRuns* runs);
     void copy_runs(SDL_Texture* tex, const CellRuns& runs, const SDL_FRect& dst);
     void copy_packed(SDL_Texture* tex, const CellRuns& runs, int art_w, int art_h, const SDL_FRect& dst, double angle,
                      const SDL_FPoint& centre, int flip);
@@ -111,14 +119,24 @@ private:
     };
     Placed place(const SceneObject& canvas, const SceneObject& obj, float x0, float y0, float w,
                  float h) const;
-    void blit(SDL_Texture* tex, const SDL_Rect* src, const Placed& p, Color c);
+    // whole: src (null: the texture) is all of the art, which then sits on whole pixels at its
+    // own size when drawn within a pixel of it.
+    void blit(SDL_Texture* tex, const SDL_Rect* src, const Placed& p, Color c, bool whole);
     // An upright rectangle of plain colour, blended by its alpha.
     void fill_rect(const Placed& p, Color c);
     void prepare_object(const SceneObject* canvas, const SceneObject& obj, int& texts_left, bool& more);
     void push_clip(const PixelRect& r);
     void pop_clip();
+    // The renderer's calls, held by the batch on a GPU renderer, made at once on the software one.
+    void set_clip(const SDL_Rect* r);
+    void copy(SDL_Texture* tex, const SDL_Rect* src, const SDL_FRect& dst);
+    void copy_ex(SDL_Texture* tex, const SDL_Rect* src, const SDL_FRect& dst, double angle,
+                 const SDL_FPoint* centre, int flip);
+    // Rectangles of plain colour in a blend mode (an SDL_BlendMode).
+    void fill(const SDL_FRect* rects, int count, Color c, int blend);
 
     SDL_Renderer* renderer_;
+    std::unique_ptr<QuadBatch> batch_;  // GPU renderers only
     SpriteArt& art_;
     TextCache& text_;
     Letterbox lb_;

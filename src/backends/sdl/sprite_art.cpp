@@ -1,5 +1,7 @@
 #include "backends/sdl/sprite_art.h"
 
+#include "backends/sdl/sprite_atlas.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -61,8 +63,12 @@ SpriteArt::SpriteArt(SDL_Renderer* renderer, uint32_t target_format)
     make_plain_textures();
     // A GPU tints for free; the software renderer is where tinted copies pay.
     SDL_RendererInfo info{};
-    if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0)
+    if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) {
         tinting_ = (info.flags & SDL_RENDERER_SOFTWARE) && (info.flags & SDL_RENDERER_TARGETTEXTURE);
+        // A GPU draws small art from shared pages, so different sprites share a draw call.
+        if (!(info.flags & SDL_RENDERER_SOFTWARE) && SDL_strcmp(info.name, "software") != 0)
+            atlas_ = std::make_unique<SpriteAtlas>(renderer_);
+    }
 }
 
 SpriteArt::~SpriteArt() {
@@ -332,9 +338,20 @@ SpriteArt::Texture SpriteArt::to_texture(SDL_Surface* s, bool opaque, bool pack)
     Texture t;
     t.w = s->w;
     t.h = s->h;
+    if (atlas_) {
+        const SpriteAtlas::Piece piece = atlas_->add(s);
+        if (piece.page) {
+            SDL_FreeSurface(s);
+            t.texture = piece.page;
+            t.area = piece.area;
+            return t;
+        }
+    }
     CellRuns r;
-    const bool sparse = formats_.blended && !opaque && find_cell_runs(s, r);
-    SDL_Surface* packed = sparse && pack ? pack_cell_runs(s, r) : nullptr;
+    // Large sparse art is drawn only where it has anything to show: the software renderer
+    // reads every pixel it blends, and a GPU without one (a software WebGL) shades each.
+    const bool sparse = (formats_.blended || atlas_) && !opaque && find_cell_runs(s, r);
+    SDL_Surface* packed = sparse && pack && !atlas_ ? pack_cell_runs(s, r) : nullptr;
     t.texture = SDL_CreateTextureFromSurface(renderer_, packed ? packed : s);
     if (packed) SDL_FreeSurface(packed);
     if (t.texture && sparse) runs_[t.texture] = std::move(r);
@@ -395,8 +412,7 @@ bool SpriteArt::finish_prepared() {
                                          : to_texture(d.surface, false, false);
         auto [it, added] = cache_.emplace(d.key, entry(t, true));
         if (!added && t.texture) {
-            runs_.erase(t.texture);
-            SDL_DestroyTexture(t.texture);  // made meanwhile in a frame that needed it
+            release(t);  // made meanwhile in a frame that needed it
         } else {
             bytes_ += bytes_of(t);
         }
@@ -463,6 +479,7 @@ void SpriteArt::release(const Texture& t) {
         it = tinted_.erase(it);
     }
     runs_.erase(t.texture);
+    if (atlas_ && atlas_->remove(t.texture, t.area)) return;
     SDL_DestroyTexture(t.texture);
 }
 
@@ -696,8 +713,9 @@ void SpriteArt::clear() {
     queued_.clear();
     keep_.clear();
     for (auto& [k, e] : cache_)
-        if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
+        if (e.tex.texture && !(atlas_ && atlas_->holds(e.tex.texture))) SDL_DestroyTexture(e.tex.texture);
     cache_.clear();
+    if (atlas_) atlas_ = std::make_unique<SpriteAtlas>(renderer_);
     runs_.clear();
     for (auto& [k, t] : tinted_)
         if (t.texture) SDL_DestroyTexture(t.texture);

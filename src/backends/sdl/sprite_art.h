@@ -3,9 +3,12 @@
 // size. A change of window size drops them all, so the art is always crisp.
 #pragma once
 
+#include <SDL_rect.h>
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <map>
 #include <utility>
@@ -49,11 +52,17 @@ struct SpriteInfo {
 SDL_Surface* decode_picture(const std::vector<uint8_t>& bytes, std::size_t max_bytes, int max_side,
                             std::string* error);
 
+class SpriteAtlas;
+
 class SpriteArt {
 public:
     struct Texture {
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
+        // Where the art lies in texture when that is an atlas page (small art on a GPU
+        // renderer); empty when the texture is the art's own.
+        SDL_Rect area{};
+        const SDL_Rect* src() const { return area.w > 0 ? &area : nullptr; }
     };
 
     // target_format: on a software renderer without a window, the format of the surface it
@@ -90,10 +99,11 @@ public:
     // software renderer is far cheaper than a flipped one.
     Texture texture(const SpriteInfo& sprite, float w, float h, bool grey = false, bool flip_x = false,
                     bool flip_y = false);
-    // The visible runs of a texture of this cache, when it is large, sparse art with alpha on
-    // the software renderer; null otherwise. A packed texture (sparse world art drawn at one
+    // The visible runs of a texture of this cache, when it is large, sparse art with alpha;
+    // null otherwise. On the software renderer a packed texture (sparse world art drawn at one
     // size, the star field) holds only its runs and must be drawn through them
-    // (FrameDrawer::copy_packed); its Texture's w and h are the art's own.
+    // (FrameDrawer::copy_packed); its Texture's w and h are the art's own. A GPU's art is
+    // never packed.
     const CellRuns* runs(SDL_Texture* texture) const {
         if (runs_.empty()) return nullptr;
         auto it = runs_.find(texture);
@@ -196,6 +206,7 @@ private:
 
     SDL_Renderer* renderer_;
     BlitFormats formats_;
+    std::unique_ptr<SpriteAtlas> atlas_;  // GPU renderers only
     std::unordered_map<SDL_Texture*, CellRuns> runs_;
     std::vector<SpriteInfo> sprites_;
     StringMap<int> ids_;

@@ -46,7 +46,7 @@ FrameDrawer::Placed FrameDrawer::place(const SceneObject& canvas, const SceneObj
     return p;
 }
 
-void FrameDrawer::blit(SDL_Texture* tex, const SDL_Rect* src, const Placed& p, Color c) {
+void FrameDrawer::blit(SDL_Texture* tex, const SDL_Rect* src, const Placed& p, Color c, bool whole) {
     if (!tex || c.a <= 0 || p.size.x < 0.5f || p.size.y < 0.5f) return;
     SDL_FRect dst{p.centre.x - p.size.x / 2, p.centre.y - p.size.y / 2, p.size.x, p.size.y};
     if (p.angle == 0) {
@@ -57,15 +57,18 @@ void FrameDrawer::blit(SDL_Texture* tex, const SDL_Rect* src, const Placed& p, C
         dst.w = x1 - dst.x;
         dst.h = y1 - dst.y;
         int tw = 0, th = 0;
-        if (!src && SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th) == 0) one_to_one(dst, tw, th);
+        if (whole && src)
+            one_to_one(dst, src->w, src->h);
+        else if (whole && SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th) == 0)
+            one_to_one(dst, tw, th);
     }
     int flip = (p.flip_x ? SDL_FLIP_HORIZONTAL : 0) | (p.flip_y ? SDL_FLIP_VERTICAL : 0);
     SDL_SetTextureColorMod(tex, byte(c.r), byte(c.g), byte(c.b));
     SDL_SetTextureAlphaMod(tex, byte(c.a));
     if (p.angle == 0 && flip == 0)
-        SDL_RenderCopyF(renderer_, tex, src, &dst);  // the plain copy is far cheaper in software
+        copy(tex, src, dst);  // the plain copy is far cheaper in software
     else
-        SDL_RenderCopyExF(renderer_, tex, src, &dst, p.angle, nullptr, static_cast<SDL_RendererFlip>(flip));
+        copy_ex(tex, src, dst, p.angle, nullptr, flip);
 }
 
 void FrameDrawer::fill_rect(const Placed& p, Color c) {
@@ -73,10 +76,7 @@ void FrameDrawer::fill_rect(const Placed& p, Color c) {
     const float x0 = std::round(p.centre.x - p.size.x / 2), y0 = std::round(p.centre.y - p.size.y / 2);
     const float x1 = std::round(p.centre.x + p.size.x / 2), y1 = std::round(p.centre.y + p.size.y / 2);
     SDL_FRect r{x0, y0, x1 - x0, y1 - y0};
-    SDL_SetRenderDrawBlendMode(renderer_, c.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
-    SDL_RenderFillRectF(renderer_, &r);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    fill(&r, 1, c, c.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
 }
 
 void FrameDrawer::draw_ui(const SceneObject& canvas, const SceneObject& obj, Look look) {
@@ -147,8 +147,7 @@ void FrameDrawer::draw_focus_ring(const SceneObject& canvas, const SceneObject& 
         float y1 = std::round(p.centre.y + p.size.y / 2 + out * lb_.scale);
         SDL_FRect sides[4] = {{x0, y0, x1 - x0, w}, {x0, y1 - w, x1 - x0, w},
                               {x0, y0 + w, w, y1 - y0 - 2 * w}, {x1 - w, y0 + w, w, y1 - y0 - 2 * w}};
-        SDL_SetRenderDrawColor(renderer_, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
-        SDL_RenderFillRectsF(renderer_, sides, 4);
+        fill(sides, 4, c, SDL_BLENDMODE_BLEND);
     };
     frame(kGap + kWidth + kEdge, kWidth + 2 * kEdge, {0.08f, 0.03f, 0.2f, 0.85f});
     frame(kGap + kWidth, kWidth, {1.0f, 0.86f, 0.25f, 1});
@@ -196,11 +195,15 @@ void FrameDrawer::draw_image(const SceneObject& canvas, const SceneObject& obj, 
     }
     SDL_Texture* tex = art_.white();
     int tw = 4, th = 4;
+    SDL_Rect area{};  // where the art lies in an atlas page, else empty
     if (info) {
         SpriteArt::Texture t = art_.texture(*info, full.size.x, full.size.y, grey);
         tex = t.texture;
         tw = t.w;
         th = t.h;
+        area = t.area;
+        // A page of shared art holds whatever blend its last draw set: the controls blend.
+        if (tex && area.w > 0) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         // Grey art is already grey: only the tint's brightness and alpha apply to it.
         if (grey) {
             float l = (0.3f * image.color.r + 0.59f * image.color.g + 0.11f * image.color.b) * dim;
@@ -235,16 +238,16 @@ void FrameDrawer::draw_image(const SceneObject& canvas, const SceneObject& obj, 
                               (uint32_t{byte(c.b)} << 8) | byte(c.a);
         if (info && !info->picture && full.angle == 0 && rgba != 0xffffffffu && c.a > 0 && tw * th >= kTintArea)
             if (SDL_Texture* tinted = art_.tinted({tex, tw, th}, rgba)) {
-                blit(tinted, nullptr, full, {1, 1, 1, 1});
+                blit(tinted, nullptr, full, {1, 1, 1, 1}, true);
                 return;
             }
-        blit(tex, nullptr, full, c);
+        blit(tex, area.w > 0 ? &area : nullptr, full, c, true);
         return;
     }
     // A partly filled image shows its left part, the rest cut off (a bar draining leftwards).
     Placed part = place(canvas, obj, x0, y0, w * fill, h);
-    SDL_Rect src{0, 0, std::max(1, static_cast<int>(std::lround(tw * fill))), th};
-    blit(tex, &src, part, c);
+    SDL_Rect src{area.x, area.y, std::max(1, static_cast<int>(std::lround(tw * fill))), th};
+    blit(tex, &src, part, c, false);
 }
 
 void FrameDrawer::draw_text(const SceneObject& canvas, const SceneObject& obj, const UIRect* rect,
@@ -280,8 +283,8 @@ void FrameDrawer::draw_text(const SceneObject& canvas, const SceneObject& obj, c
     Placed shadow = p;
     float drop = std::max(1.0f, px * 0.06f);
     shadow.centre = {p.centre.x + drop * 0.5f, p.centre.y + drop};
-    blit(r.texture, nullptr, shadow, {0.05f, 0.02f, 0.15f, c.a * 0.55f});
-    blit(r.texture, nullptr, p, c);
+    blit(r.texture, nullptr, shadow, {0.05f, 0.02f, 0.15f, c.a * 0.55f}, true);
+    blit(r.texture, nullptr, p, c, true);
 }
 
 }  // namespace hs::sdl
