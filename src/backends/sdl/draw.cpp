@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "backends/sdl/frame_stats.h"
 #include "backends/sdl/sprite_art.h"
 #include "backends/sdl/text.h"
 #include "platform/engine.h"
@@ -52,6 +53,7 @@ void FrameDrawer::draw(Engine& engine) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     collect(engine);
     const std::size_t first = first_visible(engine);
+    draw_stage("collect");
     // Under backdrops that cover the field nothing needs clearing: they and the bars, drawn
     // last, paint every pixel of the window.
     if (!covered_) {
@@ -61,14 +63,18 @@ void FrameDrawer::draw(Engine& engine) {
         SDL_SetRenderDrawColor(renderer_, byte(field_color.r), byte(field_color.g), byte(field_color.b), 255);
         SDL_RenderFillRect(renderer_, &view);
     }
+    draw_stage("clear");
 
     clips_.clear();
     push_clip(lb_.view);
     focus_ = engine.input().focused();
     for (std::size_t i = first; i < sprites_.size(); ++i) draw_sprite(engine, *sprites_[i].sprite);
+    draw_stage("sprites");
     for (const ParticleEffect* fx : effects_) draw_particles(engine, *fx);
+    draw_stage("particles");
     for (const CanvasItem& c : canvases_) draw_ui(*c.object, *c.object, Look{});
     pop_clip();
+    draw_stage("canvases");
 
     // The bars go on last, over anything that reached past the field.
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -79,6 +85,7 @@ void FrameDrawer::draw(Engine& engine) {
         SDL_Rect r{bars[i].x, bars[i].y, bars[i].w, bars[i].h};
         SDL_RenderFillRect(renderer_, &r);
     }
+    draw_stage("bars");
 }
 
 // Everything shown this frame, in the order it is drawn. Sprites go by sorting order, then
