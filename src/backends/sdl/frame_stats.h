@@ -42,7 +42,7 @@ public:
     std::string text() const;
 
 private:
-    static constexpr int kStages = 24;
+    static constexpr int kStages = 16;
     struct Stage {
         const char* name;
         double at;
@@ -65,7 +65,7 @@ struct ThreadUsage {
 // Where one shown frame's time went: named stages in milliseconds, in the order they first ran
 // (a stage run twice adds up), and the thread's counters over the frame.
 struct FrameCost {
-    static constexpr int kStages = 14;
+    static constexpr int kStages = 16;
     struct Stage {
         const char* name = nullptr;
         double ms = 0;
