@@ -42,7 +42,7 @@ public:
     std::string text() const;
 
 private:
-    static constexpr int kStages = 16;
+    static constexpr int kStages = 24;
     struct Stage {
         const char* name;
         double at;
