@@ -182,9 +182,10 @@ TEST(ThreadUsage, CountsThePagesAFreshLargeBlockFaultsIn) {
     std::memset(block, 1, kBytes);
     const ThreadUsage used = ThreadUsage::now().since(before);
     munmap(block, kBytes);
-    // Huge pages, where the kernel gives them, fault in fewer and larger pieces.
+    // Huge pages, where the kernel gives them, fault in fewer and larger pieces; a sanitizer's
+    // shadow memory adds its own pages (an eighth more under ASan).
     EXPECT_GE(used.minor_faults, 1);
-    EXPECT_LE(used.minor_faults, static_cast<long>(kBytes / page) + 64);
+    EXPECT_LE(used.minor_faults, 2 * static_cast<long>(kBytes / page));
     EXPECT_GT(used.cpu_ms, 0);
     EXPECT_GE(used.preempted, 0);
     EXPECT_GE(used.waits, 0);

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#ifdef __linux__
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <sys/resource.h>
 #include <time.h>
 #endif
@@ -45,7 +45,7 @@ std::string StartTrace::text() const {
 
 ThreadUsage ThreadUsage::now() {
     ThreadUsage u;
-#ifdef __linux__
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     u.cpu_ms = t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
