@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backends/sdl/shown_frame.h"
@@ -115,6 +121,128 @@ TEST(FrameStats, TheClockLineSaysHowGameTimeFollowedWallTime) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find("the worst was frame 0 in (no scene)"), std::string::npos) << text;
+}
+
+TEST(FrameCost, StagesAddUpByNameInTheOrderTheyFirstRan) {
+    FrameCost cost;
+    // Names compare by text: a stage marked from two places is one stage.
+    const std::string again = "step";
+    cost.add("step", 1.5);
+    cost.add("sprites", 2);
+    cost.add(again.c_str(), 0.5);
+    ASSERT_EQ(cost.count, 2);
+    EXPECT_STREQ(cost.stages[0].name, "step");
+    EXPECT_DOUBLE_EQ(cost.ms("step"), 2.0);
+    EXPECT_DOUBLE_EQ(cost.ms("sprites"), 2.0);
+    EXPECT_DOUBLE_EQ(cost.ms("present"), 0) << "a stage that did not run";
+    for (int i = 0; i < 5; ++i) cost.add(i % 2 ? "odd" : "even", 1);
+    std::vector<std::string> more;
+    for (int i = 0; i < FrameCost::kStages; ++i) more.push_back("stage " + std::to_string(i));
+    for (const std::string& name : more) cost.add(name.c_str(), 1);
+    EXPECT_EQ(cost.count, FrameCost::kStages) << "stages past the table are dropped";
+    EXPECT_DOUBLE_EQ(cost.ms("odd"), 2);
+    EXPECT_DOUBLE_EQ(cost.ms("even"), 3);
+    EXPECT_DOUBLE_EQ(cost.ms(more.back().c_str()), 0);
+}
+
+TEST(StageClock, EachLapGoesToTheFrameBeingTracedAndNoneBeforeOne) {
+    StageClock clock;
+    clock.lap("before any frame");  // no frame: nothing is kept, nothing breaks
+    FrameCost cost;
+    clock.start(&cost);
+    clock.lap("first");
+    clock.lap("second");
+    clock.lap("first");
+    ASSERT_EQ(cost.count, 2);
+    EXPECT_STREQ(cost.stages[0].name, "first");
+    EXPECT_STREQ(cost.stages[1].name, "second");
+    EXPECT_GE(cost.ms("first"), 0);
+    EXPECT_GE(cost.ms("second"), 0);
+
+    // The drawing marks its stages on the current clock, and on none when no frame is traced.
+    FrameCost drawn;
+    clock.start(&drawn);
+    draw_stage("sprites");
+    EXPECT_EQ(drawn.count, 0) << "no current clock";
+    StageClock::set_current(&clock);
+    draw_stage("sprites");
+    StageClock::set_current(nullptr);
+    EXPECT_EQ(drawn.count, 1);
+    EXPECT_STREQ(drawn.stages[0].name, "sprites");
+}
+
+TEST(ThreadUsage, CountsThePagesAFreshLargeBlockFaultsIn) {
+    // A large block is mapped anew, so each of its pages faults when first written: the fault
+    // count a freed and re-made texture shows in a slow frame.
+    constexpr std::size_t kBytes = 8u << 20;
+    const long page = sysconf(_SC_PAGESIZE);
+    void* block = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(block, MAP_FAILED);
+    const ThreadUsage before = ThreadUsage::now();
+    std::memset(block, 1, kBytes);
+    const ThreadUsage used = ThreadUsage::now().since(before);
+    munmap(block, kBytes);
+    // Huge pages, where the kernel gives them, fault in fewer and larger pieces; a sanitizer's
+    // shadow memory adds its own pages (an eighth more under ASan).
+    EXPECT_GE(used.minor_faults, 1);
+    EXPECT_LE(used.minor_faults, 2 * static_cast<long>(kBytes / page));
+    EXPECT_GT(used.cpu_ms, 0);
+    EXPECT_GE(used.preempted, 0);
+    EXPECT_GE(used.waits, 0);
+}
+
+FrameCost cost_of(std::initializer_list<std::pair<const char*, double>> stages, long faults) {
+    FrameCost c;
+    for (auto& [name, ms] : stages) c.add(name, ms);
+    c.usage.minor_faults = faults;
+    c.usage.cpu_ms = 19.5;
+    c.usage.preempted = 2;
+    c.usage.waits = 1;
+    c.from_disk = 1;
+    return c;
+}
+
+TEST(FrameStats, EveryFrameOverBudgetIsListedWithWhereItsTimeWent) {
+    FrameStats stats;
+    const FrameCost slow = cost_of({{"step", 1.0}, {"next scene's art", 14.0}, {"present", 3.0}}, 4096);
+    {
+        std::string scene = "Loading";
+        stats.add(20, 16.7, {53, 1, 2, 1, 0, scene, &slow});
+        scene = "changed";  // the name is kept, not referred to
+    }
+    const FrameCost quick = cost_of({{"step", 1.0}}, 0);
+    stats.add(16.6, 16.7, {54, 1, 0, 0, 0, "Level4", &quick});  // within budget: not listed
+    stats.add(30, 33, {90, 2, 0, 0, 0, "Level4", nullptr});     // untraced: listed, no stages
+    EXPECT_EQ(stats.over_budget(), 2);
+    const std::string text = printed(stats, nullptr);
+    EXPECT_NE(text.find("frames over 16.7 ms of work: 2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("frames over 16.7 ms: frame 53 in Loading, 1 step(s), work 20.00 ms: step 1.00, next "
+                        "scene's art 14.00, present 3.00, the rest 2.00; CPU 19.50 ms, 4096 page fault(s) (0 read "
+                        "from the disk), blocked 1 time(s), taken off its core 2 time(s); 2 rasterised, 1 text(s) "
+                        "laid out, 1 art read back from the disk, 0 sound(s) added\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("frames over 16.7 ms: frame 90 in Level4, 2 step(s), work 30.00 ms: the rest 30.00;"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("frame 54 "), std::string::npos) << text;
+}
+
+TEST(FrameStats, OnlyTheFirstSlowFramesAreKeptButAllAreCounted) {
+    FrameStats stats;
+    const FrameCost cost = cost_of({{"step", 20}}, 0);
+    const std::string long_name(40, 'x');  // longer than the table keeps: cut, not overrun
+    for (long i = 0; i < 100; ++i) stats.add(20, 20, {i, 1, 0, 0, 0, long_name, &cost});
+    EXPECT_EQ(stats.over_budget(), 100);
+    const std::string text = printed(stats, nullptr);
+    EXPECT_NE(text.find("frames over 16.7 ms of work: 100 (the first ones below)"), std::string::npos) << text;
+    int listed = 0;
+    for (std::size_t at = text.find("frames over 16.7 ms: frame"); at != std::string::npos;
+         at = text.find("frames over 16.7 ms: frame", at + 1))
+        ++listed;
+    EXPECT_EQ(listed, 64);
+    EXPECT_NE(text.find("frame 63 in " + std::string(31, 'x') + ", "), std::string::npos) << text;
+    EXPECT_EQ(text.find("frame 64 in"), std::string::npos) << text;
 }
 
 // A shown frame's steps: which of the game's frames draw, and whether it needs its picture after.

@@ -229,6 +229,9 @@ private:
     WindowState window_;
     std::unique_ptr<ArtKeeper> keeper_;  // the art and text caches against resizes and scene changes
     FrameStats stats_;
+    FrameCost cost_;     // where the frame in progress spends its time
+    StageClock stages_;  // times its stages into cost_
+    ThreadUsage usage_before_;  // the game thread's counters as the frame began
     bool covered_ = false;  // the last frame drew only a card over the whole field
     ShownFrame shown_;      // which of a shown frame's steps draws
     uint64_t drawn_frame_ = ~uint64_t{0};  // the game's frame last drawn
@@ -245,6 +248,7 @@ private:
 };
 
 App::~App() {
+    StageClock::set_current(nullptr);
     keys_.reset();
     if (engine_) engine_->services().replays.reset();  // a replay watched puts the player's data back
     recorder_.reset();
@@ -443,7 +447,12 @@ bool App::start() {
     // While a scene loads behind the loading screen, its art and fonts are made ahead, so
     // no frame of it waits for them when it shows.
     keeper_ = std::make_unique<ArtKeeper>(*engine_, *art_, *text_, *drawer_, "Loading");
-    engine_->scenes().warm_up = [this](const std::vector<SceneObject*>& roots) { return keeper_->prepare(roots); };
+    engine_->scenes().warm_up = [this](const std::vector<SceneObject*>& roots) {
+        stages_.lap("step");
+        const bool ready = keeper_->prepare(roots);
+        stages_.lap("next scene's art");
+        return ready;
+    };
     pointer_ = std::make_unique<PointerInput>(sdl_window_, engine_->input());
     keys_ = std::make_unique<KeyPadInput>(engine_->input());
     if (Overlay* overlay = desktop_overlay(engine_->services()))
@@ -600,6 +609,7 @@ void App::handle(const SDL_Event& e) {
 }
 
 void App::render() {
+    stages_.lap("step");
     // English texts in the Latin face, from the frame the language changes.
     text_->set_latin(engine_->texts().language() == Language::English);
     // A card over the whole field (an advert, the boards) hides the game: it is not drawn.
@@ -611,12 +621,14 @@ void App::render() {
         drawer_->draw(*engine_);
     }
     if (overlay_) overlay_drawer_->draw(*overlay_, drawer_->letterbox());
+    stages_.lap("overlay");
     if (theatre_ && theatre_->watching()) {
         const TextTable& texts = engine_->texts();
         overlay_drawer_->draw_watch_bar(
             {texts, watch_title_.text(texts, theatre_->run()), theatre_->progress(), theatre_->paused(),
              theatre_->ended(), theatre_->speed()},
             drawer_->letterbox());
+        stages_.lap("watch bar");
     }
     drawn_frame_ = engine_->time.frame;
 }
@@ -686,10 +698,17 @@ bool App::step() {
     const Uint64 work_start = timer_.now();
     const std::size_t art_before = art_->made(), text_before = text_->made();
     const int clips_before = mixer_->rendered() + mixer_->from_cache();
+    const std::size_t disk_before = art_->from_disk();
+    usage_before_ = ThreadUsage::now();
+    cost_.clear();
+    stages_.start(&cost_);
     run_steps(steps);
+    stages_.lap("step");
     if (first) mark("first frame's step and drawing");
     keeper_->after_frame(SDL_GetTicks64(), !first, !opt_.fixed_steps, !covered_);
+    stages_.lap("art upkeep");
     trim_heap();
+    stages_.lap("heap trim");
     frames_ += steps;
     const bool last_frame = opt_.frames > 0 && frames_ >= opt_.frames;
     Uint64 work_end = timer_.now();
@@ -697,6 +716,7 @@ bool App::step() {
     if (last_frame)  // before presenting: the frame is still there
         if (int s = finish_screenshot()) status_ = s;
     present(work_end);
+    cost_.from_disk = static_cast<int>(art_->from_disk() - disk_before);
     const double interval_ms = timer_.shown(first);  // the clock counts from the first frame shown
     if (first) {
         mark("shown");
@@ -708,7 +728,7 @@ bool App::step() {
         stats_.add(timer_.ms(work_end - work_start), interval_ms,
                    {frames_, steps, static_cast<int>(art_->made() - art_before),
                     static_cast<int>(text_->made() - text_before),
-                    mixer_->rendered() + mixer_->from_cache() - clips_before, engine_->scenes().current()});
+                    mixer_->rendered() + mixer_->from_cache() - clips_before, engine_->scenes().current(), &cost_});
     }
 #ifdef __EMSCRIPTEN__
     web::frame_presented();
@@ -751,6 +771,7 @@ int App::steps_for_frame(bool first) {
 // the same state is drawn again after them.
 void App::run_steps(int steps) {
     mixer_->poll();  // clips finished on the workers since the last frame
+    stages_.lap("sounds");
     // A replay being watched plays its own frames, as many a step as its speed (none while
     // paused); else each step is the game's frame or a card's.
     const int frames_per_step = theatre_->watching() && !theatre_->paused() ? theatre_->speed() : 1;
@@ -776,6 +797,8 @@ void App::trim_heap() {
 // deadline a step after the last, so that the clock steps once a frame.
 void App::present(Uint64& work_end) {
     SDL_RenderPresent(renderer_);
+    stages_.lap("present");
+    cost_.usage = ThreadUsage::now().since(usage_before_);  // the work's, not the sleep's after it
     if (!timer_.paced()) return;
     work_end = timer_.now();
     timer_.pace();
@@ -821,6 +844,7 @@ int App::finish() {
 }
 
 int App::run() {
+    StageClock::set_current(&stages_);  // the drawing marks its stages on it
     if (!start()) return 1;
     timer_.start();
 #ifdef __EMSCRIPTEN__

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "backends/sdl/frame_stats.h"
 #include "backends/sdl/quad_batch.h"
 #include "backends/sdl/sprite_art.h"
 #include "backends/sdl/text.h"
@@ -102,6 +103,7 @@ void FrameDrawer::draw(Engine& engine) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     collect(engine);
     const std::size_t first = first_visible(engine);
+    draw_stage("collect");
     // Under backdrops that cover the field nothing needs clearing: they and the bars, drawn
     // last, paint every pixel of the window.
     if (!covered_) {
@@ -111,14 +113,18 @@ void FrameDrawer::draw(Engine& engine) {
                              static_cast<float>(lb_.view.w), static_cast<float>(lb_.view.h)};
         fill(&view, 1, {field_color.r, field_color.g, field_color.b, 1}, SDL_BLENDMODE_BLEND);
     }
+    draw_stage("clear");
 
     clips_.clear();
     push_clip(lb_.view);
     focus_ = engine.input().focused();
     for (std::size_t i = first; i < sprites_.size(); ++i) draw_sprite(engine, *sprites_[i].sprite);
+    draw_stage("sprites");
     for (const ParticleEffect* fx : effects_) draw_particles(engine, *fx);
+    draw_stage("particles");
     for (const CanvasItem& c : canvases_) draw_ui(*c.object, *c.object, Look{});
     pop_clip();
+    draw_stage("canvases");
 
     // The bars go on last, over anything that reached past the field.
     set_clip(nullptr);
@@ -130,6 +136,7 @@ void FrameDrawer::draw(Engine& engine) {
         fill(&r, 1, {bar_color.r, bar_color.g, bar_color.b, 1}, SDL_BLENDMODE_BLEND);
     }
     if (batch_) batch_->flush();
+    draw_stage("bars");
 }
 
 // Everything shown this frame, in the order it is drawn. Sprites go by sorting order, then

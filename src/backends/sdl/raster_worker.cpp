@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "backends/sdl/art_disk_cache.h"
+#include "backends/sdl/blit_format.h"
 
 namespace hs::sdl {
 
@@ -79,6 +80,9 @@ RasterWorker::Done do_job(const RasterWorker::Job& job) {
         std::filesystem::create_directories(std::filesystem::path(job.file).parent_path(), ec);
         d.written = !ec && write_art_file(job.file, job.hash, d.surface);
     }
+    // Converted here, off the game thread: for a backdrop the size of the window that was
+    // several milliseconds of the frame that took it.
+    d.surface = in_format(d.surface, job.format);
     return d;
 }
 

@@ -31,6 +31,7 @@ public:
         int w = 0, h = 0;
         bool grey = false, flip_x = false, flip_y = false;
         int fit_w = 0, fit_h = 0;  // then stretched to this size (fit_surface)
+        uint32_t format = 0;       // and converted to this pixel format after any file is written (0: as made)
         // Art of at least store_bytes is also written to file (write_art_file under hash),
         // so it can be let go while it is not drawn; empty: not written.
         std::string file;

@@ -35,6 +35,10 @@ constexpr uint64_t kTintSettleFrames = 4;
 // level), is held on disk instead of in memory, and read back when it is drawn again.
 constexpr std::size_t kColdBytes = std::size_t{1} << 20;
 constexpr uint64_t kColdFrames = 300;
+// How much finished art becomes textures in a frame: each pixel is copied and its pages mapped
+// on the game thread (a backdrop the size of a 1080 x 1920 window about 3 ms), so a frame takes
+// about one window's worth, and always at least one picture.
+constexpr std::size_t kMadePixelsPerFrame = std::size_t{1} << 21;
 // How much of a tinted copy is made in a frame (about a millisecond of software drawing).
 constexpr int kTintPixelsPerFrame = 256 * 1024;
 
@@ -375,6 +379,10 @@ void SpriteArt::prepare(const SpriteInfo& sprite, float w, float h, bool grey, b
     if (keeping_) keep_.insert(key.value);
     if (!queued_.insert(key.value).second) return;
     cache_.erase(key.value);  // a cold entry that could not be read back: made again
+    queue(sprite, key, grey, flip_x, flip_y);
+}
+
+void SpriteArt::queue(const SpriteInfo& sprite, const Key& key, bool grey, bool flip_x, bool flip_y) {
     RasterWorker::Job job;
     job.key = key.value;
     job.svg = sprite.svg;
@@ -385,6 +393,7 @@ void SpriteArt::prepare(const SpriteInfo& sprite, float w, float h, bool grey, b
     job.flip_y = flip_y;
     job.fit_w = key.by_width ? key.bucket : key.other;
     job.fit_h = key.by_width ? key.other : key.bucket;
+    job.format = sprite.opaque ? formats_.opaque : formats_.blended;
     if (!disk_dir_.empty()) {
         held_file(sprite, key.value, &job.file, &job.hash);
         job.store_bytes = kColdBytes;
@@ -393,9 +402,22 @@ void SpriteArt::prepare(const SpriteInfo& sprite, float w, float h, bool grey, b
 }
 
 bool SpriteArt::finish_prepared() {
-    worker_.take(done_);
-    for (RasterWorker::Done& d : done_) {
+    if (done_next_ == done_.size()) {
+        done_next_ = 0;
+        worker_.take(done_);
+    }
+    const std::size_t first = done_next_;
+    std::size_t pixels = 0;
+    while (done_next_ < done_.size()) {
+        RasterWorker::Done& d = done_[done_next_];
+        const std::size_t size = d.surface ? static_cast<std::size_t>(d.surface->w) * d.surface->h : 0;
+        if (done_next_ > first && pixels + size > kMadePixelsPerFrame) break;  // the rest next frame
+        ++done_next_;
+        pixels += size;
         queued_.erase(d.key);
+        // Art made ahead by warm() is cached as art drawn is, not pinned to the scene.
+        const bool warmed = warming_ && d.key == warming_key_;
+        if (warmed) warming_ = false;
         ++made_;
         if (!d.surface) continue;
         const std::size_t id = static_cast<std::size_t>(d.key >> 44);
@@ -410,13 +432,13 @@ bool SpriteArt::finish_prepared() {
         }
         Texture t = id < sprites_.size() ? to_texture(d.surface, sprites_[id].opaque, packable(sprites_[id]))
                                          : to_texture(d.surface, false, false);
-        auto [it, added] = cache_.emplace(d.key, entry(t, true));
+        auto [it, added] = cache_.emplace(d.key, entry(t, !warmed));
         if (!added && t.texture) {
             release(t);  // made meanwhile in a frame that needed it
         } else {
             bytes_ += bytes_of(t);
         }
-        it->second.pinned = true;
+        it->second.pinned = it->second.pinned || !warmed;
         it->second.kept = it->second.kept || keep_.erase(d.key) > 0;
         if (added) {
             it->second.file = std::move(file);
@@ -424,9 +446,8 @@ bool SpriteArt::finish_prepared() {
         }
     }
     // Art of the scene before, no longer drawn, makes room for the scene being prepared.
-    if (!done_.empty()) keep_to_budget();
-    done_.clear();
-    return worker_.pending() > 0;
+    if (done_next_ > first) keep_to_budget();
+    return done_next_ < done_.size() || worker_.pending() > 0;
 }
 
 void SpriteArt::unpin_all() {
@@ -646,12 +667,21 @@ void SpriteArt::set_hold(bool hold) {
 bool SpriteArt::warm(float px_per_unit) {
     constexpr float kMaxArea = 250000;  // pixels; larger art (backgrounds, panels) costs too much
     if (hold_) return true;
+    // One sprite at a time, rasterised on the worker (an SVG of this size took up to 15 ms of
+    // the game thread); its texture is made once it is done.
+    if (warming_) {
+        finish_prepared();
+        if (warming_) return true;
+    }
     while (warm_next_ < sprites_.size()) {
         const SpriteInfo& s = sprites_[warm_next_++];
         float w = s.ui ? s.size.x : s.size.x * px_per_unit, h = s.ui ? s.size.y : s.size.y * px_per_unit;
-        if (w * h > kMaxArea || w < 1 || h < 1) continue;
-        if (cache_.count(key_of(s, w, h, false, false, false, true).value)) continue;
-        texture(s, w, h);
+        if (w * h > kMaxArea || w < 1 || h < 1 || s.picture) continue;
+        const Key key = key_of(s, w, h, false, false, false, true);
+        if (cache_.count(key.value) || !queued_.insert(key.value).second) continue;
+        warming_ = true;
+        warming_key_ = key.value;
+        queue(s, key, false, false, false);
         return true;
     }
     return false;
@@ -710,6 +740,8 @@ void SpriteArt::clear() {
     if (recent_.surface) SDL_FreeSurface(recent_.surface);
     recent_ = {};
     worker_.cancel();
+    warming_ = false;
+    for (; done_next_ < done_.size(); ++done_next_) SDL_FreeSurface(done_[done_next_].surface);
     queued_.clear();
     keep_.clear();
     for (auto& [k, e] : cache_)

@@ -131,8 +131,9 @@ public:
     void set_hold(bool hold);
     bool held() const { return hold_; }
     // Rasterises, ahead of need, the next world sprite (at its own size in the manifest) that
-    // is not ready yet; one a frame, so nothing stalls. Very large art is left to be made
-    // when drawn. Returns false once every sprite is ready.
+    // is not ready yet, one at a time on the worker, so nothing stalls; a call makes the texture
+    // of the one done. Very large art is left to be made when drawn. Returns false once every
+    // sprite is ready.
     bool warm(float px_per_unit);
 
     // Asks, ahead of need, for what texture() will be asked for (a scene being loaded): it is
@@ -142,7 +143,8 @@ public:
     // While set, what prepare() asks for is kept for good (never released, whatever the
     // budget): the loading screen, shown at once by every scene change.
     void set_keeping(bool keep) { keeping_ = keep; }
-    // Makes textures of what the worker finished (a frame's step); true while any is pending.
+    // Makes textures of what the worker finished (a frame's step), about a 1080 x 1920 window's
+    // worth of pixels a call and at least one picture; true while any is pending.
     bool finish_prepared();
     // Lets earlier prepared art go the usual way (a new scene is being prepared), and drops
     // the tinted copies.
@@ -192,6 +194,8 @@ private:
         int other = 0;  // exact keys: the other side's size, 0 for the art's own proportions
     };
     static Key key_of(const SpriteInfo& sprite, float w, float h, bool grey, bool flip_x, bool flip_y, bool exact);
+    // Puts the sprite's rasterisation under key on the worker (finish_prepared() makes its texture).
+    void queue(const SpriteInfo& sprite, const Key& key, bool grey, bool flip_x, bool flip_y);
     Texture rasterise(const SpriteInfo& sprite, int w, int h, bool grey, bool flip_x, bool flip_y, int fit_w,
                       int fit_h);
     // A rasterised surface as a texture in the renderer's blit format (and the surface freed).
@@ -217,6 +221,8 @@ private:
     uint64_t frame_ = 0;
     bool hold_ = false;
     std::size_t warm_next_ = 0;
+    bool warming_ = false;  // warm()'s sprite is on the worker, under warming_key_
+    uint64_t warming_key_ = 0;
     std::vector<uint64_t> last_exact_;  // by sprite: 1 + the frame it was last made at an exact size
     std::size_t made_ = 0;
     std::size_t bytes_ = 0;  // the cache's pixels
@@ -233,7 +239,8 @@ private:
     std::unordered_set<uint64_t> queued_;  // keys pushed to the worker and not back yet
     std::unordered_set<uint64_t> keep_;    // keys asked for while keeping, kept once made
     bool keeping_ = false;
-    std::vector<RasterWorker::Done> done_;
+    std::vector<RasterWorker::Done> done_;  // taken from the worker; from done_next_ on not made yet
+    std::size_t done_next_ = 0;
     struct Tinted {
         SDL_Texture* texture = nullptr;
         int rows = 0;  // rows copied so far: usable once all are
