@@ -30,8 +30,10 @@ constexpr uint64_t kSettleFrames = 30;
 // A tint held this many frames is copied into the art's pixels.
 constexpr uint64_t kTintSettleFrames = 4;
 // Prepared art this large, not drawn for this long (a hidden panel, the loading screen in a
-// level), is held on disk instead of in memory, and read back when it is drawn again.
-constexpr std::size_t kColdBytes = std::size_t{1} << 20;
+// level), is held on disk instead of in memory, and read back when it is drawn again. From
+// this size on a texture has pages of its own (the allocator's mmap threshold), so letting
+// it go gives its memory back.
+constexpr std::size_t kColdBytes = std::size_t{128} << 10;
 constexpr uint64_t kColdFrames = 300;
 // How much of a tinted copy is made in a frame (about a millisecond of software drawing).
 constexpr int kTintPixelsPerFrame = 256 * 1024;
@@ -273,17 +275,21 @@ SpriteArt::Texture SpriteArt::texture(const SpriteInfo& sprite, float w, float h
     const bool varying = last_exact_[id] != 0 && frame_ + 1 - last_exact_[id] < kSettleFrames;
     const Key& key = varying ? bucketed : exact;
     if (!varying) last_exact_[id] = frame_ + 1;
+    Entry e;
     Texture t = rasterise(sprite, key.by_width ? key.bucket : 0, key.by_width ? 0 : key.bucket, grey, flip_x,
-                          flip_y, key.by_width ? key.bucket : key.other, key.by_width ? key.other : key.bucket);
+                          flip_y, key.by_width ? key.bucket : key.other, key.by_width ? key.other : key.bucket,
+                          key.value, &e);
+    e.tex = t;
+    e.used = frame_;
     cache_.erase(key.value);  // a cold entry that could not be read back
-    cache_.emplace(key.value, entry(t, false));
+    cache_.emplace(key.value, std::move(e));
     bytes_ += bytes_of(t);
     keep_to_budget();
     return t;
 }
 
 SpriteArt::Texture SpriteArt::rasterise(const SpriteInfo& sprite, int w, int h, bool grey, bool flip_x,
-                                        bool flip_y, int fit_w, int fit_h) {
+                                        bool flip_y, int fit_w, int fit_h, uint64_t key, Entry* held) {
     // The art just rasterised at this size, for a mirrored copy of it (the scrolling
     // backdrop's second tile) made from its pixels instead of from the SVG again.
     const Recent want{sprite.id, w, h, fit_w, fit_h, grey};
@@ -320,6 +326,17 @@ SpriteArt::Texture SpriteArt::rasterise(const SpriteInfo& sprite, int w, int h, 
     }
     if (!s) return {};
     if (flip_x || flip_y) mirror_surface(s, flip_x, flip_y);
+    // Large art made in a frame (the first screen's, the loading screen's when it came first) is
+    // written to the disk too, as prepared art is, so it can be let go while it is not drawn.
+    if (held && !disk_dir_.empty() && static_cast<std::size_t>(s->w) * s->h * 4 >= kColdBytes)
+        if (SDL_Surface* copy = SDL_DuplicateSurface(s)) {
+            held_file(sprite, key, &held->file, &held->hash);
+            ToStore t{held->file, held->hash, copy};
+            if (first_screen_)
+                to_store_.push_back(std::move(t));  // written after the first frame, off its path
+            else
+                store(std::move(t));
+        }
     return to_texture(s, sprite.opaque, packable(sprite));
 }
 

@@ -182,8 +182,10 @@ private:
         int other = 0;  // exact keys: the other side's size, 0 for the art's own proportions
     };
     static Key key_of(const SpriteInfo& sprite, float w, float h, bool grey, bool flip_x, bool flip_y, bool exact);
+    // held: when the art is large enough to be let go while not drawn, gets the file it is
+    // written to (under key).
     Texture rasterise(const SpriteInfo& sprite, int w, int h, bool grey, bool flip_x, bool flip_y, int fit_w,
-                      int fit_h);
+                      int fit_h, uint64_t key = 0, Entry* held = nullptr);
     // A rasterised surface as a texture in the renderer's blit format (and the surface freed).
     // pack: sparse art keeps only its runs' pixels (CellRuns::packed).
     Texture to_texture(SDL_Surface* s, bool opaque, bool pack);
