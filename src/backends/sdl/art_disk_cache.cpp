@@ -127,4 +127,18 @@ SDL_Surface* read_art_file(const std::string& path, uint64_t hash) {
     return s;
 }
 
+std::size_t art_file_pixels_offset() { return sizeof(Header); }
+
+bool art_file_holds(const std::string& path, int w, int h) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    Header head{};
+    bool ok = std::fread(&head, sizeof head, 1, f) == 1 && std::memcmp(head.magic, kMagic, sizeof kMagic) == 0 &&
+              w > 0 && h > 0 && head.w == static_cast<uint32_t>(w) && head.h == static_cast<uint32_t>(h);
+    ok = ok && std::fseek(f, 0, SEEK_END) == 0 &&
+         std::ftell(f) == static_cast<long>(sizeof head) + static_cast<long>(w) * h * 4;
+    std::fclose(f);
+    return ok;
+}
+
 }  // namespace hs::sdl

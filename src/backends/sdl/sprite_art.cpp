@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "backends/sdl/art_disk_cache.h"
+#include "backends/sdl/art_rows.h"
 #include "backends/sdl/letterbox.h"
 #include "backends/sdl/raster_worker.h"
 #include "platform/content_file.h"
@@ -35,6 +36,9 @@ constexpr uint64_t kTintSettleFrames = 4;
 // it go gives its memory back.
 constexpr std::size_t kColdBytes = std::size_t{128} << 10;
 constexpr uint64_t kColdFrames = 300;
+// Opaque world art this large (a backdrop tile) holds in memory only its rows in view, on the
+// software renderer (ArtRows).
+constexpr std::size_t kRowsBytes = std::size_t{1} << 20;
 // How much of a tinted copy is made in a frame (about a millisecond of software drawing).
 constexpr int kTintPixelsPerFrame = 256 * 1024;
 
@@ -337,18 +341,23 @@ SpriteArt::Texture SpriteArt::rasterise(const SpriteInfo& sprite, int w, int h, 
             else
                 store(std::move(t));
         }
-    return to_texture(s, sprite.opaque, packable(sprite));
+    return to_texture(s, sprite.opaque, packable(sprite), rows_file(sprite, key));
 }
 
 // Sparse world art drawn at one size (the star field) keeps only its runs' pixels.
 bool SpriteArt::packable(const SpriteInfo& sprite) { return sprite.exact && !sprite.opaque && !sprite.ui; }
 
-SpriteArt::Texture SpriteArt::to_texture(SDL_Surface* s, bool opaque, bool pack) {
+SpriteArt::Texture SpriteArt::to_texture(SDL_Surface* s, bool opaque, bool pack, const std::string& rows) {
     s = in_format(s, opaque ? formats_.opaque : formats_.blended);
     if (!s) return {};
     Texture t;
     t.w = s->w;
     t.h = s->h;
+    if (opaque && formats_.opaque && !rows.empty() && bytes_of(t) >= kRowsBytes && s->format->BytesPerPixel == 4)
+        if (SDL_Texture* tex = by_rows(s, rows)) {
+            t.texture = tex;
+            return t;
+        }
     CellRuns r;
     const bool sparse = formats_.blended && !opaque && find_cell_runs(s, r);
     SDL_Surface* packed = sparse && pack ? pack_cell_runs(s, r) : nullptr;
@@ -408,11 +417,13 @@ bool SpriteArt::finish_prepared() {
             std::lock_guard<std::mutex> lock(store_mutex_);
             written_.insert(file);
         }
-        Texture t = id < sprites_.size() ? to_texture(d.surface, sprites_[id].opaque, packable(sprites_[id]))
+        Texture t = id < sprites_.size() ? to_texture(d.surface, sprites_[id].opaque, packable(sprites_[id]),
+                                                      rows_file(sprites_[id], d.key))
                                          : to_texture(d.surface, false, false);
         auto [it, added] = cache_.emplace(d.key, entry(t, true));
         if (!added && t.texture) {
             runs_.erase(t.texture);
+            rows_.erase(t.texture);
             SDL_DestroyTexture(t.texture);  // made meanwhile in a frame that needed it
         } else {
             bytes_ += bytes_of(t);
@@ -480,6 +491,7 @@ void SpriteArt::release(const Texture& t) {
         it = tinted_.erase(it);
     }
     runs_.erase(t.texture);
+    rows_.erase(t.texture);
     SDL_DestroyTexture(t.texture);
 }
 
@@ -513,6 +525,7 @@ SDL_Texture* SpriteArt::tinted(const Texture& base, uint32_t rgba) {
         bytes_ += t.bytes;
     }
     const int rows = std::min(base.h - t.rows, std::max(1, kTintPixelsPerFrame / std::max(1, base.w)));
+    show_rows(base.texture, t.rows, t.rows + rows);
     if (!copy_tinted(base, rgba, t.texture, t.rows, rows)) {
         t.failed = true;
         return nullptr;
@@ -625,7 +638,9 @@ bool SpriteArt::warm_up(uint64_t key, Entry& e) {
     }
     ++from_disk_;
     const std::size_t id = static_cast<std::size_t>(key >> 44);
-    e.tex = id < sprites_.size() ? to_texture(s, sprites_[id].opaque, packable(sprites_[id])) : to_texture(s, false, false);
+    e.tex = id < sprites_.size()
+                ? to_texture(s, sprites_[id].opaque, packable(sprites_[id]), rows_file(sprites_[id], key))
+                : to_texture(s, false, false);
     if (!e.tex.texture) return false;
     e.cold = false;
     bytes_ += held_bytes(e);
@@ -676,6 +691,7 @@ void SpriteArt::keep_to_budget() {
 
 void SpriteArt::end_frame() {
     ++frame_;
+    end_rows();
     if (recent_.surface && frame_ - recent_.frame > 2) {
         SDL_FreeSurface(recent_.surface);
         recent_ = {};
@@ -704,6 +720,85 @@ void SpriteArt::end_frame() {
     }
 }
 
+// The file of an opaque backdrop's own pixels, read back a band of rows at a time; empty when
+// the art is not held by rows.
+std::string SpriteArt::rows_file(const SpriteInfo& sprite, uint64_t key) const {
+    if (disk_dir_.empty() || !formats_.opaque || !sprite.opaque || sprite.ui) return {};
+    std::string file;
+    uint64_t hash = 0;
+    held_file(sprite, key, &file, &hash);
+    return file + ".rows";
+}
+
+// A streaming texture (its pixels reachable, for giving rows back and reading them in again)
+// with s's pixels, s written to the rows' file; null when it cannot be made (s kept).
+SDL_Texture* SpriteArt::by_rows(SDL_Surface* s, const std::string& file) {
+    SDL_Texture* tex = SDL_CreateTexture(renderer_, s->format->format, SDL_TEXTUREACCESS_STREAMING, s->w, s->h);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!tex || SDL_UpdateTexture(tex, nullptr, s->pixels, s->pitch) != 0 ||
+        SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) {
+        if (tex) SDL_DestroyTexture(tex);
+        return nullptr;
+    }
+    SDL_UnlockTexture(tex);  // the software renderer's pixels stay where they are
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    rows_[tex] = std::make_unique<ArtRows>(static_cast<unsigned char*>(pixels), pitch, s->w * 4, s->h, file);
+    bool written;
+    {
+        std::lock_guard<std::mutex> lock(store_mutex_);
+        written = written_.find(file) != written_.end();
+    }
+    if (written)
+        SDL_FreeSurface(s);
+    else if (first_screen_)
+        to_store_.push_back({file, 0, s});  // written after the first frame, off its path
+    else
+        store({file, 0, s});  // the writer frees it
+    return tex;
+}
+
+void SpriteArt::show_rows(SDL_Texture* texture, int y0, int y1) {
+    if (rows_.empty()) return;
+    if (auto it = rows_.find(texture); it != rows_.end()) it->second->show(y0, y1);
+}
+
+bool SpriteArt::rows_held(SDL_Texture* texture, int* first, int* last) const {
+    auto it = rows_.find(texture);
+    if (it == rows_.end() || !it->second->started()) return false;
+    *first = it->second->first();
+    *last = it->second->last();
+    return true;
+}
+
+// Rows far from view are let go; art whose file is written starts being held by rows; art
+// whose rows could not be read back is dropped, to be made again when next drawn.
+void SpriteArt::end_rows() {
+    if (rows_.empty()) return;
+    std::vector<SDL_Texture*> failed;
+    for (auto& [tex, rows] : rows_) {
+        rows->end_frame();
+        if (rows->failed()) {
+            failed.push_back(tex);
+        } else if (!rows->started()) {
+            std::lock_guard<std::mutex> lock(store_mutex_);
+            if (written_.find(rows->path()) != written_.end()) rows->start();
+        }
+    }
+    for (SDL_Texture* tex : failed) {
+        HS_WARN("art: rows of a backdrop could not be read back; it is made again");
+        for (auto it = cache_.begin(); it != cache_.end(); ++it)
+            if (it->second.tex.texture == tex) {
+                bytes_ -= held_bytes(it->second);
+                release(it->second.tex);
+                cache_.erase(it);
+                break;
+            }
+        rows_.erase(tex);
+    }
+}
+
 void SpriteArt::clear() {
     warm_next_ = 0;
     std::fill(last_exact_.begin(), last_exact_.end(), 0);
@@ -716,6 +811,7 @@ void SpriteArt::clear() {
         if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
     cache_.clear();
     runs_.clear();
+    rows_.clear();
     for (auto& [k, t] : tinted_)
         if (t.texture) SDL_DestroyTexture(t.texture);
     tinted_.clear();
