@@ -37,8 +37,9 @@ protected:
         SDL_FreeSurface(surface);
         fs::remove_all(dir);
     }
-    std::unique_ptr<SpriteArt> launch() {
-        auto art = std::make_unique<SpriteArt>(renderer);
+    // window_format: art kept in the formats of a window of that format (0: as made).
+    std::unique_ptr<SpriteArt> launch(uint32_t window_format = 0) {
+        auto art = std::make_unique<SpriteArt>(renderer, window_format);
         std::string error;
         EXPECT_TRUE(art->load(std::string(HENSTORM_CONTENT_DIR) + "/art", &error)) << error;
         art->set_disk_cache(dir.string());
@@ -206,18 +207,22 @@ TEST_F(ArtDiskCacheTest, ADamagedFileIsRasterisedAgainAndRewritten) {
 
 // Prepared art from 128 KiB on (the loading screen's backdrop kept for good, a hidden panel's
 // button) not drawn for a while is let go and read back from its file when it is drawn again,
-// also when it was first made in a frame (the loading screen as the first screen); a file lost
-// meanwhile costs a rasterisation, never the picture. Smaller art stays in memory.
+// also when it was first made in a frame (the loading screen as the first screen) and when it
+// is a backdrop held by rows (kept in the window's format); a file lost meanwhile costs a
+// rasterisation, never the picture. Smaller art stays in memory.
 TEST_F(ArtDiskCacheTest, PreparedArtNotDrawnIsHeldOnDiskAndReadBackTheSame) {
     struct Case {
         const char* sprite;
         float w, h;
         bool made_in_frame;  // drawn before it was prepared
         bool goes_cold;
+        uint32_t window_format = 0;
     };
     const Case cases[] = {
         {"bg_space_1", 544, 960, false, true},
         {"bg_space_1", 544, 960, true, true},
+        {"bg_space_1", 544, 960, false, true, SDL_PIXELFORMAT_RGB888},
+        {"bg_space_1", 544, 960, true, true, SDL_PIXELFORMAT_RGB888},
         {"ui_button", 460, 120, false, true},
         {"player_ship", 120, 140, false, false},
     };
@@ -225,9 +230,9 @@ TEST_F(ArtDiskCacheTest, PreparedArtNotDrawnIsHeldOnDiskAndReadBackTheSame) {
         for (bool lose_file : {false, true}) {
             if (lose_file && !c.goes_cold) continue;
             SCOPED_TRACE(std::string(c.sprite) + (c.made_in_frame ? ", made in a frame" : ", prepared") +
-                         (lose_file ? ", file lost" : ", file kept"));
+                         (c.window_format ? ", by rows" : "") + (lose_file ? ", file lost" : ", file kept"));
             fs::remove_all(dir);
-            auto art = launch();
+            auto art = launch(c.window_format);
             art->store_first_screen();
             const SpriteInfo* info = art->find(c.sprite);
             ASSERT_NE(info, nullptr);

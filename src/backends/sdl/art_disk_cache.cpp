@@ -103,7 +103,7 @@ SDL_Surface* read_art_file(const std::string& path, uint64_t hash) {
     SDL_Surface* s = nullptr;
     bool ok = std::fread(&head, sizeof head, 1, f) == 1 && std::memcmp(head.magic, kMagic, sizeof kMagic) == 0 &&
               head.hash == hash && head.w > 0 && head.h > 0 && head.w <= kMaxSide && head.h <= kMaxSide &&
-              SDL_BITSPERPIXEL(head.format) == 32 && !SDL_ISPIXELFORMAT_INDEXED(head.format);
+              SDL_BYTESPERPIXEL(head.format) == 4 && !SDL_ISPIXELFORMAT_INDEXED(head.format);
     if (ok) {
         // The file must hold exactly the pixels the header announces.
         const long want = static_cast<long>(sizeof head) + static_cast<long>(head.w) * head.h * 4;

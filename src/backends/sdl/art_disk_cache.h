@@ -31,7 +31,7 @@ std::string art_file_name(const ArtFileKey& key);
 // The 64-bit key stored in the file, of the SVG's text and the sizes.
 uint64_t art_file_hash(const ArtFileKey& key);
 
-// Writes a 32-bit surface with its key (to a temporary file, then renamed, so a reader never
+// Writes a surface of 4 bytes a pixel with its key (to a temporary file, then renamed, so a reader never
 // sees half a file). False when it cannot.
 bool write_art_file(const std::string& path, uint64_t hash, const SDL_Surface* s);
 // The surface kept at path under that key, in the format it was written in; nullptr when the

@@ -325,14 +325,21 @@ SpriteArt::Texture SpriteArt::rasterise(const SpriteInfo& sprite, int w, int h, 
         }
         if (recent_.surface) SDL_FreeSurface(recent_.surface);
         recent_ = want;
-        recent_.surface = SDL_DuplicateSurface(s);
+        // A backdrop held by rows draws its upside-down tile from the upright art: no copy.
+        recent_.surface = s && by_rows_art(sprite, s->w, s->h) ? nullptr : SDL_DuplicateSurface(s);
         recent_.frame = frame_;
     }
     if (!s) return {};
     if (flip_x || flip_y) mirror_surface(s, flip_x, flip_y);
-    // Large art made in a frame (the first screen's, the loading screen's when it came first) is
-    // written to the disk too, as prepared art is, so it can be let go while it is not drawn.
-    if (held && !disk_dir_.empty() && static_cast<std::size_t>(s->w) * s->h * 4 >= kColdBytes)
+    std::string rows;
+    if (held && by_rows_art(sprite, s->w, s->h)) {
+        // Its file of rows is the file it is held in while not drawn.
+        rows = rows_file(sprite, key, &held->hash);
+        held->file = rows;
+    } else if (held && !disk_dir_.empty() && static_cast<std::size_t>(s->w) * s->h * 4 >= kColdBytes)
+        // Large art made in a frame (the first screen's, the loading screen's when it came
+        // first) is written to the disk too, as prepared art is, so it can be let go while it
+        // is not drawn.
         if (SDL_Surface* copy = SDL_DuplicateSurface(s)) {
             held_file(sprite, key, &held->file, &held->hash);
             ToStore t{held->file, held->hash, copy};
@@ -341,20 +348,21 @@ SpriteArt::Texture SpriteArt::rasterise(const SpriteInfo& sprite, int w, int h, 
             else
                 store(std::move(t));
         }
-    return to_texture(s, sprite.opaque, packable(sprite), rows_file(sprite, key));
+    return to_texture(s, sprite.opaque, packable(sprite), rows, held ? held->hash : 0);
 }
 
 // Sparse world art drawn at one size (the star field) keeps only its runs' pixels.
 bool SpriteArt::packable(const SpriteInfo& sprite) { return sprite.exact && !sprite.opaque && !sprite.ui; }
 
-SpriteArt::Texture SpriteArt::to_texture(SDL_Surface* s, bool opaque, bool pack, const std::string& rows) {
+SpriteArt::Texture SpriteArt::to_texture(SDL_Surface* s, bool opaque, bool pack, const std::string& rows,
+                                         uint64_t rows_hash) {
     s = in_format(s, opaque ? formats_.opaque : formats_.blended);
     if (!s) return {};
     Texture t;
     t.w = s->w;
     t.h = s->h;
     if (opaque && formats_.opaque && !rows.empty() && bytes_of(t) >= kRowsBytes && s->format->BytesPerPixel == 4)
-        if (SDL_Texture* tex = by_rows(s, rows)) {
+        if (SDL_Texture* tex = by_rows(s, rows, rows_hash)) {
             t.texture = tex;
             return t;
         }
@@ -394,7 +402,8 @@ void SpriteArt::prepare(const SpriteInfo& sprite, float w, float h, bool grey, b
     job.flip_y = flip_y;
     job.fit_w = key.by_width ? key.bucket : key.other;
     job.fit_h = key.by_width ? key.other : key.bucket;
-    if (!disk_dir_.empty()) {
+    // A backdrop held by rows is written by rows (to_texture), not also by the worker.
+    if (!disk_dir_.empty() && !by_rows_art(sprite, static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)))) {
         held_file(sprite, key.value, &job.file, &job.hash);
         job.store_bytes = kColdBytes;
     }
@@ -417,9 +426,15 @@ bool SpriteArt::finish_prepared() {
             std::lock_guard<std::mutex> lock(store_mutex_);
             written_.insert(file);
         }
-        Texture t = id < sprites_.size() ? to_texture(d.surface, sprites_[id].opaque, packable(sprites_[id]),
-                                                      rows_file(sprites_[id], d.key))
-                                         : to_texture(d.surface, false, false);
+        uint64_t rows_hash = 0;
+        const std::string rows = id < sprites_.size() ? rows_file(sprites_[id], d.key, &rows_hash) : std::string();
+        Texture t = id < sprites_.size()
+                        ? to_texture(d.surface, sprites_[id].opaque, packable(sprites_[id]), rows, rows_hash)
+                        : to_texture(d.surface, false, false);
+        if (t.texture && rows_.count(t.texture)) {
+            file = rows;  // held by rows: its file of rows is where it is held while not drawn
+            hash = rows_hash;
+        }
         auto [it, added] = cache_.emplace(d.key, entry(t, true));
         if (!added && t.texture) {
             runs_.erase(t.texture);
@@ -639,7 +654,7 @@ bool SpriteArt::warm_up(uint64_t key, Entry& e) {
     ++from_disk_;
     const std::size_t id = static_cast<std::size_t>(key >> 44);
     e.tex = id < sprites_.size()
-                ? to_texture(s, sprites_[id].opaque, packable(sprites_[id]), rows_file(sprites_[id], key))
+                ? to_texture(s, sprites_[id].opaque, packable(sprites_[id]), rows_file(sprites_[id], key), e.hash)
                 : to_texture(s, false, false);
     if (!e.tex.texture) return false;
     e.cold = false;
@@ -722,17 +737,23 @@ void SpriteArt::end_frame() {
 
 // The file of an opaque backdrop's own pixels, read back a band of rows at a time; empty when
 // the art is not held by rows.
-std::string SpriteArt::rows_file(const SpriteInfo& sprite, uint64_t key) const {
+std::string SpriteArt::rows_file(const SpriteInfo& sprite, uint64_t key, uint64_t* hash) const {
     if (disk_dir_.empty() || !formats_.opaque || !sprite.opaque || sprite.ui) return {};
     std::string file;
-    uint64_t hash = 0;
-    held_file(sprite, key, &file, &hash);
+    uint64_t h = 0;
+    held_file(sprite, key, &file, &h);
+    if (hash) *hash = h;
     return file + ".rows";
+}
+
+bool SpriteArt::by_rows_art(const SpriteInfo& sprite, int w, int h) const {
+    return formats_.opaque && !disk_dir_.empty() && sprite.opaque && !sprite.ui &&
+           static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4 >= kRowsBytes;
 }
 
 // A streaming texture (its pixels reachable, for giving rows back and reading them in again)
 // with s's pixels, s written to the rows' file; null when it cannot be made (s kept).
-SDL_Texture* SpriteArt::by_rows(SDL_Surface* s, const std::string& file) {
+SDL_Texture* SpriteArt::by_rows(SDL_Surface* s, const std::string& file, uint64_t hash) {
     SDL_Texture* tex = SDL_CreateTexture(renderer_, s->format->format, SDL_TEXTUREACCESS_STREAMING, s->w, s->h);
     void* pixels = nullptr;
     int pitch = 0;
@@ -753,9 +774,9 @@ SDL_Texture* SpriteArt::by_rows(SDL_Surface* s, const std::string& file) {
     if (written)
         SDL_FreeSurface(s);
     else if (first_screen_)
-        to_store_.push_back({file, 0, s});  // written after the first frame, off its path
+        to_store_.push_back({file, hash, s});  // written after the first frame, off its path
     else
-        store({file, 0, s});  // the writer frees it
+        store({file, hash, s});  // the writer frees it
     return tex;
 }
 

@@ -197,10 +197,13 @@ private:
                       int fit_h, uint64_t key = 0, Entry* held = nullptr);
     // A rasterised surface as a texture in the renderer's blit format (and the surface freed).
     // pack: sparse art keeps only its runs' pixels (CellRuns::packed).
-    // rows: the file of an opaque backdrop held by rows (rows_file), or empty.
-    Texture to_texture(SDL_Surface* s, bool opaque, bool pack, const std::string& rows = {});
-    std::string rows_file(const SpriteInfo& sprite, uint64_t key) const;
-    SDL_Texture* by_rows(SDL_Surface* s, const std::string& file);
+    // rows: the file of an opaque backdrop held by rows (rows_file) and its key, or empty.
+    Texture to_texture(SDL_Surface* s, bool opaque, bool pack, const std::string& rows = {},
+                       uint64_t rows_hash = 0);
+    std::string rows_file(const SpriteInfo& sprite, uint64_t key, uint64_t* hash = nullptr) const;
+    // Art of this size is held by rows (ArtRows) once made.
+    bool by_rows_art(const SpriteInfo& sprite, int w, int h) const;
+    SDL_Texture* by_rows(SDL_Surface* s, const std::string& file, uint64_t hash);
     void end_rows();
     std::unordered_map<SDL_Texture*, std::unique_ptr<ArtRows>> rows_;
     static bool packable(const SpriteInfo& sprite);
