@@ -37,8 +37,9 @@ protected:
         SDL_FreeSurface(surface);
         fs::remove_all(dir);
     }
-    std::unique_ptr<SpriteArt> launch() {
-        auto art = std::make_unique<SpriteArt>(renderer);
+    // window_format: art kept in the formats of a window of that format (0: as made).
+    std::unique_ptr<SpriteArt> launch(uint32_t window_format = 0) {
+        auto art = std::make_unique<SpriteArt>(renderer, window_format);
         std::string error;
         EXPECT_TRUE(art->load(std::string(HENSTORM_CONTENT_DIR) + "/art", &error)) << error;
         art->set_disk_cache(dir.string());
@@ -204,36 +205,58 @@ TEST_F(ArtDiskCacheTest, ADamagedFileIsRasterisedAgainAndRewritten) {
     }
 }
 
-// Large prepared art (the loading screen's backdrop, kept for good) not drawn for a while is
-// let go and read back from its file when it is drawn again; a file lost meanwhile costs a
-// rasterisation, never the picture.
-TEST_F(ArtDiskCacheTest, LargePreparedArtNotDrawnIsHeldOnDiskAndReadBackTheSame) {
-    for (bool lose_file : {false, true}) {
-        SCOPED_TRACE(lose_file ? "file lost" : "file kept");
-        fs::remove_all(dir);
-        auto art = launch();
-        art->store_first_screen();
-        const SpriteInfo* back = art->find("bg_space_1");
-        ASSERT_NE(back, nullptr);
-        art->set_keeping(true);
-        art->prepare(*back, 544, 960);
-        art->set_keeping(false);
-        for (int i = 0; i < 500 && art->finish_prepared(); ++i) SDL_Delay(10);
-        const std::size_t made = art->made();
-        const std::vector<uint32_t> before = drawn(*art, "bg_space_1", 544, 960);
-        EXPECT_EQ(art->made(), made);  // the prepared art was drawn
-        art->finish_storing();
-        for (int i = 0; i < 200; ++i) art->end_frame();
-        EXPECT_EQ(art->cold_count(), 0u);  // drawn a moment ago: still held
-        for (int i = 0; i < 400; ++i) art->end_frame();
-        EXPECT_EQ(art->cold_count(), 1u);
-        if (lose_file)
-            for (const auto& e : fs::recursive_directory_iterator(dir))
-                if (e.is_regular_file()) fs::resize_file(e.path(), 100);
-        EXPECT_EQ(drawn(*art, "bg_space_1", 544, 960), before);
-        EXPECT_EQ(art->cold_count(), 0u);
-        EXPECT_EQ(art->from_disk(), lose_file ? 0u : 1u);
-        EXPECT_EQ(art->made(), made + (lose_file ? 1 : 0));
+// Prepared art from 128 KiB on (the loading screen's backdrop kept for good, a hidden panel's
+// button) not drawn for a while is let go and read back from its file when it is drawn again,
+// also when it was first made in a frame (the loading screen as the first screen) and when it
+// is a backdrop held by rows (kept in the window's format); a file lost meanwhile costs a
+// rasterisation, never the picture. Smaller art stays in memory.
+TEST_F(ArtDiskCacheTest, PreparedArtNotDrawnIsHeldOnDiskAndReadBackTheSame) {
+    struct Case {
+        const char* sprite;
+        float w, h;
+        bool made_in_frame;  // drawn before it was prepared
+        bool goes_cold;
+        uint32_t window_format = 0;
+    };
+    const Case cases[] = {
+        {"bg_space_1", 544, 960, false, true},
+        {"bg_space_1", 544, 960, true, true},
+        {"bg_space_1", 544, 960, false, true, SDL_PIXELFORMAT_RGB888},
+        {"bg_space_1", 544, 960, true, true, SDL_PIXELFORMAT_RGB888},
+        {"ui_button", 460, 120, false, true},
+        {"player_ship", 120, 140, false, false},
+    };
+    for (const Case& c : cases) {
+        for (bool lose_file : {false, true}) {
+            if (lose_file && !c.goes_cold) continue;
+            SCOPED_TRACE(std::string(c.sprite) + (c.made_in_frame ? ", made in a frame" : ", prepared") +
+                         (c.window_format ? ", by rows" : "") + (lose_file ? ", file lost" : ", file kept"));
+            fs::remove_all(dir);
+            auto art = launch(c.window_format);
+            art->store_first_screen();
+            const SpriteInfo* info = art->find(c.sprite);
+            ASSERT_NE(info, nullptr);
+            if (c.made_in_frame) drawn(*art, c.sprite, c.w, c.h);
+            art->set_keeping(true);
+            art->prepare(*info, c.w, c.h);
+            art->set_keeping(false);
+            for (int i = 0; i < 500 && art->finish_prepared(); ++i) SDL_Delay(10);
+            const std::size_t made = art->made();
+            const std::vector<uint32_t> before = drawn(*art, c.sprite, c.w, c.h);
+            EXPECT_EQ(art->made(), made);  // the prepared art was drawn
+            art->finish_storing();
+            for (int i = 0; i < 200; ++i) art->end_frame();
+            EXPECT_EQ(art->cold_count(), 0u);  // drawn a moment ago: still held
+            for (int i = 0; i < 400; ++i) art->end_frame();
+            EXPECT_EQ(art->cold_count(), c.goes_cold ? 1u : 0u);
+            if (lose_file)
+                for (const auto& e : fs::recursive_directory_iterator(dir))
+                    if (e.is_regular_file()) fs::resize_file(e.path(), 100);
+            EXPECT_EQ(drawn(*art, c.sprite, c.w, c.h), before);
+            EXPECT_EQ(art->cold_count(), 0u);
+            EXPECT_EQ(art->from_disk(), c.goes_cold && !lose_file ? 1u : 0u);
+            EXPECT_EQ(art->made(), made + (lose_file ? 1 : 0));
+        }
     }
 }
 

@@ -103,7 +103,7 @@ SDL_Surface* read_art_file(const std::string& path, uint64_t hash) {
     SDL_Surface* s = nullptr;
     bool ok = std::fread(&head, sizeof head, 1, f) == 1 && std::memcmp(head.magic, kMagic, sizeof kMagic) == 0 &&
               head.hash == hash && head.w > 0 && head.h > 0 && head.w <= kMaxSide && head.h <= kMaxSide &&
-              SDL_BITSPERPIXEL(head.format) == 32 && !SDL_ISPIXELFORMAT_INDEXED(head.format);
+              SDL_BYTESPERPIXEL(head.format) == 4 && !SDL_ISPIXELFORMAT_INDEXED(head.format);
     if (ok) {
         // The file must hold exactly the pixels the header announces.
         const long want = static_cast<long>(sizeof head) + static_cast<long>(head.w) * head.h * 4;
@@ -125,6 +125,20 @@ SDL_Surface* read_art_file(const std::string& path, uint64_t hash) {
         s = nullptr;
     }
     return s;
+}
+
+std::size_t art_file_pixels_offset() { return sizeof(Header); }
+
+bool art_file_holds(const std::string& path, int w, int h) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    Header head{};
+    bool ok = std::fread(&head, sizeof head, 1, f) == 1 && std::memcmp(head.magic, kMagic, sizeof kMagic) == 0 &&
+              w > 0 && h > 0 && head.w == static_cast<uint32_t>(w) && head.h == static_cast<uint32_t>(h);
+    ok = ok && std::fseek(f, 0, SEEK_END) == 0 &&
+         std::ftell(f) == static_cast<long>(sizeof head) + static_cast<long>(w) * h * 4;
+    std::fclose(f);
+    return ok;
 }
 
 }  // namespace hs::sdl

@@ -6,6 +6,7 @@
 // from other art is refused, and the art is rasterised (and the file written again).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,11 +31,17 @@ std::string art_file_name(const ArtFileKey& key);
 // The 64-bit key stored in the file, of the SVG's text and the sizes.
 uint64_t art_file_hash(const ArtFileKey& key);
 
-// Writes a 32-bit surface with its key (to a temporary file, then renamed, so a reader never
+// Writes a surface of 4 bytes a pixel with its key (to a temporary file, then renamed, so a reader never
 // sees half a file). False when it cannot.
 bool write_art_file(const std::string& path, uint64_t hash, const SDL_Surface* s);
 // The surface kept at path under that key, in the format it was written in; nullptr when the
 // file is missing, cut short, damaged, or holds other art.
 SDL_Surface* read_art_file(const std::string& path, uint64_t hash);
+
+// Where a file's pixels start: its rows follow one another, each w * 4 bytes, top row first.
+std::size_t art_file_pixels_offset();
+// Whether path is a file of w x h pixels, whole (its header and size), for reading rows of it
+// in place; its check is not read, so this is for files this session wrote.
+bool art_file_holds(const std::string& path, int w, int h);
 
 }  // namespace hs::sdl

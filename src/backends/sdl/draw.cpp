@@ -269,6 +269,11 @@ void FrameDrawer::draw_sprite(Engine& engine, const SpriteRenderer& sr) {
         SDL_SetTextureAlphaMod(tex.texture, byte(sr.color.a));
         SDL_SetTextureBlendMode(tex.texture,
                                 r.info->opaque && sr.color.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        if (r.info->opaque) {  // a backdrop held by rows: the rows this copy reads
+            const int top = static_cast<int>(dst.y);
+            const int y0 = std::max(top, lb_.view.y), y1 = std::min(top + tex.h, lb_.view.y + lb_.view.h);
+            art_.show_rows(tex.texture, tex.h - (y1 - top), tex.h - (y0 - top));
+        }
         copy_rows_mirrored(tex, dst, art_.runs(tex.texture));
         ++sprites_drawn_;
         return;
@@ -296,6 +301,13 @@ void FrameDrawer::draw_sprite(Engine& engine, const SpriteRenderer& sr) {
         else
             copy_ex(tex.texture, tex.src(), dst, -o.rotation(), &centre, flip);
     };
+    if (r.info->opaque) {  // a backdrop held by rows: the rows this copy reads
+        const int top = static_cast<int>(dst.y);
+        if (upright && dst.w == tex.w && dst.h == tex.h)
+            art_.show_rows(tex.texture, lb_.view.y - top, lb_.view.y + lb_.view.h - top);
+        else
+            art_.show_rows(tex.texture, 0, tex.h);
+    }
     draw_once();
     // A hit's flash: the same art added over itself, which lights it towards white.
     if (sr.flash > 0) {

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "backends/sdl/art_disk_cache.h"
+#include "backends/sdl/art_rows.h"
 #include "backends/sdl/letterbox.h"
 #include "backends/sdl/raster_worker.h"
 #include "platform/content_file.h"
@@ -32,13 +33,18 @@ constexpr uint64_t kSettleFrames = 30;
 // A tint held this many frames is copied into the art's pixels.
 constexpr uint64_t kTintSettleFrames = 4;
 // Prepared art this large, not drawn for this long (a hidden panel, the loading screen in a
-// level), is held on disk instead of in memory, and read back when it is drawn again.
-constexpr std::size_t kColdBytes = std::size_t{1} << 20;
+// level), is held on disk instead of in memory, and read back when it is drawn again. From
+// this size on a texture has pages of its own (the allocator's mmap threshold), so letting
+// it go gives its memory back.
+constexpr std::size_t kColdBytes = std::size_t{128} << 10;
 constexpr uint64_t kColdFrames = 300;
 // How much finished art becomes textures in a frame: each pixel is copied and its pages mapped
 // on the game thread (a backdrop the size of a 1080 x 1920 window about 3 ms), so a frame takes
 // about one window's worth, and always at least one picture.
 constexpr std::size_t kMadePixelsPerFrame = std::size_t{1} << 21;
+// Opaque world art this large (a backdrop tile) holds in memory only its rows in view, on the
+// software renderer (ArtRows).
+constexpr std::size_t kRowsBytes = std::size_t{1} << 20;
 // How much of a tinted copy is made in a frame (about a millisecond of software drawing).
 constexpr int kTintPixelsPerFrame = 256 * 1024;
 
@@ -283,17 +289,21 @@ SpriteArt::Texture SpriteArt::texture(const SpriteInfo& sprite, float w, float h
     const bool varying = last_exact_[id] != 0 && frame_ + 1 - last_exact_[id] < kSettleFrames;
     const Key& key = varying ? bucketed : exact;
     if (!varying) last_exact_[id] = frame_ + 1;
+    Entry e;
     Texture t = rasterise(sprite, key.by_width ? key.bucket : 0, key.by_width ? 0 : key.bucket, grey, flip_x,
-                          flip_y, key.by_width ? key.bucket : key.other, key.by_width ? key.other : key.bucket);
+                          flip_y, key.by_width ? key.bucket : key.other, key.by_width ? key.other : key.bucket,
+                          key.value, &e);
+    e.tex = t;
+    e.used = frame_;
     cache_.erase(key.value);  // a cold entry that could not be read back
-    cache_.emplace(key.value, entry(t, false));
+    cache_.emplace(key.value, std::move(e));
     bytes_ += bytes_of(t);
     keep_to_budget();
     return t;
 }
 
 SpriteArt::Texture SpriteArt::rasterise(const SpriteInfo& sprite, int w, int h, bool grey, bool flip_x,
-                                        bool flip_y, int fit_w, int fit_h) {
+                                        bool flip_y, int fit_w, int fit_h, uint64_t key, Entry* held) {
     // The art just rasterised at this size, for a mirrored copy of it (the scrolling
     // backdrop's second tile) made from its pixels instead of from the SVG again.
     const Recent want{sprite.id, w, h, fit_w, fit_h, grey};
@@ -325,23 +335,47 @@ SpriteArt::Texture SpriteArt::rasterise(const SpriteInfo& sprite, int w, int h, 
         }
         if (recent_.surface) SDL_FreeSurface(recent_.surface);
         recent_ = want;
-        recent_.surface = SDL_DuplicateSurface(s);
+        // A backdrop held by rows draws its upside-down tile from the upright art: no copy.
+        recent_.surface = s && by_rows_art(sprite, s->w, s->h) ? nullptr : SDL_DuplicateSurface(s);
         recent_.frame = frame_;
     }
     if (!s) return {};
     if (flip_x || flip_y) mirror_surface(s, flip_x, flip_y);
-    return to_texture(s, sprite.opaque, packable(sprite));
+    std::string rows;
+    if (held && by_rows_art(sprite, s->w, s->h)) {
+        // Its file of rows is the file it is held in while not drawn.
+        rows = rows_file(sprite, key, &held->hash);
+        held->file = rows;
+    } else if (held && !disk_dir_.empty() && static_cast<std::size_t>(s->w) * s->h * 4 >= kColdBytes)
+        // Large art made in a frame (the first screen's, the loading screen's when it came
+        // first) is written to the disk too, as prepared art is, so it can be let go while it
+        // is not drawn.
+        if (SDL_Surface* copy = SDL_DuplicateSurface(s)) {
+            held_file(sprite, key, &held->file, &held->hash);
+            ToStore t{held->file, held->hash, copy};
+            if (first_screen_)
+                to_store_.push_back(std::move(t));  // written after the first frame, off its path
+            else
+                store(std::move(t));
+        }
+    return to_texture(s, sprite.opaque, packable(sprite), rows, held ? held->hash : 0);
 }
 
 // Sparse world art drawn at one size (the star field) keeps only its runs' pixels.
 bool SpriteArt::packable(const SpriteInfo& sprite) { return sprite.exact && !sprite.opaque && !sprite.ui; }
 
-SpriteArt::Texture SpriteArt::to_texture(SDL_Surface* s, bool opaque, bool pack) {
+SpriteArt::Texture SpriteArt::to_texture(SDL_Surface* s, bool opaque, bool pack, const std::string& rows,
+                                         uint64_t rows_hash) {
     s = in_format(s, opaque ? formats_.opaque : formats_.blended);
     if (!s) return {};
     Texture t;
     t.w = s->w;
     t.h = s->h;
+    if (opaque && formats_.opaque && !rows.empty() && bytes_of(t) >= kRowsBytes && s->format->BytesPerPixel == 4)
+        if (SDL_Texture* tex = by_rows(s, rows, rows_hash)) {
+            t.texture = tex;
+            return t;
+        }
     if (atlas_) {
         const SpriteAtlas::Piece piece = atlas_->add(s);
         if (piece.page) {
@@ -379,10 +413,11 @@ void SpriteArt::prepare(const SpriteInfo& sprite, float w, float h, bool grey, b
     if (keeping_) keep_.insert(key.value);
     if (!queued_.insert(key.value).second) return;
     cache_.erase(key.value);  // a cold entry that could not be read back: made again
-    queue(sprite, key, grey, flip_x, flip_y);
+    queue(sprite, key, w, h, grey, flip_x, flip_y);
 }
 
-void SpriteArt::queue(const SpriteInfo& sprite, const Key& key, bool grey, bool flip_x, bool flip_y) {
+void SpriteArt::queue(const SpriteInfo& sprite, const Key& key, float w, float h, bool grey, bool flip_x,
+                       bool flip_y) {
     RasterWorker::Job job;
     job.key = key.value;
     job.svg = sprite.svg;
@@ -394,7 +429,8 @@ void SpriteArt::queue(const SpriteInfo& sprite, const Key& key, bool grey, bool 
     job.fit_w = key.by_width ? key.bucket : key.other;
     job.fit_h = key.by_width ? key.other : key.bucket;
     job.format = sprite.opaque ? formats_.opaque : formats_.blended;
-    if (!disk_dir_.empty()) {
+    // A backdrop held by rows is written by rows (to_texture), not also by the worker.
+    if (!disk_dir_.empty() && !by_rows_art(sprite, static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)))) {
         held_file(sprite, key.value, &job.file, &job.hash);
         job.store_bytes = kColdBytes;
     }
@@ -430,8 +466,15 @@ bool SpriteArt::finish_prepared() {
             std::lock_guard<std::mutex> lock(store_mutex_);
             written_.insert(file);
         }
-        Texture t = id < sprites_.size() ? to_texture(d.surface, sprites_[id].opaque, packable(sprites_[id]))
-                                         : to_texture(d.surface, false, false);
+        uint64_t rows_hash = 0;
+        const std::string rows = id < sprites_.size() ? rows_file(sprites_[id], d.key, &rows_hash) : std::string();
+        Texture t = id < sprites_.size()
+                        ? to_texture(d.surface, sprites_[id].opaque, packable(sprites_[id]), rows, rows_hash)
+                        : to_texture(d.surface, false, false);
+        if (t.texture && rows_.count(t.texture)) {
+            file = rows;  // held by rows: its file of rows is where it is held while not drawn
+            hash = rows_hash;
+        }
         auto [it, added] = cache_.emplace(d.key, entry(t, !warmed));
         if (!added && t.texture) {
             release(t);  // made meanwhile in a frame that needed it
@@ -500,6 +543,7 @@ void SpriteArt::release(const Texture& t) {
         it = tinted_.erase(it);
     }
     runs_.erase(t.texture);
+    rows_.erase(t.texture);
     if (atlas_ && atlas_->remove(t.texture, t.area)) return;
     SDL_DestroyTexture(t.texture);
 }
@@ -534,6 +578,7 @@ SDL_Texture* SpriteArt::tinted(const Texture& base, uint32_t rgba) {
         bytes_ += t.bytes;
     }
     const int rows = std::min(base.h - t.rows, std::max(1, kTintPixelsPerFrame / std::max(1, base.w)));
+    show_rows(base.texture, t.rows, t.rows + rows);
     if (!copy_tinted(base, rgba, t.texture, t.rows, rows)) {
         t.failed = true;
         return nullptr;
@@ -646,7 +691,9 @@ bool SpriteArt::warm_up(uint64_t key, Entry& e) {
     }
     ++from_disk_;
     const std::size_t id = static_cast<std::size_t>(key >> 44);
-    e.tex = id < sprites_.size() ? to_texture(s, sprites_[id].opaque, packable(sprites_[id])) : to_texture(s, false, false);
+    e.tex = id < sprites_.size()
+                ? to_texture(s, sprites_[id].opaque, packable(sprites_[id]), rows_file(sprites_[id], key), e.hash)
+                : to_texture(s, false, false);
     if (!e.tex.texture) return false;
     e.cold = false;
     bytes_ += held_bytes(e);
@@ -681,7 +728,7 @@ bool SpriteArt::warm(float px_per_unit) {
         if (cache_.count(key.value) || !queued_.insert(key.value).second) continue;
         warming_ = true;
         warming_key_ = key.value;
-        queue(s, key, false, false, false);
+        queue(s, key, w, h, false, false, false);
         return true;
     }
     return false;
@@ -706,6 +753,7 @@ void SpriteArt::keep_to_budget() {
 
 void SpriteArt::end_frame() {
     ++frame_;
+    end_rows();
     if (recent_.surface && frame_ - recent_.frame > 2) {
         SDL_FreeSurface(recent_.surface);
         recent_ = {};
@@ -734,6 +782,91 @@ void SpriteArt::end_frame() {
     }
 }
 
+// The file of an opaque backdrop's own pixels, read back a band of rows at a time; empty when
+// the art is not held by rows.
+std::string SpriteArt::rows_file(const SpriteInfo& sprite, uint64_t key, uint64_t* hash) const {
+    if (disk_dir_.empty() || !formats_.opaque || !sprite.opaque || sprite.ui) return {};
+    std::string file;
+    uint64_t h = 0;
+    held_file(sprite, key, &file, &h);
+    if (hash) *hash = h;
+    return file + ".rows";
+}
+
+bool SpriteArt::by_rows_art(const SpriteInfo& sprite, int w, int h) const {
+    return formats_.opaque && !disk_dir_.empty() && sprite.opaque && !sprite.ui &&
+           static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4 >= kRowsBytes;
+}
+
+// A streaming texture (its pixels reachable, for giving rows back and reading them in again)
+// with s's pixels, s written to the rows' file; null when it cannot be made (s kept).
+SDL_Texture* SpriteArt::by_rows(SDL_Surface* s, const std::string& file, uint64_t hash) {
+    SDL_Texture* tex = SDL_CreateTexture(renderer_, s->format->format, SDL_TEXTUREACCESS_STREAMING, s->w, s->h);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!tex || SDL_UpdateTexture(tex, nullptr, s->pixels, s->pitch) != 0 ||
+        SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) {
+        if (tex) SDL_DestroyTexture(tex);
+        return nullptr;
+    }
+    SDL_UnlockTexture(tex);  // the software renderer's pixels stay where they are
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    rows_[tex] = std::make_unique<ArtRows>(static_cast<unsigned char*>(pixels), pitch, s->w * 4, s->h, file);
+    bool written;
+    {
+        std::lock_guard<std::mutex> lock(store_mutex_);
+        written = written_.find(file) != written_.end();
+    }
+    if (written)
+        SDL_FreeSurface(s);
+    else if (first_screen_)
+        to_store_.push_back({file, hash, s});  // written after the first frame, off its path
+    else
+        store({file, hash, s});  // the writer frees it
+    return tex;
+}
+
+void SpriteArt::show_rows(SDL_Texture* texture, int y0, int y1) {
+    if (rows_.empty()) return;
+    if (auto it = rows_.find(texture); it != rows_.end()) it->second->show(y0, y1);
+}
+
+bool SpriteArt::rows_held(SDL_Texture* texture, int* first, int* last) const {
+    auto it = rows_.find(texture);
+    if (it == rows_.end() || !it->second->started()) return false;
+    *first = it->second->first();
+    *last = it->second->last();
+    return true;
+}
+
+// Rows far from view are let go; art whose file is written starts being held by rows; art
+// whose rows could not be read back is dropped, to be made again when next drawn.
+void SpriteArt::end_rows() {
+    if (rows_.empty()) return;
+    std::vector<SDL_Texture*> failed;
+    for (auto& [tex, rows] : rows_) {
+        rows->end_frame();
+        if (rows->failed()) {
+            failed.push_back(tex);
+        } else if (!rows->started()) {
+            std::lock_guard<std::mutex> lock(store_mutex_);
+            if (written_.find(rows->path()) != written_.end()) rows->start();
+        }
+    }
+    for (SDL_Texture* tex : failed) {
+        HS_WARN("art: rows of a backdrop could not be read back; it is made again");
+        for (auto it = cache_.begin(); it != cache_.end(); ++it)
+            if (it->second.tex.texture == tex) {
+                bytes_ -= held_bytes(it->second);
+                release(it->second.tex);
+                cache_.erase(it);
+                break;
+            }
+        rows_.erase(tex);
+    }
+}
+
 void SpriteArt::clear() {
     warm_next_ = 0;
     std::fill(last_exact_.begin(), last_exact_.end(), 0);
@@ -749,6 +882,7 @@ void SpriteArt::clear() {
     cache_.clear();
     if (atlas_) atlas_ = std::make_unique<SpriteAtlas>(renderer_);
     runs_.clear();
+    rows_.clear();
     for (auto& [k, t] : tinted_)
         if (t.texture) SDL_DestroyTexture(t.texture);
     tinted_.clear();

@@ -30,6 +30,8 @@ struct SDL_Surface;
 
 namespace hs::sdl {
 
+class ArtRows;
+
 struct SpriteInfo {
     int id = 0;
     std::string name;
@@ -109,6 +111,12 @@ public:
         auto it = runs_.find(texture);
         return it == runs_.end() ? nullptr : &it->second;
     }
+    // Rows [y0, y1) of a texture of this cache are about to be drawn. Large opaque backdrops on
+    // the software renderer hold only the rows drawn lately (ArtRows): whatever draws
+    // one copies only rows it has shown so, in the same frame. A no-op for any other texture.
+    void show_rows(SDL_Texture* texture, int y0, int y1);
+    // The rows of such a texture in memory now, once it is held by rows (for tests).
+    bool rows_held(SDL_Texture* texture, int* first, int* last) const;
     // base (a texture of this cache) with a fixed tint (colour and alpha, 0xRRGGBBAA) multiplied
     // into its pixels, or no texture when that is not worth it yet: the software renderer
     // blends plain art several times faster than tinted art, and a large tinted image (the
@@ -195,12 +203,22 @@ private:
     };
     static Key key_of(const SpriteInfo& sprite, float w, float h, bool grey, bool flip_x, bool flip_y, bool exact);
     // Puts the sprite's rasterisation under key on the worker (finish_prepared() makes its texture).
-    void queue(const SpriteInfo& sprite, const Key& key, bool grey, bool flip_x, bool flip_y);
+    void queue(const SpriteInfo& sprite, const Key& key, float w, float h, bool grey, bool flip_x, bool flip_y);
+    // held: when the art is large enough to be let go while not drawn, gets the file it is
+    // written to (under key).
     Texture rasterise(const SpriteInfo& sprite, int w, int h, bool grey, bool flip_x, bool flip_y, int fit_w,
-                      int fit_h);
+                      int fit_h, uint64_t key = 0, Entry* held = nullptr);
     // A rasterised surface as a texture in the renderer's blit format (and the surface freed).
     // pack: sparse art keeps only its runs' pixels (CellRuns::packed).
-    Texture to_texture(SDL_Surface* s, bool opaque, bool pack);
+    // rows: the file of an opaque backdrop held by rows (rows_file) and its key, or empty.
+    Texture to_texture(SDL_Surface* s, bool opaque, bool pack, const std::string& rows = {},
+                       uint64_t rows_hash = 0);
+    std::string rows_file(const SpriteInfo& sprite, uint64_t key, uint64_t* hash = nullptr) const;
+    // Art of this size is held by rows (ArtRows) once made.
+    bool by_rows_art(const SpriteInfo& sprite, int w, int h) const;
+    SDL_Texture* by_rows(SDL_Surface* s, const std::string& file, uint64_t hash);
+    void end_rows();
+    std::unordered_map<SDL_Texture*, std::unique_ptr<ArtRows>> rows_;
     static bool packable(const SpriteInfo& sprite);
     void keep_to_budget();
     void make_plain_textures();
