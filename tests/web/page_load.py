@@ -198,32 +198,55 @@ GAPS = """window.henstormGaps = {last: performance.now(), worst: 0};
 })(performance.now());"""
 
 
-def measure_freezes(b, base, rate=4, settle=4.0, menu_wait=0.0):
+def timed_changes(b, w, steps, rate, settle):
+    """The longest frame of each of `steps` (name, button, scene it leads to) at `rate` x CPU
+    throttling. While the frames are timed the page is asked only for the scene's name: finding
+    a button (5,000 hit tests) would itself hold up a frame for seconds at this rate, so each
+    button is found before the timing starts. A step named None is taken untimed."""
+    figures = {}
+    b.cdp("Emulation.setCPUThrottlingRate", rate=rate)
+    try:
+        for name, tap, scene in steps:
+            at = w.until("button %s" % tap, lambda: b.js(bt.LOCATE, tap), 90)
+            time.sleep(1.0)
+            b.js(GAPS)
+            before = w.scene()
+            b.pointer("touch", at[0], at[1])
+            if name and scene == before:  # the same scene again: first the loading screen
+                w.until("the loading screen", lambda: w.scene() != scene, 90)
+            w.until(scene, lambda: w.scene() == scene, 90)
+            time.sleep(settle)  # the new scene's loading and first frames
+            if name:
+                figures[name] = b.js("return window.henstormGaps.worst")
+    finally:
+        b.cdp("Emulation.setCPUThrottlingRate", rate=1)
+    return figures
+
+
+def measure_freezes(b, base, rate=4, settle=4.0, menu_wait=0.0, levels=("Level10", "Level40")):
     """The longest frame of each scene change on the way into a level at `rate` x CPU
-    throttling: the loading screen should keep drawing while the next scene is prepared.
-    While the frames are timed the page is asked only for the scene's name: finding a button
-    (5,000 hit tests) would itself hold up a frame for seconds at this rate, so each button is
-    found before the timing starts."""
+    throttling: the loading screen should keep drawing while the next scene is prepared. Then
+    into each of `levels` (a boss level, the largest level) again from its own shop: the level
+    is opened by its address, which makes it the level the shop starts."""
     w = bt.Walk(b, base)
     w.open("")
     w.until("the main menu", lambda: w.scene() == "Main")
     time.sleep(menu_wait)
-    b.cdp("Emulation.setCPUThrottlingRate", rate=rate)
-    figures = {}
-    try:
-        for name, tap, scene in (
-                ("menu -> map", "Canvas/MainContent/btn_Start", "Map_Level"),
-                ("map -> shop", "Canvas/Scroll/Path/Levels/Level1", "Map_Level"),
-                ("shop -> level", "Canvas/panelStart/UI/Start", "Level1")):
-            at = w.until("button %s" % tap, lambda: b.js(bt.LOCATE, tap), 90)
-            time.sleep(1.0)
-            b.js(GAPS)
-            b.pointer("touch", at[0], at[1])
-            w.until(scene, lambda: w.scene() == scene, 90)
-            time.sleep(settle)  # the new scene's loading and first frames
-            figures[name] = b.js("return window.henstormGaps.worst")
-    finally:
-        b.cdp("Emulation.setCPUThrottlingRate", rate=1)
+    figures = timed_changes(b, w, (
+        ("menu -> map", "Canvas/MainContent/btn_Start", "Map_Level"),
+        ("map -> shop", "Canvas/Scroll/Path/Levels/Level1", "Map_Level"),
+        ("shop -> level", "Canvas/panelStart/UI/Start", "Level1")), rate, settle)
+    for level in levels:
+        w.open("&scene=" + level)
+        w.until(level, lambda: w.scene() == level, 90)
+        time.sleep(3.0)  # its first frames
+        try:
+            figures.update(timed_changes(b, w, (
+                (None, "Canvas/PauseButton", level),
+                (None, "Canvas/Pause/Box/Shopping", level),
+                ("its shop -> " + level, "Canvas/ShopPause/UI/Start", level)), rate, settle))
+        except AssertionError as e:
+            print("scene changes into %s not measured: %s" % (level, e))
     for k, v in figures.items():
         print("longest frame at %dx CPU throttling, %s: %.0f ms" % (rate, k, v))
     return figures

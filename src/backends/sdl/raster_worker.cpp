@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "backends/sdl/art_disk_cache.h"
+#include "backends/sdl/svg_bands.h"
 
 namespace hs::sdl {
 
@@ -56,23 +57,31 @@ void to_grey(SDL_Surface* s) {
 
 }  // namespace
 
-SDL_Surface* rasterise_svg(const std::string& svg, int w, int h, bool grey, bool flip_x, bool flip_y) {
-    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
-    SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
-    if (rw) SDL_RWclose(rw);
+namespace {
+
+SDL_Surface* finish_art(SDL_Surface* s, bool grey, bool flip_x, bool flip_y) {
     if (!s) return nullptr;
     if (grey) to_grey(s);
     if (flip_x || flip_y) mirror_surface(s, flip_x, flip_y);
     return s;
 }
 
+}  // namespace
+
+SDL_Surface* rasterise_svg(const std::string& svg, int w, int h, bool grey, bool flip_x, bool flip_y) {
+    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+    SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    return finish_art(s, grey, flip_x, flip_y);
+}
+
 namespace {
 
-// A job's art, and its file written when it is large enough to be let go while not drawn.
-RasterWorker::Done do_job(const RasterWorker::Job& job) {
+// A job's art from its rasterised picture, and its file written when it is large enough to be
+// let go while not drawn.
+RasterWorker::Done finish_job(const RasterWorker::Job& job, SDL_Surface* picture) {
     RasterWorker::Done d{job.key,
-                         fit_surface(rasterise_svg(job.svg, job.w, job.h, job.grey, job.flip_x, job.flip_y),
-                                     job.fit_w, job.fit_h)};
+                         fit_surface(finish_art(picture, job.grey, job.flip_x, job.flip_y), job.fit_w, job.fit_h)};
     if (d.surface && !job.file.empty() &&
         static_cast<std::size_t>(d.surface->w) * d.surface->h * 4 >= job.store_bytes) {
         std::error_code ec;
@@ -115,7 +124,7 @@ void RasterWorker::run() {
         ++in_hand_;
         const uint64_t generation = generation_;
         lock.unlock();
-        Done d = do_job(job);
+        Done d = finish_job(job, rasterise_svg(job.svg, job.w, job.h, false, false, false));
         lock.lock();
         --in_hand_;
         if (generation == generation_)
@@ -128,12 +137,22 @@ void RasterWorker::run() {
 void RasterWorker::take(std::vector<Done>& out) {
 #ifdef __EMSCRIPTEN__
     // The browser build has no threads: the jobs run here, on the game's thread, a few
-    // milliseconds' worth per call, so the loading screen keeps drawing between them.
+    // milliseconds' worth per call, so the loading screen keeps drawing between them. Large
+    // art is made a band of rows at a time, so one backdrop is spread over several frames.
     const Uint64 until = SDL_GetTicks64() + 6;
-    while (!jobs_.empty()) {
-        Job job = std::move(jobs_.front());
-        jobs_.pop_front();
-        done_.push_back(do_job(job));
+    while (bands_ || !jobs_.empty()) {
+        if (!bands_) {
+            banding_ = std::move(jobs_.front());
+            jobs_.pop_front();
+            bands_ = std::make_unique<SvgBands>(banding_.svg, banding_.w, banding_.h, kBandFromPixels);
+            in_hand_ = 1;
+        }
+        const int rows = std::max(1, kBandPixels / std::max(1, bands_->width()));
+        if (bands_->step(rows)) {
+            done_.push_back(finish_job(banding_, bands_->take()));
+            bands_.reset();
+            in_hand_ = 0;
+        }
         if (SDL_GetTicks64() >= until) break;
     }
 #endif
@@ -151,6 +170,10 @@ void RasterWorker::cancel() {
     std::lock_guard lock(mutex_);
     jobs_.clear();
     ++generation_;
+#ifdef __EMSCRIPTEN__
+    bands_.reset();
+    in_hand_ = 0;
+#endif
     for (Done& d : done_) SDL_FreeSurface(d.surface);
     done_.clear();
 }

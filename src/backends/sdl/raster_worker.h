@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -13,6 +14,8 @@
 struct SDL_Surface;
 
 namespace hs::sdl {
+
+class SvgBands;
 
 // The SVG at w x h pixels (either 0: keep the art's proportions), greyed and mirrored as
 // asked; nullptr when it cannot be rasterised. Safe on any thread.
@@ -67,6 +70,15 @@ private:
     uint64_t generation_ = 0;  // bumped by cancel(): a job in hand then is dropped when done
     bool stop_ = false;
     std::thread thread_;
+#ifdef __EMSCRIPTEN__
+    // The job being made a band at a time on the game's thread. A band of this many pixels
+    // is a few milliseconds (each band also reads the whole SVG again, so they are not
+    // smaller); art under four bands is made in one pass.
+    static constexpr int kBandPixels = 64 * 1024;
+    static constexpr long kBandFromPixels = 4L * kBandPixels;
+    Job banding_;
+    std::unique_ptr<SvgBands> bands_;
+#endif
 };
 
 }  // namespace hs::sdl
