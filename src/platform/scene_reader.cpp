@@ -81,8 +81,8 @@ bool SceneReader::parse(std::string_view text) {
     if (!parse_json(text, doc_, why, kMaxJsonDepth)) return fail("", "malformed JSON: " + why);
     parsed_ = true;
     // Compact entries become the ordinary ones they stand for before the shape is checked: a
-    // scene's a part at a time in the slices of pass 1 (a level's waves are most of its
-    // reading), a template's at once.
+    // scene's a few parts at a time, here and in the first slices of pass 1 (a level's waves
+    // are most of its reading), a template's at once.
     if (doc_.is_object()) {
         auto list = doc_.find(kind_ == Kind::Template ? "children" : "objects");
         if (list != doc_.end()) {
@@ -90,7 +90,7 @@ bool SceneReader::parse(std::string_view text) {
             expansion_.emplace(expand_scene_entries_in_parts(*list, *compact_, expand_error_));
         }
     }
-    return kind_ == Kind::Scene || expand(kAll);
+    return expand(kind_ == Kind::Scene ? kExpandParts : kAll);
 }
 
 bool SceneReader::expand(std::size_t parts) {

@@ -40,8 +40,8 @@ public:
     void set_prototype_source(PrototypeSource source) { source_ = std::move(source); }
 
     // Parses the text and checks its shape. A scene is {"objects": [...]}, a template one object.
-    // A scene's compact entries are expanded, and its shape checked, by create() (a few parts
-    // a slice when it has a budget).
+    // A scene with many compact parts (a level's wave groups) is expanded, and its shape
+    // checked, a few parts here and then a few per call of create() with a budget.
     bool parse(std::string_view text);
     // Pass 1: makes up to `budget` more objects. False on an error.
     bool create(std::size_t budget = kAll);
@@ -100,7 +100,7 @@ private:
     Kind kind_;
     PrototypeSource source_;
     // Compact entries expanded per slice of pass 1; a wave group or an entry is a part.
-    static constexpr std::size_t kExpandParts = 6;
+    static constexpr std::size_t kExpandParts = 12;
 
     json doc_;
     bool parsed_ = false;

@@ -199,10 +199,10 @@ GAPS = """window.henstormGaps = {last: performance.now(), worst: 0};
 
 
 def timed_changes(b, w, steps, rate, settle):
-    """The longest frame of each of `steps` (name, button, scene it leads to) at `rate` x CPU
-    throttling. While the frames are timed the page is asked only for the scene's name: finding
-    a button (5,000 hit tests) would itself hold up a frame for seconds at this rate, so each
-    button is found before the timing starts. A step named None is taken untimed."""
+    """The longest frame of each of `steps` (name, button, the scene it leads to) at `rate` x
+    CPU throttling. While the frames are timed the page is asked only for the scene's name:
+    finding a button (5,000 hit tests) would itself hold up a frame for seconds at this rate,
+    so each button is found before the timing starts. A step named None is taken untimed."""
     figures = {}
     b.cdp("Emulation.setCPUThrottlingRate", rate=rate)
     try:
@@ -210,10 +210,7 @@ def timed_changes(b, w, steps, rate, settle):
             at = w.until("button %s" % tap, lambda: b.js(bt.LOCATE, tap), 90)
             time.sleep(1.0)
             b.js(GAPS)
-            before = w.scene()
             b.pointer("touch", at[0], at[1])
-            if name and scene == before:  # the same scene again: first the loading screen
-                w.until("the loading screen", lambda: w.scene() != scene, 90)
             w.until(scene, lambda: w.scene() == scene, 90)
             time.sleep(settle)  # the new scene's loading and first frames
             if name:
@@ -223,11 +220,11 @@ def timed_changes(b, w, steps, rate, settle):
     return figures
 
 
-def measure_freezes(b, base, rate=4, settle=4.0, menu_wait=0.0, levels=("Level10", "Level40")):
+def measure_freezes(b, base, rate=4, settle=4.0, menu_wait=0.0):
     """The longest frame of each scene change on the way into a level at `rate` x CPU
     throttling: the loading screen should keep drawing while the next scene is prepared. Then
-    into each of `levels` (a boss level, the largest level) again from its own shop: the level
-    is opened by its address, which makes it the level the shop starts."""
+    into the endless level (the largest, Level40) from the menu: its first press opens the mode
+    (the page's stand-in advert rewards at once), the second starts it."""
     w = bt.Walk(b, base)
     w.open("")
     w.until("the main menu", lambda: w.scene() == "Main")
@@ -236,19 +233,18 @@ def measure_freezes(b, base, rate=4, settle=4.0, menu_wait=0.0, levels=("Level10
         ("menu -> map", "Canvas/MainContent/btn_Start", "Map_Level"),
         ("map -> shop", "Canvas/Scroll/Path/Levels/Level1", "Map_Level"),
         ("shop -> level", "Canvas/panelStart/UI/Start", "Level1")), rate, settle)
-    for level in levels:
-        w.open("&scene=" + level)
-        w.until(level, lambda: w.scene() == level, 90)
-        time.sleep(3.0)  # its first frames
-        try:
-            figures.update(timed_changes(b, w, (
-                (None, "Canvas/PauseButton", level),
-                (None, "Canvas/Pause/Box/Shopping", level),
-                ("its shop -> " + level, "Canvas/ShopPause/UI/Start", level)), rate, settle))
-        except AssertionError as e:
-            print("scene changes into %s not measured: %s" % (level, e))
+    w.open("")
+    w.until("the main menu", lambda: w.scene() == "Main")
+    endless = (("menu -> endless (Level40)", "Canvas/MainContent/btn_StartEndLess", "Level40"),)
+    if w.pref("WatchAds") != "1":  # not opened by an earlier visit
+        endless = ((None, "Canvas/MainContent/btn_StartEndLess", "Main"),) + endless
+    try:
+        figures.update(timed_changes(b, w, endless, rate, settle))
+    except AssertionError as e:
+        print("the scene change into Level40 was not measured: %s" % e)
     for k, v in figures.items():
-        print("longest frame at %dx CPU throttling, %s: %.0f ms" % (rate, k, v))
+        print("longest frame at %dx CPU throttling, %s%s: %.0f ms"
+              % (rate, k, ", the sounds rendered first" if menu_wait else "", v))
     return figures
 
 
@@ -265,4 +261,6 @@ def measure(b, base, profile, site, parts=("load", "freezes")):
         figures["load"] = measure_load(profile, site)
     if "freezes" in parts:
         figures["freezes"] = measure_freezes(b, base)
+        # Again once the sounds are rendered (12 s on the menu): a frame then holds no slice of them.
+        figures["freezes, sounds rendered"] = measure_freezes(b, base, menu_wait=12.0)
     print(json.dumps(figures))

@@ -77,17 +77,24 @@ SDL_Surface* rasterise_svg(const std::string& svg, int w, int h, bool grey, bool
 
 namespace {
 
-// A job's art from its rasterised picture, and its file written when it is large enough to be
-// let go while not drawn.
-RasterWorker::Done finish_job(const RasterWorker::Job& job, SDL_Surface* picture) {
-    RasterWorker::Done d{job.key,
-                         fit_surface(finish_art(picture, job.grey, job.flip_x, job.flip_y), job.fit_w, job.fit_h)};
+// A job's art from its rasterised picture: greyed, mirrored and fitted as asked.
+RasterWorker::Done finish_picture(const RasterWorker::Job& job, SDL_Surface* picture) {
+    return {job.key, fit_surface(finish_art(picture, job.grey, job.flip_x, job.flip_y), job.fit_w, job.fit_h)};
+}
+
+// Its file written when it is large enough to be let go while not drawn.
+void write_file(const RasterWorker::Job& job, RasterWorker::Done& d) {
     if (d.surface && !job.file.empty() &&
         static_cast<std::size_t>(d.surface->w) * d.surface->h * 4 >= job.store_bytes) {
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(job.file).parent_path(), ec);
         d.written = !ec && write_art_file(job.file, job.hash, d.surface);
     }
+}
+
+RasterWorker::Done finish_job(const RasterWorker::Job& job, SDL_Surface* picture) {
+    RasterWorker::Done d = finish_picture(job, picture);
+    write_file(job, d);
     return d;
 }
 
@@ -101,6 +108,9 @@ RasterWorker::~RasterWorker() {
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();
     for (Done& d : done_) SDL_FreeSurface(d.surface);
+#ifdef __EMSCRIPTEN__
+    if (finished_) SDL_FreeSurface(finished_->surface);
+#endif
 }
 
 void RasterWorker::push(Job job) {
@@ -139,6 +149,8 @@ void RasterWorker::take(std::vector<Done>& out) {
     // The browser build has no threads: the jobs run here, on the game's thread, a few
     // milliseconds' worth per call, so the loading screen keeps drawing between them. Large
     // art is made a band of rows at a time, so one backdrop is spread over several frames.
+    // Each step is a band, then the finished picture (fitted), then its file: a large
+    // backdrop's last band, its stretch and its file do not all fall in one frame.
     const Uint64 until = SDL_GetTicks64() + 6;
     while (bands_ || !jobs_.empty()) {
         if (!bands_) {
@@ -146,12 +158,18 @@ void RasterWorker::take(std::vector<Done>& out) {
             jobs_.pop_front();
             bands_ = std::make_unique<SvgBands>(banding_.svg, banding_.w, banding_.h, kBandFromPixels);
             in_hand_ = 1;
+            finished_.reset();
         }
-        const int rows = std::max(1, kBandPixels / std::max(1, bands_->width()));
-        if (bands_->step(rows)) {
-            done_.push_back(finish_job(banding_, bands_->take()));
+        if (finished_) {
+            write_file(banding_, *finished_);
+            done_.push_back(*finished_);
+            finished_.reset();
             bands_.reset();
             in_hand_ = 0;
+        } else if (bands_->done()) {
+            finished_ = finish_picture(banding_, bands_->take());
+        } else {
+            bands_->step(std::max(1, kBandPixels / std::max(1, bands_->width())));
         }
         if (SDL_GetTicks64() >= until) break;
     }
@@ -171,6 +189,8 @@ void RasterWorker::cancel() {
     jobs_.clear();
     ++generation_;
 #ifdef __EMSCRIPTEN__
+    if (finished_) SDL_FreeSurface(finished_->surface);
+    finished_.reset();
     bands_.reset();
     in_hand_ = 0;
 #endif

@@ -7,15 +7,16 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "backends/sdl/svg_bands.h"
+
 struct SDL_Surface;
 
 namespace hs::sdl {
-
-class SvgBands;
 
 // The SVG at w x h pixels (either 0: keep the art's proportions), greyed and mirrored as
 // asked; nullptr when it cannot be rasterised. Safe on any thread.
@@ -78,6 +79,7 @@ private:
     static constexpr long kBandFromPixels = 4L * kBandPixels;
     Job banding_;
     std::unique_ptr<SvgBands> bands_;
+    std::optional<Done> finished_;  // its picture, its file not yet written
 #endif
 };
 

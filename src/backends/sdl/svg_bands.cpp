@@ -4,9 +4,9 @@
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -44,12 +44,14 @@ bool attributes_of(std::string_view tag, std::vector<Attribute>& out) {
 // Numbers separated by blanks or commas, as many as `out` holds, and nothing after them but
 // an optional "px".
 bool numbers_of(std::string_view text, double* out, int count) {
-    const char* p = text.data();
-    const char* end = p + text.size();
+    const std::string copy(text);  // strtod reads up to a NUL
+    const char* p = copy.c_str();
+    const char* end = p + copy.size();
     for (int k = 0; k < count; ++k) {
         while (p < end && (std::strchr(" \t\r\n,", *p))) ++p;
-        auto [next, ec] = std::from_chars(p, end, out[k]);
-        if (ec != std::errc{} || !std::isfinite(out[k])) return false;
+        char* next = nullptr;
+        out[k] = std::strtod(p, &next);
+        if (next == p || !std::isfinite(out[k])) return false;
         p = next;
     }
     if (end - p >= 2 && p[0] == 'p' && p[1] == 'x') p += 2;
