@@ -396,7 +396,7 @@ json use_group(const json& g, const Names& names, const json& difficulty, const 
 }  // namespace
 
 // A group at a time, so a level of many groups is read over several frames.
-Steps<json> expand_waves_in_parts(const json& entry, ExpandContext& ctx) {
+HS_IN_PARTS Steps<json> expand_waves_in_parts(const json& entry, ExpandContext& ctx) {
     only_keys(entry, {"expand", "name", "manager", "library", "routes", "formations", "groups", "difficulty"},
               "");
     const std::string name = entry.value("name", "Waves");

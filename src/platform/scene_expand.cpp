@@ -19,7 +19,7 @@ std::map<std::string, SceneExpanderInParts, std::less<>>& expanders() {
 }
 
 // A plain expander as a single part (the expander is copied: it may be replaced meanwhile).
-Steps<json> in_one_part(SceneExpander expander, const json& entry, ExpandContext& ctx) {
+HS_IN_PARTS Steps<json> in_one_part(SceneExpander expander, const json& entry, ExpandContext& ctx) {
     co_return expander(entry, ctx);
 }
 
@@ -38,9 +38,11 @@ std::string label_of(const json& entry) {
     return "(unnamed)";
 }
 
-Steps<bool> expand_list(json& entries, ExpandContext& ctx, std::string& path, int depth, std::string& error);
+HS_IN_PARTS Steps<bool> expand_list(json& entries, ExpandContext& ctx, std::string& path, int depth,
+                                     std::string& error);
 
-Steps<bool> expand_children(json& entry, ExpandContext& ctx, std::string& path, int depth, std::string& error) {
+HS_IN_PARTS Steps<bool> expand_children(json& entry, ExpandContext& ctx, std::string& path, int depth,
+                                        std::string& error) {
     auto ch = entry.find("children");
     if (ch == entry.end() || !ch->is_array()) co_return true;
     const std::string saved = path;
@@ -53,6 +55,20 @@ Steps<bool> expand_children(json& entry, ExpandContext& ctx, std::string& path, 
 
 bool is_compact(const json& entry) { return entry.is_object() && entry.contains("expand"); }
 
+enum class Progress { More, Done, Fault };
+
+// Starts the expander on the entry or does its next part; a fault becomes "where: message".
+Progress next_part_of(std::optional<Steps<json>>& parts, const SceneExpanderInParts& expander,
+                      const json& entry, ExpandContext& ctx, const std::string& where, std::string& error) {
+    try {
+        if (!parts) parts.emplace(expander(entry, ctx));
+        return parts->step() ? Progress::Done : Progress::More;
+    } catch (const std::exception& e) {
+        error = where + ": " + e.what();
+        return Progress::Fault;
+    }
+}
+
 // True when no entry of the list or below it is compact: nothing to expand there.
 bool all_plain(const json& entries, int depth) {
     if (!entries.is_array()) return true;
@@ -64,7 +80,8 @@ bool all_plain(const json& entries, int depth) {
     return true;
 }
 
-Steps<bool> expand_list(json& entries, ExpandContext& ctx, std::string& path, int depth, std::string& error) {
+HS_IN_PARTS Steps<bool> expand_list(json& entries, ExpandContext& ctx, std::string& path, int depth,
+                                     std::string& error) {
     if (!entries.is_array()) co_return true;  // the shape check reports it
     if (depth > kMaxDepth) {
         error = join(path, "(expand)") + ": expansions nested deeper than " + std::to_string(kMaxDepth);
@@ -107,19 +124,10 @@ Steps<bool> expand_list(json& entries, ExpandContext& ctx, std::string& path, in
         }
         ctx.set_parent_path(path);
         std::optional<Steps<json>> parts;
-        bool faulty = false;
-        for (;;) {
-            try {
-                if (!parts) parts.emplace(it->second(entry, ctx));
-                if (parts->step()) break;
-            } catch (const std::exception& e) {
-                error = where + ": " + e.what();
-                faulty = true;
-                break;
-            }
+        Progress p;
+        while ((p = next_part_of(parts, it->second, entry, ctx, where, error)) == Progress::More)
             co_yield next_part;
-        }
-        if (faulty) co_return false;
+        if (p == Progress::Fault) co_return false;
         json made = std::move(parts->result());
         if (made.is_object()) made = json::array({std::move(made)});
         if (!made.is_array()) {
@@ -171,7 +179,7 @@ void register_scene_expander_in_parts(std::string name, SceneExpanderInParts exp
     expanders()[std::move(name)] = std::move(expander);
 }
 
-Steps<bool> expand_scene_entries_in_parts(json& entries, ExpandContext& ctx, std::string& error) {
+HS_IN_PARTS Steps<bool> expand_scene_entries_in_parts(json& entries, ExpandContext& ctx, std::string& error) {
     std::string path;
     ctx.set_parent_path("");
     Steps<bool> list = expand_list(entries, ctx, path, 0, error);

@@ -43,6 +43,14 @@ private:
 
 // Work done a part at a time, so a large expansion can be spread over several frames: a
 // coroutine that says `co_yield next_part;` between parts and `co_return`s its result.
+// Such a coroutine is marked HS_IN_PARTS: clang 14 cannot build one with both the undefined-
+// behaviour sanitizer and the fuzzers' coverage ("Cannot represent a difference across
+// sections"), so these go without coverage.
+#if defined(__clang__)
+#define HS_IN_PARTS __attribute__((no_sanitize("coverage")))
+#else
+#define HS_IN_PARTS
+#endif
 struct NextPart {};
 inline constexpr NextPart next_part{};
 
@@ -99,7 +107,8 @@ private:
 using SceneExpander = std::function<nlohmann::json(const nlohmann::json& entry, ExpandContext& ctx)>;
 // The same made a part at a time (a large entry's groups, say). The entry and the context
 // outlive the steps.
-using SceneExpanderInParts = std::function<Steps<nlohmann::json>(const nlohmann::json& entry, ExpandContext& ctx)>;
+using SceneExpanderInParts =
+    std::function<Steps<nlohmann::json>(const nlohmann::json& entry, ExpandContext& ctx)>;
 
 // Registers (or replaces) the expander for entries {"expand": name, ...}.
 void register_scene_expander(std::string name, SceneExpander expander);

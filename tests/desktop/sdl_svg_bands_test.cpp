@@ -32,8 +32,8 @@ SDL_Surface* banded(const std::string& svg, int w, int h, int rows, bool* was_ba
 }
 
 struct Difference {
-    int largest = 0;     // channel levels, of 255
-    long pixels = 0;     // pixels with any channel off by more than 2 levels
+    int largest = 0;  // channel levels, of 255
+    long pixels = 0;  // pixels with any channel off by more than 2 levels
 };
 
 Difference compare(SDL_Surface* a, SDL_Surface* b) {
@@ -102,7 +102,8 @@ TEST(SvgBands, OtherRootsAreMadeInOnePass) {
         bool bands;
     };
     const Root roots[] = {
-        {"percent lengths", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100")" + body, false},
+        {"percent lengths", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100")" + body,
+         false},
         {"an aspect setting",
          R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 100 100" )"
          R"(preserveAspectRatio="xMinYMin meet")" +
@@ -112,8 +113,9 @@ TEST(SvgBands, OtherRootsAreMadeInOnePass) {
          R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 200 100")" +
              body.substr(0, 1) + R"(<rect x="10" y="10" width="80" height="30" fill="#c04020"/></svg>)",
          false},
-        {"no width", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100")" + body.substr(0, 1) +
-                         R"(<rect x="10" y="10" width="80" height="30" fill="#c04020"/></svg>)",
+        {"no width",
+         R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100")" + body.substr(0, 1) +
+             R"(<rect x="10" y="10" width="80" height="30" fill="#c04020"/></svg>)",
          false},
         {"plain numbers, no viewBox",
          R"(<?xml version="1.0"?><svg xmlns="http://www.w3.org/2000/svg" width="100px" height="50">)"

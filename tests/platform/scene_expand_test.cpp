@@ -41,7 +41,8 @@ protected:
             throw ExpandError("speed: expected a number");
         });
         // "Rows": `rows` objects made one part each; a row named in "fault" throws instead.
-        register_scene_expander_in_parts("Rows", [](const json& e, ExpandContext&) -> Steps<json> {
+        register_scene_expander_in_parts("Rows", [](const json& e, ExpandContext&) HS_IN_PARTS
+                                                     -> Steps<json> {
             json out = json::array();
             for (int k = 1; k <= e.at("rows").get<int>(); ++k) {
                 if (e.value("fault", 0) == k) throw ExpandError("row " + std::to_string(k) + ": no chickens");
@@ -158,7 +159,8 @@ TEST_F(SceneExpandTest, AnExpansionInPartsIsSpreadOverTheFirstSlices) {
 
     const std::size_t before = engine->live_object_count();
     SceneReader faulty(*engine, "Level9.json", SceneReader::Kind::Scene);
-    ASSERT_TRUE(faulty.parse(R"({"objects": [{"name": "A"}, {"expand": "Rows", "name": "W", "rows": 40, "fault": 30}]})"));
+    ASSERT_TRUE(
+        faulty.parse(R"({"objects": [{"name": "A"}, {"expand": "Rows", "name": "W", "rows": 40, "fault": 30}]})"));
     while (!faulty.created_all() && faulty.create(1)) {
     }
     EXPECT_EQ(faulty.error(), "Level9.json: W: row 30: no chickens");

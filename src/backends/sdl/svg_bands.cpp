@@ -159,10 +159,12 @@ std::string SvgBands::band_svg(int y0, int rows) const {
     const double units_per_row = 1.0 / scale_;
     const double view_per_unit = view_h_ / art_h_;
     char root[256];
-    std::snprintf(root, sizeof root, " width=\"%s\" height=\"%.17g\" viewBox=\"%.17g %.17g %.17g %.17g\" "
+    std::snprintf(root, sizeof root,
+                  " width=\"%s\" height=\"%.17g\" viewBox=\"%.17g %.17g %.17g %.17g\" "
                   "preserveAspectRatio=\"none\"",
                   width_text_.c_str(), rows * units_per_row, view_x_,
-                  view_y_ + y0 * units_per_row * view_per_unit, view_w_, rows * units_per_row * view_per_unit);
+                  view_y_ + y0 * units_per_row * view_per_unit, view_w_,
+                  rows * units_per_row * view_per_unit);
     std::string out;
     out.reserve(svg_.size() + 256);
     out.append(svg_, 0, root_begin_);
@@ -204,9 +206,10 @@ bool SvgBands::step(int rows) {
     const int skip = next_row_ - top, copy_rows = std::min(rows, band->h - skip);
     const std::size_t row_bytes = static_cast<std::size_t>(std::min(band->w, out_w_)) * 4;
     for (int y = 0; y < copy_rows; ++y)
-        std::memcpy(static_cast<Uint8*>(picture_->pixels) + static_cast<std::size_t>(next_row_ + y) * picture_->pitch,
-                    static_cast<const Uint8*>(band->pixels) + static_cast<std::size_t>(skip + y) * band->pitch,
-                    row_bytes);
+        std::memcpy(
+            static_cast<Uint8*>(picture_->pixels) + static_cast<std::size_t>(next_row_ + y) * picture_->pitch,
+            static_cast<const Uint8*>(band->pixels) + static_cast<std::size_t>(skip + y) * band->pitch,
+            row_bytes);
     SDL_FreeSurface(band);
     next_row_ += rows;
     return done_ = next_row_ >= out_h_;

@@ -44,8 +44,8 @@ private:
     std::string root_rest_;  // the root's other attributes (xmlns...), as written
     std::string width_text_;
     double view_x_ = 0, view_y_ = 0, view_w_ = 0, view_h_ = 0;
-    double art_h_ = 0;  // the root's height, in the art's units
-    float scale_ = 1;   // pixels per unit of the root's width and height, as one pass uses
+    double art_h_ = 0;       // the root's height, in the art's units
+    float scale_ = 1;        // pixels per unit of the root's width and height, as one pass uses
     bool by_width_ = false;  // that scale came from the width asked for
     int out_w_ = 0, out_h_ = 0;
     int next_row_ = 0;
