@@ -395,7 +395,8 @@ json use_group(const json& g, const Names& names, const json& difficulty, const 
 
 }  // namespace
 
-json expand_waves(const json& entry, ExpandContext& ctx) {
+// A group at a time, so a level of many groups is read over several frames.
+HS_IN_PARTS Steps<json> expand_waves_in_parts(const json& entry, ExpandContext& ctx) {
     only_keys(entry, {"expand", "name", "manager", "library", "routes", "formations", "groups", "difficulty"},
               "");
     const std::string name = entry.value("name", "Waves");
@@ -464,15 +465,25 @@ json expand_waves(const json& entry, ExpandContext& ctx) {
             children.push_back(std::move(obj));
         }
         if (auto b = g.find("boss"); b != g.end()) children.push_back(boss_instance(*b, where));
-        group_objects.push_back({{"name", gname}, {"shown", false}, {"children", children}});
+        json group = {{"name", gname}, {"shown", false}};
+        group["children"] = std::move(children);
+        group_objects.push_back(std::move(group));
         order.push_back(top + "/" + gname);
+        co_yield next_part;
     }
-    json levels = {{"type", "LevelManager"}, {"Level", order}};
-    return json::array({{{"name", manager}, {"components", json::array({levels})}},
-                        {{"name", name}, {"children", group_objects}}});
+    // Moved, not copied, into the result: the groups are most of a level.
+    json levels = {{"type", "LevelManager"}};
+    levels["Level"] = std::move(order);
+    json waves = {{"name", name}};
+    waves["children"] = std::move(group_objects);
+    json out = json::array({{{"name", manager}, {"components", json::array({std::move(levels)})}}});
+    out.push_back(std::move(waves));
+    co_return out;
 }
 
-void register_wave_form() { register_scene_expander("Waves", expand_waves); }
+json expand_waves(const json& entry, ExpandContext& ctx) { return expand_waves_in_parts(entry, ctx).run(); }
+
+void register_wave_form() { register_scene_expander_in_parts("Waves", expand_waves_in_parts); }
 
 json expand_level_shell(const json& entry, ExpandContext& ctx) {
     only_keys(entry, {"expand", "level"}, "");

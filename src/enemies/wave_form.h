@@ -12,12 +12,14 @@
 
 #include <nlohmann/json.hpp>
 
-namespace hs {
+#include "platform/scene_expand.h"
 
-class ExpandContext;
+namespace hs {
 
 // The long form of one compact "Waves" entry. Throws ExpandError on a fault.
 nlohmann::json expand_waves(const nlohmann::json& entry, ExpandContext& ctx);
+// The same a wave group at a time.
+Steps<nlohmann::json> expand_waves_in_parts(const nlohmann::json& entry, ExpandContext& ctx);
 
 // Registers the form under the name "Waves".
 void register_wave_form();

@@ -5,12 +5,15 @@
 // the game registers them.
 #pragma once
 
+#include <coroutine>
+#include <exception>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace hs {
 
@@ -38,15 +41,84 @@ private:
     std::map<std::string, nlohmann::json, std::less<>> files_;
 };
 
+// Work done a part at a time, so a large expansion can be spread over several frames: a
+// coroutine that says `co_yield next_part;` between parts and `co_return`s its result.
+// Such a coroutine is marked HS_IN_PARTS: clang 14 cannot build one with both the undefined-
+// behaviour sanitizer and the fuzzers' coverage ("Cannot represent a difference across
+// sections"), so these go without coverage.
+#if defined(__clang__)
+#define HS_IN_PARTS __attribute__((no_sanitize("coverage")))
+#else
+#define HS_IN_PARTS
+#endif
+struct NextPart {};
+inline constexpr NextPart next_part{};
+
+template <class T>
+class Steps {
+public:
+    struct promise_type {
+        T value{};
+        std::exception_ptr fault;
+        Steps get_return_object() { return Steps(Handle::from_promise(*this)); }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        std::suspend_always yield_value(NextPart) noexcept { return {}; }
+        void return_value(T v) { value = std::move(v); }
+        void unhandled_exception() { fault = std::current_exception(); }
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Steps(Steps&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+    Steps& operator=(Steps&& o) noexcept {
+        if (this != &o) {
+            if (h_) h_.destroy();
+            h_ = std::exchange(o.h_, {});
+        }
+        return *this;
+    }
+    Steps(const Steps&) = delete;
+    Steps& operator=(const Steps&) = delete;
+    ~Steps() {
+        if (h_) h_.destroy();
+    }
+
+    // Does the next part; true once the work is finished. A fault thrown inside is thrown here.
+    bool step() {
+        if (!h_.done()) h_.resume();
+        if (h_.done() && h_.promise().fault) std::rethrow_exception(std::exchange(h_.promise().fault, {}));
+        return h_.done();
+    }
+    T& result() { return h_.promise().value; }
+    // Every part at once.
+    T run() {
+        while (!step()) {
+        }
+        return std::move(result());
+    }
+
+private:
+    explicit Steps(Handle h) : h_(h) {}
+    Handle h_;
+};
+
 // Takes the compact entry, gives back a list of ordinary entries (which may hold further
 // compact entries among their children). Throws ExpandError on a fault in the entry.
 using SceneExpander = std::function<nlohmann::json(const nlohmann::json& entry, ExpandContext& ctx)>;
+// The same made a part at a time (a large entry's groups, say). The entry and the context
+// outlive the steps.
+using SceneExpanderInParts =
+    std::function<Steps<nlohmann::json>(const nlohmann::json& entry, ExpandContext& ctx)>;
 
 // Registers (or replaces) the expander for entries {"expand": name, ...}.
 void register_scene_expander(std::string name, SceneExpander expander);
+void register_scene_expander_in_parts(std::string name, SceneExpanderInParts expander);
 
 // Expands, in place, every compact entry of a list of object entries and of their children.
 // False with "path: message" in `error` on a fault.
 bool expand_scene_entries(nlohmann::json& entries, ExpandContext& ctx, std::string& error);
+// The same a part at a time: each step expands one compact entry or one part of one. The
+// list, the context and `error` outlive the steps.
+Steps<bool> expand_scene_entries_in_parts(nlohmann::json& entries, ExpandContext& ctx, std::string& error);
 
 }  // namespace hs

@@ -80,13 +80,39 @@ bool SceneReader::parse(std::string_view text) {
     std::string why;
     if (!parse_json(text, doc_, why, kMaxJsonDepth)) return fail("", "malformed JSON: " + why);
     parsed_ = true;
-    // Compact entries become the ordinary ones they stand for before the shape is checked.
+    // Compact entries become the ordinary ones they stand for before the shape is checked: a
+    // scene's a few parts at a time, here and in the first slices of pass 1 (a level's waves
+    // are most of its reading), a template's at once.
     if (doc_.is_object()) {
         auto list = doc_.find(kind_ == Kind::Template ? "children" : "objects");
-        ExpandContext compact(engine_.scenes().folder(), file_);
-        std::string why;
-        if (list != doc_.end() && !expand_scene_entries(*list, compact, why)) return fail("", why);
+        if (list != doc_.end()) {
+            compact_ = std::make_unique<ExpandContext>(engine_.scenes().folder(), file_);
+            expansion_.emplace(expand_scene_entries_in_parts(*list, *compact_, expand_error_));
+        }
     }
+    return expand(kind_ == Kind::Scene ? kExpandParts : kAll);
+}
+
+bool SceneReader::expand(std::size_t parts) {
+    if (shaped_) return true;
+    if (expansion_) {
+        try {
+            for (; parts > 0; --parts)
+                if (expansion_->step()) break;
+        } catch (const std::exception& e) {
+            return fail("", e.what());
+        }
+        if (parts == 0) return true;  // more parts in the next slice
+        const bool expanded = expansion_->result();
+        expansion_.reset();
+        compact_.reset();
+        if (!expanded) return fail("", expand_error_);
+    }
+    shaped_ = true;
+    return check_document();
+}
+
+bool SceneReader::check_document() {
     if (kind_ == Kind::Template) {
         if (!check_shape(doc_, 0, "")) return false;
         stack_.push_back({&doc_, nullptr, 0});
@@ -151,6 +177,10 @@ bool SceneReader::check_shape(const json& node, int depth, const std::string& pa
 
 bool SceneReader::create(std::size_t budget) {
     if (failed() || !parsed_) return false;
+    if (!shaped_) {
+        if (!expand(budget == kAll ? kAll : kExpandParts)) return false;
+        if (budget != kAll) return true;  // the objects are made from the next slice on
+    }
     try {
         for (; budget > 0 && !stack_.empty(); --budget) {
             Work w = stack_.back();

@@ -8,12 +8,15 @@
 #include <cstddef>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/handle.h"
 #include "platform/registry.h"
+#include "platform/scene_expand.h"
 
 namespace hs {
 
@@ -37,6 +40,8 @@ public:
     void set_prototype_source(PrototypeSource source) { source_ = std::move(source); }
 
     // Parses the text and checks its shape. A scene is {"objects": [...]}, a template one object.
+    // A scene with many compact parts (a level's wave groups) is expanded, and its shape
+    // checked, a few parts here and then a few per call of create() with a budget.
     bool parse(std::string_view text);
     // Pass 1: makes up to `budget` more objects. False on an error.
     bool create(std::size_t budget = kAll);
@@ -45,7 +50,10 @@ public:
     // Parse and both passes at once.
     bool build(std::string_view text) { return parse(text) && create() && read_fields(); }
 
-    bool created_all() const { return parsed_ && stack_.empty(); }
+    bool created_all() const { return parsed_ && shaped_ && stack_.empty(); }
+    // A scene's compact entries are still being expanded (the first slices of pass 1): the
+    // object counts are not known yet.
+    bool expanding() const { return parsed_ && !shaped_ && !failed(); }
     bool finished() const { return created_all() && next_field_ == pending_.size(); }
     bool failed() const { return !error_.empty(); }
     const std::string& error() const { return error_; }
@@ -75,6 +83,8 @@ private:
         std::vector<Component*> components;  // in the order of the node's "components"
     };
 
+    bool expand(std::size_t parts);
+    bool check_document();
     bool check_shape(const json& node, int depth, const std::string& parent);
     bool make_object(const Work& w);
     bool add_components(const json& node, SceneObject& obj, Pending& p);
@@ -89,8 +99,15 @@ private:
     std::string file_;
     Kind kind_;
     PrototypeSource source_;
+    // Compact entries expanded per slice of pass 1; a wave group or an entry is a part.
+    static constexpr std::size_t kExpandParts = 12;
+
     json doc_;
     bool parsed_ = false;
+    bool shaped_ = false;  // compact entries expanded and the shape checked
+    std::unique_ptr<ExpandContext> compact_;
+    std::optional<Steps<bool>> expansion_;
+    std::string expand_error_;
     std::size_t object_count_ = 0;
     std::vector<Work> stack_;
     std::vector<Pending> pending_;

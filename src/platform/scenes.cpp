@@ -290,6 +290,7 @@ void Scenes::advance(Job& job) {
         if (!job.reader->read_fields(per_frame_)) return fail_job(job.reader->error());
     }
     SceneReader& r = *job.reader;
+    if (r.expanding()) return;  // the bar moves once the objects are counted
     if (!r.finished()) {
         double total = 1.0 + 2.0 * static_cast<double>(r.object_count());
         double done = 1.0 + static_cast<double>(r.created_count() + r.read_count());

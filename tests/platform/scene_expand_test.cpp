@@ -11,6 +11,7 @@
 
 #include "backends/headless/headless.h"
 #include "platform/engine.h"
+#include "platform/scene_reader.h"
 #include "platform/scenes.h"
 
 namespace hs {
@@ -38,6 +39,17 @@ protected:
         });
         register_scene_expander("Broken", [](const json&, ExpandContext&) -> json {
             throw ExpandError("speed: expected a number");
+        });
+        // "Rows": `rows` objects made one part each; a row named in "fault" throws instead.
+        register_scene_expander_in_parts("Rows", [](const json& e, ExpandContext&) HS_IN_PARTS
+                                                     -> Steps<json> {
+            json out = json::array();
+            for (int k = 1; k <= e.at("rows").get<int>(); ++k) {
+                if (e.value("fault", 0) == k) throw ExpandError("row " + std::to_string(k) + ": no chickens");
+                out.push_back({{"name", "Row" + std::to_string(k)}});
+                co_yield next_part;
+            }
+            co_return out;
         });
         std::string tmpl = (fs::temp_directory_path() / "henstorm-expand-XXXXXX").string();
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
@@ -105,6 +117,55 @@ TEST_F(SceneExpandTest, FaultsNameTheFileAndTheEntry) {
         EXPECT_NE(s.error.find(c.message), std::string::npos) << s.error;
         EXPECT_TRUE(s.roots.empty());
     }
+}
+
+// A scene read in slices expands its compact entries a few parts a slice, before any object
+// is made, into what one reading makes; a fault in a late part still names the entry.
+TEST_F(SceneExpandTest, AnExpansionInPartsIsSpreadOverTheFirstSlices) {
+    const std::string text = R"({"objects": [
+        {"name": "First"},
+        {"expand": "Rows", "rows": 100},
+        {"name": "Box", "children": [{"expand": "Pair", "name": "Deep"}, {"expand": "Rows", "rows": 3}]}
+    ]})";
+    std::vector<std::string> once;
+    {
+        StagedScene s = read(text);
+        ASSERT_TRUE(s.ok()) << s.error;
+        for (SceneObject* o : s.roots) once.push_back(o->name());
+        ASSERT_EQ(s.roots.back()->child_count(), 5);
+        EXPECT_EQ(s.roots.back()->child(4)->name(), "Row3");
+        for (SceneObject* o : s.roots) engine->destroy_now(*o);
+    }
+    ASSERT_EQ(once.size(), 102u);
+    EXPECT_EQ(once[100], "Row100");
+
+    SceneReader reader(*engine, "Level9.json", SceneReader::Kind::Scene);
+    ASSERT_TRUE(reader.parse(text));
+    int expanding = 0;
+    while (!reader.created_all()) {
+        if (reader.expanding()) {
+            ++expanding;
+            EXPECT_EQ(reader.created_count(), 0u);
+        }
+        ASSERT_TRUE(reader.create(1)) << reader.error();
+    }
+    ASSERT_TRUE(reader.read_fields());
+    EXPECT_GT(expanding, 1);  // over a hundred parts, not all in one slice
+    std::vector<std::string> sliced;
+    for (SceneObject* o : reader.roots()) sliced.push_back(o->name());
+    EXPECT_EQ(sliced, once);
+    EXPECT_EQ(reader.roots().back()->child(1)->name(), "DeepB");
+    reader.discard();
+
+    const std::size_t before = engine->live_object_count();
+    SceneReader faulty(*engine, "Level9.json", SceneReader::Kind::Scene);
+    ASSERT_TRUE(
+        faulty.parse(R"({"objects": [{"name": "A"}, {"expand": "Rows", "name": "W", "rows": 40, "fault": 30}]})"));
+    while (!faulty.created_all() && faulty.create(1)) {
+    }
+    EXPECT_EQ(faulty.error(), "Level9.json: W: row 30: no chickens");
+    EXPECT_TRUE(faulty.roots().empty());
+    EXPECT_EQ(engine->live_object_count(), before);
 }
 
 }  // namespace

@@ -198,34 +198,53 @@ GAPS = """window.henstormGaps = {last: performance.now(), worst: 0};
 })(performance.now());"""
 
 
-def measure_freezes(b, base, rate=4, settle=4.0, menu_wait=0.0):
-    """The longest frame of each scene change on the way into a level at `rate` x CPU
-    throttling: the loading screen should keep drawing while the next scene is prepared.
-    While the frames are timed the page is asked only for the scene's name: finding a button
-    (5,000 hit tests) would itself hold up a frame for seconds at this rate, so each button is
-    found before the timing starts."""
-    w = bt.Walk(b, base)
-    w.open("")
-    w.until("the main menu", lambda: w.scene() == "Main")
-    time.sleep(menu_wait)
-    b.cdp("Emulation.setCPUThrottlingRate", rate=rate)
+def timed_changes(b, w, steps, rate, settle):
+    """The longest frame of each of `steps` (name, button, the scene it leads to) at `rate` x
+    CPU throttling. While the frames are timed the page is asked only for the scene's name:
+    finding a button (5,000 hit tests) would itself hold up a frame for seconds at this rate,
+    so each button is found before the timing starts. A step named None is taken untimed."""
     figures = {}
+    b.cdp("Emulation.setCPUThrottlingRate", rate=rate)
     try:
-        for name, tap, scene in (
-                ("menu -> map", "Canvas/MainContent/btn_Start", "Map_Level"),
-                ("map -> shop", "Canvas/Scroll/Path/Levels/Level1", "Map_Level"),
-                ("shop -> level", "Canvas/panelStart/UI/Start", "Level1")):
+        for name, tap, scene in steps:
             at = w.until("button %s" % tap, lambda: b.js(bt.LOCATE, tap), 90)
             time.sleep(1.0)
             b.js(GAPS)
             b.pointer("touch", at[0], at[1])
             w.until(scene, lambda: w.scene() == scene, 90)
             time.sleep(settle)  # the new scene's loading and first frames
-            figures[name] = b.js("return window.henstormGaps.worst")
+            if name:
+                figures[name] = b.js("return window.henstormGaps.worst")
     finally:
         b.cdp("Emulation.setCPUThrottlingRate", rate=1)
+    return figures
+
+
+def measure_freezes(b, base, rate=4, settle=4.0, menu_wait=0.0):
+    """The longest frame of each scene change on the way into a level at `rate` x CPU
+    throttling: the loading screen should keep drawing while the next scene is prepared. Then
+    into the endless level (the largest, Level40) from the menu: its first press opens the mode
+    (the page's stand-in advert rewards at once), the second starts it."""
+    w = bt.Walk(b, base)
+    w.open("")
+    w.until("the main menu", lambda: w.scene() == "Main")
+    time.sleep(menu_wait)
+    figures = timed_changes(b, w, (
+        ("menu -> map", "Canvas/MainContent/btn_Start", "Map_Level"),
+        ("map -> shop", "Canvas/Scroll/Path/Levels/Level1", "Map_Level"),
+        ("shop -> level", "Canvas/panelStart/UI/Start", "Level1")), rate, settle)
+    w.open("")
+    w.until("the main menu", lambda: w.scene() == "Main")
+    endless = (("menu -> endless (Level40)", "Canvas/MainContent/btn_StartEndLess", "Level40"),)
+    if w.pref("WatchAds") != "1":  # not opened by an earlier visit
+        endless = ((None, "Canvas/MainContent/btn_StartEndLess", "Main"),) + endless
+    try:
+        figures.update(timed_changes(b, w, endless, rate, settle))
+    except AssertionError as e:
+        print("the scene change into Level40 was not measured: %s" % e)
     for k, v in figures.items():
-        print("longest frame at %dx CPU throttling, %s: %.0f ms" % (rate, k, v))
+        print("longest frame at %dx CPU throttling, %s%s: %.0f ms"
+              % (rate, k, ", the sounds rendered first" if menu_wait else "", v))
     return figures
 
 
@@ -242,4 +261,6 @@ def measure(b, base, profile, site, parts=("load", "freezes")):
         figures["load"] = measure_load(profile, site)
     if "freezes" in parts:
         figures["freezes"] = measure_freezes(b, base)
+        # Again once the sounds are rendered (12 s on the menu): a frame then holds no slice of them.
+        figures["freezes, sounds rendered"] = measure_freezes(b, base, menu_wait=12.0)
     print(json.dumps(figures))

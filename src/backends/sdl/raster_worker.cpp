@@ -10,6 +10,7 @@
 
 #include "backends/sdl/art_disk_cache.h"
 #include "backends/sdl/blit_format.h"
+#include "backends/sdl/svg_bands.h"
 
 namespace hs::sdl {
 
@@ -57,23 +58,34 @@ void to_grey(SDL_Surface* s) {
 
 }  // namespace
 
-SDL_Surface* rasterise_svg(const std::string& svg, int w, int h, bool grey, bool flip_x, bool flip_y) {
-    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
-    SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
-    if (rw) SDL_RWclose(rw);
+namespace {
+
+SDL_Surface* finish_art(SDL_Surface* s, bool grey, bool flip_x, bool flip_y) {
     if (!s) return nullptr;
     if (grey) to_grey(s);
     if (flip_x || flip_y) mirror_surface(s, flip_x, flip_y);
     return s;
 }
 
+}  // namespace
+
+SDL_Surface* rasterise_svg(const std::string& svg, int w, int h, bool grey, bool flip_x, bool flip_y) {
+    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+    SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    return finish_art(s, grey, flip_x, flip_y);
+}
+
 namespace {
 
-// A job's art, and its file written when it is large enough to be let go while not drawn.
-RasterWorker::Done do_job(const RasterWorker::Job& job) {
-    RasterWorker::Done d{job.key,
-                         fit_surface(rasterise_svg(job.svg, job.w, job.h, job.grey, job.flip_x, job.flip_y),
-                                     job.fit_w, job.fit_h)};
+// A job's art from its rasterised picture: greyed, mirrored and fitted as asked.
+RasterWorker::Done finish_picture(const RasterWorker::Job& job, SDL_Surface* picture) {
+    return {job.key, fit_surface(finish_art(picture, job.grey, job.flip_x, job.flip_y), job.fit_w, job.fit_h)};
+}
+
+// Its file written when it is large enough to be let go while not drawn, and the art put in
+// the format it is blitted in.
+void write_file(const RasterWorker::Job& job, RasterWorker::Done& d) {
     if (d.surface && !job.file.empty() &&
         static_cast<std::size_t>(d.surface->w) * d.surface->h * 4 >= job.store_bytes) {
         std::error_code ec;
@@ -83,6 +95,11 @@ RasterWorker::Done do_job(const RasterWorker::Job& job) {
     // Converted here, off the game thread: for a backdrop the size of the window that was
     // several milliseconds of the frame that took it.
     d.surface = in_format(d.surface, job.format);
+}
+
+RasterWorker::Done finish_job(const RasterWorker::Job& job, SDL_Surface* picture) {
+    RasterWorker::Done d = finish_picture(job, picture);
+    write_file(job, d);
     return d;
 }
 
@@ -96,6 +113,9 @@ RasterWorker::~RasterWorker() {
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();
     for (Done& d : done_) SDL_FreeSurface(d.surface);
+#ifdef __EMSCRIPTEN__
+    if (finished_) SDL_FreeSurface(finished_->surface);
+#endif
 }
 
 void RasterWorker::push(Job job) {
@@ -119,7 +139,7 @@ void RasterWorker::run() {
         ++in_hand_;
         const uint64_t generation = generation_;
         lock.unlock();
-        Done d = do_job(job);
+        Done d = finish_job(job, rasterise_svg(job.svg, job.w, job.h, false, false, false));
         lock.lock();
         --in_hand_;
         if (generation == generation_)
@@ -132,12 +152,30 @@ void RasterWorker::run() {
 void RasterWorker::take(std::vector<Done>& out) {
 #ifdef __EMSCRIPTEN__
     // The browser build has no threads: the jobs run here, on the game's thread, a few
-    // milliseconds' worth per call, so the loading screen keeps drawing between them.
+    // milliseconds' worth per call, so the loading screen keeps drawing between them. Large
+    // art is made a band of rows at a time, so one backdrop is spread over several frames.
+    // Each step is a band, then the finished picture (fitted), then its file: a large
+    // backdrop's last band, its stretch and its file do not all fall in one frame.
     const Uint64 until = SDL_GetTicks64() + 6;
-    while (!jobs_.empty()) {
-        Job job = std::move(jobs_.front());
-        jobs_.pop_front();
-        done_.push_back(do_job(job));
+    while (bands_ || !jobs_.empty()) {
+        if (!bands_) {
+            banding_ = std::move(jobs_.front());
+            jobs_.pop_front();
+            bands_ = std::make_unique<SvgBands>(banding_.svg, banding_.w, banding_.h, kBandFromPixels);
+            in_hand_ = 1;
+            finished_.reset();
+        }
+        if (finished_) {
+            write_file(banding_, *finished_);
+            done_.push_back(*finished_);
+            finished_.reset();
+            bands_.reset();
+            in_hand_ = 0;
+        } else if (bands_->done()) {
+            finished_ = finish_picture(banding_, bands_->take());
+        } else {
+            bands_->step(std::max(1, kBandPixels / std::max(1, bands_->width())));
+        }
         if (SDL_GetTicks64() >= until) break;
     }
 #endif
@@ -155,6 +193,12 @@ void RasterWorker::cancel() {
     std::lock_guard lock(mutex_);
     jobs_.clear();
     ++generation_;
+#ifdef __EMSCRIPTEN__
+    if (finished_) SDL_FreeSurface(finished_->surface);
+    finished_.reset();
+    bands_.reset();
+    in_hand_ = 0;
+#endif
     for (Done& d : done_) SDL_FreeSurface(d.surface);
     done_.clear();
 }

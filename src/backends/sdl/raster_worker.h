@@ -5,10 +5,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "backends/sdl/svg_bands.h"
 
 struct SDL_Surface;
 
@@ -68,6 +72,16 @@ private:
     uint64_t generation_ = 0;  // bumped by cancel(): a job in hand then is dropped when done
     bool stop_ = false;
     std::thread thread_;
+#ifdef __EMSCRIPTEN__
+    // The job being made a band at a time on the game's thread. A band of this many pixels
+    // is a few milliseconds (each band also reads the whole SVG again, so they are not
+    // smaller); art under four bands is made in one pass.
+    static constexpr int kBandPixels = 64 * 1024;
+    static constexpr long kBandFromPixels = 4L * kBandPixels;
+    Job banding_;
+    std::unique_ptr<SvgBands> bands_;
+    std::optional<Done> finished_;  // its picture, its file not yet written
+#endif
 };
 
 }  // namespace hs::sdl
