@@ -67,8 +67,8 @@ SDL_Surface* read_file(const std::string& path, const uint64_t* want, uint64_t* 
               SDL_BYTESPERPIXEL(head.format) == 4 && !SDL_ISPIXELFORMAT_INDEXED(head.format);
     if (ok) {
         // The file must hold exactly the pixels the header announces.
-        const long want = static_cast<long>(sizeof head) + static_cast<long>(head.w) * head.h * 4;
-        ok = std::fseek(f, 0, SEEK_END) == 0 && std::ftell(f) == want &&
+        const long size = static_cast<long>(sizeof head) + static_cast<long>(head.w) * head.h * 4;
+        ok = std::fseek(f, 0, SEEK_END) == 0 && std::ftell(f) == size &&
              std::fseek(f, static_cast<long>(sizeof head), SEEK_SET) == 0;
     }
     if (ok) {
