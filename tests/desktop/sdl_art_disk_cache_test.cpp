@@ -260,6 +260,129 @@ TEST_F(ArtDiskCacheTest, PreparedArtNotDrawnIsHeldOnDiskAndReadBackTheSame) {
     }
 }
 
+// The first screen's files read ahead: what the list names, each checked as a file read later
+// is, and given only under its own key; a name outside the folder is not read.
+TEST_F(ArtDiskCacheTest, ReadAheadGivesTheListedFilesUnderTheirOwnKeyOnly) {
+    fs::create_directories(dir);
+    SDL_Surface* s = pattern(37, 21);
+    for (const char* name : {"a.px", "b.px", "damaged.px", "unlisted.px"})
+        ASSERT_TRUE(write_art_file((dir / name).string(), 42, s));
+    fs::resize_file(dir / "damaged.px", fs::file_size(dir / "damaged.px") - 4);
+    fs::create_directories(dir.parent_path() / "outside");
+    ASSERT_TRUE(write_art_file((dir.parent_path() / "outside" / "c.px").string(), 42, s));
+    ASSERT_TRUE(write_first_screen_list(dir.string(), {"a.px", "b.px", "damaged.px", "missing.px", "../outside/c.px"}));
+    const struct {
+        const char* file;
+        uint64_t key;
+        bool listed, given;
+    } cases[] = {
+        {"a.px", 42, true, true},
+        {"a.px", 42, false, false},  // taken once: asked again, it is read as usual
+        {"b.px", 43, true, false},   // other art
+        {"damaged.px", 42, true, false},
+        {"missing.px", 42, true, false},
+        {"unlisted.px", 42, false, false},
+        {"../outside/c.px", 42, false, false},
+    };
+    {
+        ArtReadAhead ahead(dir.string());
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.file);
+            bool listed = !c.listed;
+            SDL_Surface* got = ahead.take((dir / c.file).string(), c.key, &listed);
+            EXPECT_EQ(listed, c.listed);
+            ASSERT_EQ(got != nullptr, c.given);
+            if (!got) continue;
+            ASSERT_EQ(got->w, 37);
+            ASSERT_EQ(got->h, 21);
+            for (int y = 0; y < 21; ++y)
+                EXPECT_EQ(std::memcmp(static_cast<char*>(got->pixels) + y * got->pitch,
+                                      static_cast<char*>(s->pixels) + y * s->pitch, 37 * 4),
+                          0)
+                    << "row " << y;
+            SDL_FreeSurface(got);
+        }
+    }  // b.px, refused, is freed with it
+    // Without a list, or without a folder, nothing is read.
+    fs::remove(first_screen_list(dir.string()));
+    for (const std::string& d : {dir.string(), std::string()}) {
+        ArtReadAhead ahead(d);
+        bool listed = true;
+        EXPECT_EQ(ahead.take((dir / "a.px").string(), 42, &listed), nullptr);
+        EXPECT_FALSE(listed);
+    }
+    SDL_FreeSurface(s);
+}
+
+// The next launch, reading the first screen's files ahead, draws the same pictures without
+// rasterising anything: upright and mirrored, from files kept in the window's format; a damaged
+// file is still refused (rasterised again); large art read so is held on disk and read back.
+TEST_F(ArtDiskCacheTest, ArtReadAheadDrawsTheSamePicturesAsArtMadeFresh) {
+    constexpr uint32_t kWindow = SDL_PIXELFORMAT_RGB888;
+    // The star field's upside-down tile, made from the upright one's pixels.
+    auto mirrored = [&](SpriteArt& art) {
+        SpriteArt::Texture t = art.texture(*art.find("bg_stars"), 544, 960, false, false, true);
+        EXPECT_NE(t.texture, nullptr);
+        SDL_RenderClear(renderer);
+        const SDL_Rect dst{0, 0, t.w, t.h};
+        SDL_RenderCopy(renderer, t.texture, nullptr, &dst);
+        const auto* px = static_cast<const uint32_t*>(surface->pixels);
+        return std::vector<uint32_t>(px, px + static_cast<std::size_t>(surface->pitch / 4) * surface->h);
+    };
+    std::vector<uint32_t> ship, stars, flipped, button;
+    {
+        auto art = launch(kWindow);
+        ship = drawn(*art, "player_ship", 120, 140);
+        stars = drawn(*art, "bg_stars", 544, 960);
+        flipped = mirrored(*art);
+        button = drawn(*art, "ui_button", 460, 120);
+        art->store_first_screen();
+        art->finish_storing();
+    }
+    ASSERT_NE(stars, flipped);
+    // Kept in the format it is drawn in (the header's format follows its magic, key and size),
+    // not the rasteriser's.
+    std::size_t kept = 0;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.path().extension() != ".px") continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        char head[28] = {};
+        in.read(head, sizeof head);
+        uint32_t format = 0;
+        std::memcpy(&format, head + 24, 4);
+        EXPECT_EQ(format, SDL_PIXELFORMAT_ARGB8888) << e.path();
+        ++kept;
+    }
+    EXPECT_EQ(kept, 3u);
+    for (bool damage : {false, true}) {
+        SCOPED_TRACE(damage ? "ship's file damaged" : "files whole");
+        if (damage)
+            for (const auto& e : fs::directory_iterator(dir))
+                if (e.path().filename().string().rfind("player_ship", 0) == 0)
+                    fs::resize_file(e.path(), fs::file_size(e.path()) - 8);
+        auto art = launch(kWindow);
+        art->set_read_ahead(std::make_unique<ArtReadAhead>(dir.string()));
+        EXPECT_EQ(drawn(*art, "player_ship", 120, 140), ship);
+        EXPECT_EQ(drawn(*art, "bg_stars", 544, 960), stars);
+        EXPECT_EQ(mirrored(*art), flipped);
+        EXPECT_EQ(drawn(*art, "ui_button", 460, 120), button);
+        EXPECT_EQ(art->made(), damage ? 1u : 0u);
+        EXPECT_EQ(art->from_disk(), damage ? 2u : 3u);
+        art->store_first_screen();
+        // Large art kept for the loading screen is let go while not drawn and read back.
+        art->set_keeping(true);
+        art->prepare(*art->find("ui_button"), 460, 120);
+        art->prepare(*art->find("bg_stars"), 544, 960);
+        art->set_keeping(false);
+        art->finish_storing();
+        for (int i = 0; i < 600; ++i) art->end_frame();
+        EXPECT_EQ(art->cold_count(), 2u);
+        EXPECT_EQ(drawn(*art, "ui_button", 460, 120), button);
+        EXPECT_EQ(drawn(*art, "bg_stars", 544, 960), stars);
+        EXPECT_EQ(art->made(), damage ? 1u : 0u);
+    }
+}
+
 // What a session held on disk is dropped by the next one, which cannot use it: the folder does
 // not grow with every window size played at; the first screen's art stays.
 TEST_F(ArtDiskCacheTest, ANewSessionDropsWhatThePastOneHeld) {

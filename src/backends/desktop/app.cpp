@@ -26,6 +26,7 @@
 #include "backends/desktop/focus_pause.h"
 #include "backends/desktop/overlay_draw.h"
 #include "backends/desktop/overlay_name_input.h"
+#include "backends/sdl/art_disk_cache.h"
 #include "backends/sdl/art_keeper.h"
 #include "backends/sdl/art_pictures.h"
 #include "backends/sdl/capture.h"
@@ -304,6 +305,12 @@ bool App::start() {
 #else
     std::thread start_thread([&work] { work.run(); });
 #endif
+    // The first screen's art files, read while the display opens; the first frame only makes
+    // textures of them.
+    std::unique_ptr<ArtReadAhead> art_ahead;
+#ifndef __EMSCRIPTEN__
+    if (!cache.empty()) art_ahead = std::make_unique<ArtReadAhead>((fs::path(cache) / "art").string());
+#endif
     // Joined on every way out of here, before `work` goes.
     struct Join {
         std::thread& t;
@@ -394,6 +401,7 @@ bool App::start() {
     }
     // The first screen's art is read from the cache when a launch before kept it there.
     if (!cache.empty()) art_->set_disk_cache((fs::path(cache) / "art").string());
+    art_->set_read_ahead(std::move(art_ahead));
     mark("art index");
 
     take_engine();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 namespace hs::sdl {
@@ -54,6 +55,40 @@ uint64_t check_of(const SDL_Surface* s) {
     return h;
 }
 
+// The surface kept at path, in the format it was written in, with its key in *got; when want
+// is given, a file under another key is refused before its pixels are read.
+SDL_Surface* read_file(const std::string& path, const uint64_t* want, uint64_t* got) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return nullptr;
+    Header head{};
+    SDL_Surface* s = nullptr;
+    bool ok = std::fread(&head, sizeof head, 1, f) == 1 && std::memcmp(head.magic, kMagic, sizeof kMagic) == 0 &&
+              (!want || head.hash == *want) && head.w > 0 && head.h > 0 && head.w <= kMaxSide && head.h <= kMaxSide &&
+              SDL_BYTESPERPIXEL(head.format) == 4 && !SDL_ISPIXELFORMAT_INDEXED(head.format);
+    if (ok) {
+        // The file must hold exactly the pixels the header announces.
+        const long size = static_cast<long>(sizeof head) + static_cast<long>(head.w) * head.h * 4;
+        ok = std::fseek(f, 0, SEEK_END) == 0 && std::ftell(f) == size &&
+             std::fseek(f, static_cast<long>(sizeof head), SEEK_SET) == 0;
+    }
+    if (ok) {
+        s = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(head.w), static_cast<int>(head.h), 32, head.format);
+        ok = s != nullptr;
+    }
+    const std::size_t row = static_cast<std::size_t>(head.w) * 4;
+    for (int y = 0; ok && y < static_cast<int>(head.h); ++y)
+        ok = std::fread(static_cast<unsigned char*>(s->pixels) + static_cast<std::size_t>(y) * s->pitch, 1, row, f) ==
+             row;
+    std::fclose(f);
+    if (ok) ok = check_of(s) == head.check;
+    if (!ok && s) {
+        SDL_FreeSurface(s);
+        s = nullptr;
+    }
+    if (got) *got = head.hash;
+    return s;
+}
+
 }  // namespace
 
 std::string art_file_name(const ArtFileKey& key) {
@@ -96,36 +131,7 @@ bool write_art_file(const std::string& path, uint64_t hash, const SDL_Surface* s
     return ok && !ec;
 }
 
-SDL_Surface* read_art_file(const std::string& path, uint64_t hash) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return nullptr;
-    Header head{};
-    SDL_Surface* s = nullptr;
-    bool ok = std::fread(&head, sizeof head, 1, f) == 1 && std::memcmp(head.magic, kMagic, sizeof kMagic) == 0 &&
-              head.hash == hash && head.w > 0 && head.h > 0 && head.w <= kMaxSide && head.h <= kMaxSide &&
-              SDL_BYTESPERPIXEL(head.format) == 4 && !SDL_ISPIXELFORMAT_INDEXED(head.format);
-    if (ok) {
-        // The file must hold exactly the pixels the header announces.
-        const long want = static_cast<long>(sizeof head) + static_cast<long>(head.w) * head.h * 4;
-        ok = std::fseek(f, 0, SEEK_END) == 0 && std::ftell(f) == want &&
-             std::fseek(f, static_cast<long>(sizeof head), SEEK_SET) == 0;
-    }
-    if (ok) {
-        s = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(head.w), static_cast<int>(head.h), 32, head.format);
-        ok = s != nullptr;
-    }
-    const std::size_t row = static_cast<std::size_t>(head.w) * 4;
-    for (int y = 0; ok && y < static_cast<int>(head.h); ++y)
-        ok = std::fread(static_cast<unsigned char*>(s->pixels) + static_cast<std::size_t>(y) * s->pitch, 1, row, f) ==
-             row;
-    std::fclose(f);
-    if (ok) ok = check_of(s) == head.check;
-    if (!ok && s) {
-        SDL_FreeSurface(s);
-        s = nullptr;
-    }
-    return s;
-}
+SDL_Surface* read_art_file(const std::string& path, uint64_t hash) { return read_file(path, &hash, nullptr); }
 
 std::size_t art_file_pixels_offset() { return sizeof(Header); }
 
@@ -139,6 +145,61 @@ bool art_file_holds(const std::string& path, int w, int h) {
          std::ftell(f) == static_cast<long>(sizeof head) + static_cast<long>(w) * h * 4;
     std::fclose(f);
     return ok;
+}
+
+std::string first_screen_list(const std::string& dir) {
+    return (std::filesystem::path(dir) / "first-screen.list").string();
+}
+
+bool write_first_screen_list(const std::string& dir, const std::vector<std::string>& names) {
+    const std::string path = first_screen_list(dir), tmp = path + ".tmp";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) return false;
+    bool ok = true;
+    for (const std::string& n : names) ok = ok && std::fprintf(f, "%s\n", n.c_str()) > 0;
+    ok = std::fclose(f) == 0 && ok;
+    if (ok) std::filesystem::rename(tmp, path, ec);
+    if (!ok || ec) std::filesystem::remove(tmp, ec);
+    return ok && !ec;
+}
+
+ArtReadAhead::ArtReadAhead(std::string dir) : dir_(std::move(dir)) {
+    if (!dir_.empty()) thread_ = std::thread([this] { read(); });
+}
+
+ArtReadAhead::~ArtReadAhead() {
+    if (thread_.joinable()) thread_.join();
+    for (File& f : files_) SDL_FreeSurface(f.surface);
+}
+
+void ArtReadAhead::read() {
+    std::ifstream list(first_screen_list(dir_));
+    std::string name;
+    while (std::getline(list, name)) {
+        // Names are the cache's own (art_file_name): one that could leave the folder is not.
+        if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos) continue;
+        File f;
+        f.path = (std::filesystem::path(dir_) / name).string();
+        f.surface = read_file(f.path, nullptr, &f.hash);
+        files_.push_back(std::move(f));
+    }
+    SDL_TLSCleanup();  // SDL keeps its error text per thread; this thread is not SDL's own
+}
+
+SDL_Surface* ArtReadAhead::take(const std::string& path, uint64_t hash, bool* listed) {
+    if (thread_.joinable()) thread_.join();
+    for (auto it = files_.begin(); it != files_.end(); ++it)
+        if (it->path == path) {
+            if (listed) *listed = true;
+            SDL_Surface* s = it->hash == hash ? it->surface : nullptr;
+            if (!s) SDL_FreeSurface(it->surface);
+            files_.erase(it);  // taken once: asked again, the file is read as usual
+            return s;
+        }
+    if (listed) *listed = false;
+    return nullptr;
 }
 
 }  // namespace hs::sdl

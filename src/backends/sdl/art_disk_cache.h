@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 struct SDL_Surface;
 
@@ -43,5 +45,38 @@ std::size_t art_file_pixels_offset();
 // Whether path is a file of w x h pixels, whole (its header and size), for reading rows of it
 // in place; its check is not read, so this is for files this session wrote.
 bool art_file_holds(const std::string& path, int w, int h);
+
+// The file, under the cache folder, naming the files the first screen used, one a line.
+std::string first_screen_list(const std::string& dir);
+// Writes that list (to a temporary file, then renamed). False when it cannot.
+bool write_first_screen_list(const std::string& dir, const std::vector<std::string>& names);
+
+// The first screen's files read ahead, on a thread of their own, while the display opens:
+// the ones the last launch's list names, each checked as read_art_file() checks it but for
+// its key, which depends on the art's SVG and so is compared by take().
+class ArtReadAhead {
+public:
+    // Starts reading (nothing to read when dir is empty or holds no list).
+    explicit ArtReadAhead(std::string dir);
+    ~ArtReadAhead();  // waits for the reading; frees what was not taken
+    ArtReadAhead(const ArtReadAhead&) = delete;
+    ArtReadAhead& operator=(const ArtReadAhead&) = delete;
+
+    // Waits for the reading, then gives the surface read from path when it was made under
+    // hash (nullptr otherwise: not listed, refused, or other art). *listed tells whether path
+    // was read at all, so a file already refused is not read again.
+    SDL_Surface* take(const std::string& path, uint64_t hash, bool* listed = nullptr);
+
+private:
+    struct File {
+        std::string path;
+        uint64_t hash = 0;
+        SDL_Surface* surface = nullptr;
+    };
+    void read();
+    std::string dir_;
+    std::vector<File> files_;
+    std::thread thread_;
+};
 
 }  // namespace hs::sdl

@@ -308,9 +308,16 @@ SpriteArt::Texture SpriteArt::rasterise(const SpriteInfo& sprite, int w, int h, 
     // backdrop's second tile) made from its pixels instead of from the SVG again.
     const Recent want{sprite.id, w, h, fit_w, fit_h, grey};
     SDL_Surface* s = nullptr;
-    if (recent_.surface && recent_.same(want)) {
-        s = SDL_DuplicateSurface(recent_.surface);
-    } else {
+    if (recent_.same(want)) {
+        if (recent_.surface)
+            s = SDL_DuplicateSurface(recent_.surface);
+        else if (!recent_.file.empty())
+            s = read_art_file(recent_.file, recent_.file_hash);
+    }
+    // The file the art was read from, when it was (large art's held file is copied from it).
+    std::string read_from;
+    uint64_t read_hash = 0;
+    if (!s) {
         // The first screen's art comes from the disk when it was kept there by a launch before.
         const bool on_disk = first_screen_ && !disk_dir_.empty();
         std::string path;
@@ -319,8 +326,19 @@ SpriteArt::Texture SpriteArt::rasterise(const SpriteInfo& sprite, int w, int h, 
             const ArtFileKey file{sprite.name, sprite.svg, w, h, grey, fit_w, fit_h};
             path = (std::filesystem::path(disk_dir_) / art_file_name(file)).string();
             hash = art_file_hash(file);
-            s = read_art_file(path, hash);
+            bool listed = false;
+            if (ahead_) s = ahead_->take(path, hash, &listed);
+            if (!listed) s = read_art_file(path, hash);
             from_disk_ += s != nullptr;
+            first_files_.push_back(art_file_name(file));
+            if (s) {
+                read_from = path;
+                read_hash = hash;
+            }
+            // A file kept in another format (by an older launch) is kept again in the drawn one.
+            const uint32_t drawn = sprite.opaque ? formats_.opaque : formats_.blended;
+            if (s && drawn && s->format->format != drawn)
+                if (SDL_Surface* copy = SDL_DuplicateSurface(s)) to_store_.push_back({path, hash, copy, drawn});
         }
         if (!s) {
             ++made_;
@@ -330,13 +348,22 @@ SpriteArt::Texture SpriteArt::rasterise(const SpriteInfo& sprite, int w, int h, 
                         SDL_GetError());
                 return {};
             }
+            // Kept in the format it is drawn in, so the next launch reads it ready to draw.
             if (on_disk)
-                if (SDL_Surface* copy = SDL_DuplicateSurface(s)) to_store_.push_back({std::move(path), hash, copy});
+                if (SDL_Surface* copy = SDL_DuplicateSurface(s))
+                    to_store_.push_back(
+                        {std::move(path), hash, copy, sprite.opaque ? formats_.opaque : formats_.blended});
         }
         if (recent_.surface) SDL_FreeSurface(recent_.surface);
         recent_ = want;
-        // A backdrop held by rows draws its upside-down tile from the upright art: no copy.
-        recent_.surface = s && by_rows_art(sprite, s->w, s->h) ? nullptr : SDL_DuplicateSurface(s);
+        // A backdrop held by rows draws its upside-down tile from the upright art: no copy; art
+        // read from the disk is read again for one.
+        if (!read_from.empty()) {
+            recent_.file = read_from;
+            recent_.file_hash = read_hash;
+        } else if (!(s && by_rows_art(sprite, s->w, s->h))) {
+            recent_.surface = SDL_DuplicateSurface(s);
+        }
         recent_.frame = frame_;
     }
     if (!s) return {};
@@ -349,10 +376,16 @@ SpriteArt::Texture SpriteArt::rasterise(const SpriteInfo& sprite, int w, int h, 
     } else if (held && !disk_dir_.empty() && static_cast<std::size_t>(s->w) * s->h * 4 >= kColdBytes)
         // Large art made in a frame (the first screen's, the loading screen's when it came
         // first) is written to the disk too, as prepared art is, so it can be let go while it
-        // is not drawn.
-        if (SDL_Surface* copy = SDL_DuplicateSurface(s)) {
+        // is not drawn. Art read from the disk unmirrored is copied from its file there, off
+        // the frame's path.
+        if (SDL_Surface* copy = !read_from.empty() && !flip_x && !flip_y ? nullptr : SDL_DuplicateSurface(s);
+            copy || !read_from.empty()) {
             held_file(sprite, key, &held->file, &held->hash);
             ToStore t{held->file, held->hash, copy};
+            if (!copy) {
+                t.from = read_from;
+                t.from_hash = read_hash;
+            }
             if (first_screen_)
                 to_store_.push_back(std::move(t));  // written after the first frame, off its path
             else
@@ -613,6 +646,10 @@ void SpriteArt::store_first_screen() {
         HS_INFO("art: first screen's art %zu read from the disk, %zu to keep there", from_disk_, to_store_.size());
     for (ToStore& t : to_store_) store(std::move(t));
     to_store_.clear();
+    ahead_.reset();
+    if (!disk_dir_.empty() && !write_first_screen_list(disk_dir_, first_files_))
+        HS_WARN("art: cannot write the list of the first screen's art in %s", disk_dir_.c_str());
+    first_files_ = {};
 }
 
 void SpriteArt::store(ToStore t) {
@@ -635,6 +672,8 @@ void SpriteArt::write_files() {
         lock.unlock();
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(t.path).parent_path(), ec);
+        if (!t.surface && !t.from.empty()) t.surface = read_art_file(t.from, t.from_hash);
+        t.surface = in_format(t.surface, t.format);
         const bool ok = !ec && write_art_file(t.path, t.hash, t.surface);
         if (!ok) HS_WARN("art: cannot write %s", t.path.c_str());
         SDL_FreeSurface(t.surface);
@@ -649,6 +688,8 @@ void SpriteArt::finish_storing() {
     std::unique_lock<std::mutex> lock(store_mutex_);
     store_wake_.wait(lock, [this] { return storing_ == 0; });
 }
+
+void SpriteArt::set_read_ahead(std::unique_ptr<ArtReadAhead> ahead) { ahead_ = std::move(ahead); }
 
 void SpriteArt::set_disk_cache(std::string dir) {
     disk_dir_ = std::move(dir);
@@ -754,7 +795,7 @@ void SpriteArt::keep_to_budget() {
 void SpriteArt::end_frame() {
     ++frame_;
     end_rows();
-    if (recent_.surface && frame_ - recent_.frame > 2) {
+    if ((recent_.surface || !recent_.file.empty()) && frame_ - recent_.frame > 2) {
         SDL_FreeSurface(recent_.surface);
         recent_ = {};
     }

@@ -30,6 +30,7 @@ struct SDL_Surface;
 
 namespace hs::sdl {
 
+class ArtReadAhead;
 class ArtRows;
 
 struct SpriteInfo {
@@ -173,6 +174,9 @@ public:
     // the reading. Art a past session held there is dropped: it is of no use to this one (its
     // sizes follow the window), and the folder would otherwise grow with every window size.
     void set_disk_cache(std::string dir);
+    // The first screen's files, read ahead while the window opened (taken from there instead
+    // of read on the first frame); dropped by store_first_screen().
+    void set_read_ahead(std::unique_ptr<ArtReadAhead> ahead);
     void store_first_screen();
     // Art read back from the disk (for the log and tests).
     std::size_t from_disk() const { return from_disk_; }
@@ -248,6 +252,8 @@ private:
         int id = -1, w = 0, h = 0, fit_w = 0, fit_h = 0;  // sprite, size and grey, mirroring aside
         bool grey = false;
         SDL_Surface* surface = nullptr;
+        std::string file{};  // or, for art read from the disk, its file (no copy kept)
+        uint64_t file_hash = 0;
         uint64_t frame = 0;
         bool same(const Recent& o) const {
             return id == o.id && w == o.w && h == o.h && fit_w == o.fit_w && fit_h == o.fit_h && grey == o.grey;
@@ -276,8 +282,13 @@ private:
         std::string path;
         uint64_t hash = 0;
         SDL_Surface* surface = nullptr;
+        uint32_t format = 0;  // kept in this format (the one it is drawn in), 0: as it is
+        std::string from{};   // without a surface: the file its pixels are read from, and its key
+        uint64_t from_hash = 0;
     };
     std::vector<ToStore> to_store_;
+    std::unique_ptr<ArtReadAhead> ahead_;
+    std::vector<std::string> first_files_;  // the first screen's files, for the next launch's list
     // The files being written, one thread writing them in turn; written_ holds the paths done.
     void store(ToStore t);
     void write_files();
