@@ -427,14 +427,7 @@ void SpriteArt::prepare_tinted(const SpriteInfo& sprite, float w, float h, uint3
     if (!tinting_queued_.insert({key.value, rgba}).second) return;
     // The art rasterised again on the worker, its tint multiplied in there: the base's pixels
     // are in a texture the worker cannot read, and this keeps the game thread to one copy.
-    RasterWorker::Job job;
-    job.key = key.value;
-    job.svg = sprite.svg;
-    job.w = key.by_width ? key.bucket : 0;
-    job.h = key.by_width ? 0 : key.bucket;
-    job.fit_w = key.by_width ? key.bucket : key.other;
-    job.fit_h = key.by_width ? key.other : key.bucket;
-    job.format = sprite.opaque ? formats_.opaque : formats_.blended;
+    RasterWorker::Job job = raster_job(sprite, key, false, false, false);
     job.tint = rgba;
     worker_.push(std::move(job));
 }
@@ -476,8 +469,8 @@ void SpriteArt::take_tinted(RasterWorker::Done& d) {
     bytes_ += t.bytes;
 }
 
-void SpriteArt::queue(const SpriteInfo& sprite, const Key& key, float w, float h, bool grey, bool flip_x,
-                       bool flip_y) {
+RasterWorker::Job SpriteArt::raster_job(const SpriteInfo& sprite, const Key& key, bool grey, bool flip_x,
+                                        bool flip_y) const {
     RasterWorker::Job job;
     job.key = key.value;
     job.svg = sprite.svg;
@@ -489,6 +482,12 @@ void SpriteArt::queue(const SpriteInfo& sprite, const Key& key, float w, float h
     job.fit_w = key.by_width ? key.bucket : key.other;
     job.fit_h = key.by_width ? key.other : key.bucket;
     job.format = sprite.opaque ? formats_.opaque : formats_.blended;
+    return job;
+}
+
+void SpriteArt::queue(const SpriteInfo& sprite, const Key& key, float w, float h, bool grey, bool flip_x,
+                       bool flip_y) {
+    RasterWorker::Job job = raster_job(sprite, key, grey, flip_x, flip_y);
     // A backdrop held by rows is written by rows (to_texture), not also by the worker.
     if (!disk_dir_.empty() && !by_rows_art(sprite, static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)))) {
         held_file(sprite, key.value, &job.file, &job.hash);

@@ -209,6 +209,8 @@ private:
         int other = 0;  // exact keys: the other side's size, 0 for the art's own proportions
     };
     static Key key_of(const SpriteInfo& sprite, float w, float h, bool grey, bool flip_x, bool flip_y, bool exact);
+    // The worker's job for the sprite's rasterisation under key (no file, no tint).
+    RasterWorker::Job raster_job(const SpriteInfo& sprite, const Key& key, bool grey, bool flip_x, bool flip_y) const;
     // Puts the sprite's rasterisation under key on the worker (finish_prepared() makes its texture).
     void queue(const SpriteInfo& sprite, const Key& key, float w, float h, bool grey, bool flip_x, bool flip_y);
     // held: when the art is large enough to be let go while not drawn, gets the file it is
