@@ -16,6 +16,7 @@
 #include "backends/headless/headless.h"
 #include "backends/sdl/blit_format.h"
 #include "backends/sdl/draw.h"
+#include "backends/sdl/raster_worker.h"
 #include "backends/sdl/renderer_choice.h"
 #include "backends/sdl/sprite_art.h"
 #include "backends/sdl/text.h"
@@ -195,6 +196,109 @@ TEST_F(DrawTest, LargeTintedArtIsDrawnFromATintedCopyThatLooksTheSame) {
     EXPECT_EQ(art->tinted_count(), 1u);
     art->clear();
     EXPECT_EQ(art->tinted_count(), 0u);
+}
+
+// A tinted copy made off the game thread has the very pixels of the renderer's own tinted copy
+// (a copy with colour and alpha modulation, blending off), whatever format the art is kept in.
+TEST(TintedSurface, HasThePixelsOfTheRenderersTintedCopy) {
+    constexpr int kW = 256, kH = 8;  // every channel value, and alphas spread over them
+    const uint32_t tints[] = {0xffa64de6u, 0x7f80ff80u, 0x102030ffu, 0xffffff01u, 0x01fe7f00u};
+    for (uint32_t format : {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ABGR8888, SDL_PIXELFORMAT_RGB888})
+        for (uint32_t tint : tints) {
+            SCOPED_TRACE(testing::Message() << SDL_GetPixelFormatName(format) << " tint " << std::hex << tint);
+            SDL_Surface* art = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, format);
+            ASSERT_NE(art, nullptr);
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x)
+                    static_cast<Uint32*>(art->pixels)[y * art->pitch / 4 + x] =
+                        SDL_MapRGBA(art->format, static_cast<Uint8>(x), static_cast<Uint8>(x * 7 + y * 31),
+                                    static_cast<Uint8>(255 - x), static_cast<Uint8>(x * 3 + y * 37));
+            SDL_Surface* want = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+            SDL_Renderer* r = SDL_CreateSoftwareRenderer(want);
+            SDL_Texture* tex = SDL_CreateTextureFromSurface(r, art);
+            ASSERT_NE(tex, nullptr);
+            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+            SDL_SetTextureColorMod(tex, static_cast<Uint8>(tint >> 24), static_cast<Uint8>(tint >> 16),
+                                   static_cast<Uint8>(tint >> 8));
+            SDL_SetTextureAlphaMod(tex, static_cast<Uint8>(tint));
+            ASSERT_EQ(SDL_RenderCopy(r, tex, nullptr, nullptr), 0);
+            SDL_RenderFlush(r);
+
+            SDL_Surface* got = tinted_surface(SDL_DuplicateSurface(art), tint);
+            ASSERT_NE(got, nullptr);
+            ASSERT_EQ(got->format->format, Uint32{SDL_PIXELFORMAT_ARGB8888});
+            int wrong = 0;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    const Uint32 g = static_cast<const Uint32*>(got->pixels)[y * got->pitch / 4 + x];
+                    const Uint32 w = static_cast<const Uint32*>(want->pixels)[y * want->pitch / 4 + x];
+                    if (g != w && wrong++ == 0) ADD_FAILURE() << "at " << x << ", " << y << std::hex << ": " << g << " != " << w;
+                }
+            EXPECT_EQ(wrong, 0);
+            SDL_FreeSurface(got);
+            SDL_DestroyTexture(tex);
+            SDL_DestroyRenderer(r);
+            SDL_FreeSurface(want);
+            SDL_FreeSurface(art);
+        }
+}
+
+// Tinted art in a scene being prepared (the level map's world bands behind the loading screen)
+// has its copy made ahead: the scene's first frame draws from it, however long the loading
+// screen showed, and it looks as the renderer's own tinting does. Untinted art gets none.
+TEST_F(DrawTest, TintedArtOfAPreparedSceneIsCopiedAheadAndLooksTheSame) {
+    SceneObject& canvas = engine->create("Canvas");
+    canvas.add<Canvas>();
+    auto band = [&](const char* name, Color c) {
+        SceneObject& o = engine->create(name, &canvas);
+        o.add<UIRect>()->size = {1000, 1700};
+        Image* image = o.add<Image>();
+        image->sprite = "ui_world_band";
+        image->color = c;
+        return image;
+    };
+    Image* tinted = band("Tinted", {1.0f, 0.65f, 0.3f, 0.9f});
+    Image* plain = band("Plain", {1, 1, 1, 1});
+    engine->frame(1.0f / 60);
+    const int xs[] = {40, 130, 270, 400, 490}, ys[] = {60, 300, 480, 700, 900};
+    auto draw = [&] {
+        drawer->draw(*engine);
+        SDL_RenderPresent(renderer);
+        art->end_frame();
+    };
+    auto pixels = [&] {
+        std::vector<SDL_Color> out;
+        for (int y : ys)
+            for (int x : xs) out.push_back(pixel(surface, x, y));
+        return out;
+    };
+    plain->color.a = 0;  // the tinted band alone, tinted by the renderer
+    art->set_tinting(false);
+    draw();
+    const std::vector<SDL_Color> want = pixels();
+    plain->color.a = 1;
+    art->clear();
+
+    art->set_tinting(true);
+    const std::vector<SceneObject*> roots{&canvas};
+    int frames = 0;
+    while (!drawer->prepare(*engine, roots) && frames++ < 2000) SDL_Delay(1);
+    ASSERT_TRUE(drawer->prepare(*engine, roots));
+    EXPECT_EQ(art->tinted_count(), 1u);  // the plain band has none
+    for (int f = 0; f < 130; ++f) art->end_frame();  // the loading screen shows on
+    EXPECT_EQ(art->tinted_count(), 1u);
+
+    plain->color.a = 0;
+    tinted->color.a = 0.9f;
+    draw();  // the first frame: drawn from the copy already
+    EXPECT_EQ(art->tinted_count(), 1u);
+    const std::vector<SDL_Color> got = pixels();
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "at " << xs[i % 5] << ", " << ys[i / 5]);
+        EXPECT_NEAR(got[i].r, want[i].r, 4);
+        EXPECT_NEAR(got[i].g, want[i].g, 4);
+        EXPECT_NEAR(got[i].b, want[i].b, 4);
+    }
 }
 
 TEST_F(DrawTest, ArtIsMadeAtItsDrawnSizeAndOnceForArtThatKeepsChangingSize) {

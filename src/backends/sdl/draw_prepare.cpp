@@ -2,6 +2,7 @@
 // that no frame of play (a boss arriving, the results panel) waits for art or a font.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "backends/sdl/draw.h"
@@ -56,6 +57,14 @@ void FrameDrawer::prepare_object(const SceneObject* canvas, const SceneObject& o
                 }
                 const Placed p = place(*canvas, obj, 0, 0, w, h);
                 art_.prepare(*info, p.size.x, p.size.y);
+                // Large art with a steady tint (the level map's world bands) is drawn from a
+                // copy with the tint in its pixels (draw_image): it is made now too.
+                const Color& c = image->color;
+                if (!obj.get<Button>() && p.angle == 0 && image->fill() >= 1 && c.a > 0) {
+                    auto byte = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+                    art_.prepare_tinted(*info, p.size.x, p.size.y,
+                                        byte(c.r) << 24 | byte(c.g) << 16 | byte(c.b) << 8 | byte(c.a));
+                }
                 // A button's own pressed and disabled drawings, else its greyed look.
                 if (const Button* b = obj.get<Button>()) {
                     if (info->pressed >= 0) art_.prepare(*art_.at(info->pressed), p.size.x, p.size.y);

@@ -76,6 +76,25 @@ SDL_Surface* rasterise_svg(const std::string& svg, int w, int h, bool grey, bool
     return finish_art(s, grey, flip_x, flip_y);
 }
 
+SDL_Surface* tinted_surface(SDL_Surface* s, uint32_t rgba) {
+    s = in_format(s, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return nullptr;
+    // What the software renderer's copy with colour and alpha modulation and blending off
+    // writes: each channel times its modulation, divided by 255 (rounded down).
+    const Uint32 mod[4] = {rgba & 0xff, rgba >> 24, (rgba >> 16) & 0xff, (rgba >> 8) & 0xff};  // A, R, G, B
+    if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y) {
+        Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            const Uint32 p = row[x];
+            row[x] = ((p >> 24) * mod[0] / 255) << 24 | (((p >> 16) & 0xff) * mod[1] / 255) << 16 |
+                     (((p >> 8) & 0xff) * mod[2] / 255) << 8 | (p & 0xff) * mod[3] / 255;
+        }
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    return s;
+}
+
 namespace {
 
 // A job's art from its rasterised picture: greyed, mirrored and fitted as asked.
@@ -95,6 +114,8 @@ void write_file(const RasterWorker::Job& job, RasterWorker::Done& d) {
     // Converted here, off the game thread: for a backdrop the size of the window that was
     // several milliseconds of the frame that took it.
     d.surface = in_format(d.surface, job.format);
+    if (job.tint != kNoTint) d.surface = tinted_surface(d.surface, job.tint);
+    d.tint = job.tint;
 }
 
 RasterWorker::Done finish_job(const RasterWorker::Job& job, SDL_Surface* picture) {

@@ -26,6 +26,12 @@ SDL_Surface* rasterise_svg(const std::string& svg, int w, int h, bool grey, bool
 SDL_Surface* fit_surface(SDL_Surface* s, int w, int h);
 // Mirrors a 32-bit surface in place, left to right and/or top to bottom.
 void mirror_surface(SDL_Surface* s, bool flip_x, bool flip_y);
+// A job's tint (0xRRGGBBAA) that leaves the art as it is.
+constexpr uint32_t kNoTint = 0xffffffffu;
+// s as ARGB8888 with a tint (colour and alpha, 0xRRGGBBAA) multiplied into its pixels, as the
+// software renderer's tinted copy with blending off has them; s is freed when converted. Null
+// when the conversion fails. Safe on any thread.
+SDL_Surface* tinted_surface(SDL_Surface* s, uint32_t rgba);
 
 class RasterWorker {
 public:
@@ -41,11 +47,15 @@ public:
         std::string file;
         uint64_t hash = 0;
         std::size_t store_bytes = 0;
+        // A tinted copy of the art: converted to ARGB8888 and this tint multiplied in
+        // (tinted_surface), never written to file. kNoTint: the art itself.
+        uint32_t tint = kNoTint;
     };
     struct Done {
         uint64_t key = 0;
         SDL_Surface* surface = nullptr;  // the taker frees it
         bool written = false;            // to the job's file
+        uint32_t tint = kNoTint;         // the job's
     };
 
     RasterWorker() = default;

@@ -449,8 +449,61 @@ void SpriteArt::prepare(const SpriteInfo& sprite, float w, float h, bool grey, b
     queue(sprite, key, w, h, grey, flip_x, flip_y);
 }
 
-void SpriteArt::queue(const SpriteInfo& sprite, const Key& key, float w, float h, bool grey, bool flip_x,
-                       bool flip_y) {
+void SpriteArt::prepare_tinted(const SpriteInfo& sprite, float w, float h, uint32_t rgba) {
+    if (!tinting_ || sprite.picture || hold_ || rgba == kNoTint || (rgba & 0xff) == 0 || w * h < kTintMinArea)
+        return;
+    const Key key = key_of(sprite, w, h, false, false, false, true);
+    if (auto it = cache_.find(key.value); it != cache_.end() && it->second.tex.texture) {
+        auto t = tinted_.find({it->second.tex.texture, rgba});
+        if (t != tinted_.end() && t->second.ready) return;
+    }
+    if (!tinting_queued_.insert({key.value, rgba}).second) return;
+    // The art rasterised again on the worker, its tint multiplied in there: the base's pixels
+    // are in a texture the worker cannot read, and this keeps the game thread to one copy.
+    RasterWorker::Job job = raster_job(sprite, key, false, false, false);
+    job.tint = rgba;
+    worker_.push(std::move(job));
+}
+
+// A tinted copy made by the worker becomes its base's tinted texture, ready at once; dropped
+// when the base is not there (or not drawn whole) any more.
+void SpriteArt::take_tinted(RasterWorker::Done& d) {
+    tinting_queued_.erase({d.key, d.tint});
+    SDL_Surface* s = d.surface;
+    d.surface = nullptr;
+    auto it = cache_.find(d.key);
+    const Texture* base = it != cache_.end() && !it->second.cold ? &it->second.tex : nullptr;
+    if (!s || !base || !base->texture || base->w != s->w || base->h != s->h) {
+        SDL_FreeSurface(s);
+        return;
+    }
+    if (const CellRuns* r = runs(base->texture); r && r->packed) {
+        SDL_FreeSurface(s);
+        return;
+    }
+    SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, s->w, s->h);
+    if (!tex || SDL_UpdateTexture(tex, nullptr, s->pixels, s->pitch) != 0) {
+        if (tex) SDL_DestroyTexture(tex);
+        SDL_FreeSurface(s);
+        return;
+    }
+    SDL_FreeSurface(s);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    Tinted& t = tinted_[{base->texture, d.tint}];
+    if (t.texture) SDL_DestroyTexture(t.texture);  // one being copied by the renderer meanwhile
+    bytes_ -= t.bytes;
+    t = {};
+    t.texture = tex;
+    t.rows = base->h;
+    t.ready = t.prepared = true;
+    t.first = t.used = frame_;
+    t.bytes = bytes_of(*base);
+    bytes_ += t.bytes;
+}
+
+RasterWorker::Job SpriteArt::raster_job(const SpriteInfo& sprite, const Key& key, bool grey, bool flip_x,
+                                        bool flip_y) const {
     RasterWorker::Job job;
     job.key = key.value;
     job.svg = sprite.svg;
@@ -462,6 +515,12 @@ void SpriteArt::queue(const SpriteInfo& sprite, const Key& key, float w, float h
     job.fit_w = key.by_width ? key.bucket : key.other;
     job.fit_h = key.by_width ? key.other : key.bucket;
     job.format = sprite.opaque ? formats_.opaque : formats_.blended;
+    return job;
+}
+
+void SpriteArt::queue(const SpriteInfo& sprite, const Key& key, float w, float h, bool grey, bool flip_x,
+                       bool flip_y) {
+    RasterWorker::Job job = raster_job(sprite, key, grey, flip_x, flip_y);
     // A backdrop held by rows is written by rows (to_texture), not also by the worker.
     if (!disk_dir_.empty() && !by_rows_art(sprite, static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)))) {
         held_file(sprite, key.value, &job.file, &job.hash);
@@ -483,6 +542,10 @@ bool SpriteArt::finish_prepared() {
         if (done_next_ > first && pixels + size > kMadePixelsPerFrame) break;  // the rest next frame
         ++done_next_;
         pixels += size;
+        if (d.tint != kNoTint) {
+            take_tinted(d);
+            continue;
+        }
         queued_.erase(d.key);
         // Art made ahead by warm() is cached as art drawn is, not pinned to the scene.
         const bool warmed = warming_ && d.key == warming_key_;
@@ -594,7 +657,10 @@ SDL_Texture* SpriteArt::tinted(const Texture& base, uint32_t rgba) {
     Tinted& t = it->second;
     t.used = frame_;
     if (added) t.first = frame_;
-    if (t.ready) return t.texture;
+    if (t.ready) {
+        t.drawn = true;
+        return t.texture;
+    }
     // A few frames late, so it stays out of a scene's first frames and their art; one copy
     // at a time and a band of rows a frame, so a large one never stalls a frame.
     if (t.failed || frame_ < t.first + kTintSettleFrames || tinted_made_frame_ == frame_ + 1) return nullptr;
@@ -802,7 +868,9 @@ void SpriteArt::end_frame() {
     if (frame_ % 60 != 0) return;
     // A tinted copy not drawn for a second goes (scrolled away, or its tint changed).
     for (auto it = tinted_.begin(); it != tinted_.end();) {
-        if (frame_ - it->second.used > 60) {
+        // One made ahead for the scene stays until it has been drawn (the loading screen
+        // may show for longer than that).
+        if (frame_ - it->second.used > 60 && (it->second.drawn || !it->second.prepared)) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
             bytes_ -= it->second.bytes;
             it = tinted_.erase(it);
@@ -917,6 +985,7 @@ void SpriteArt::clear() {
     warming_ = false;
     for (; done_next_ < done_.size(); ++done_next_) SDL_FreeSurface(done_[done_next_].surface);
     queued_.clear();
+    tinting_queued_.clear();
     keep_.clear();
     for (auto& [k, e] : cache_)
         if (e.tex.texture && !(atlas_ && atlas_->holds(e.tex.texture))) SDL_DestroyTexture(e.tex.texture);

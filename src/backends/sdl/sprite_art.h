@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <map>
+#include <set>
 #include <utility>
 #include <string>
 #include <string_view>
@@ -126,6 +127,12 @@ public:
     // rows a frame.
     // Made only when tinting() is on.
     SDL_Texture* tinted(const Texture& base, uint32_t rgba);
+    // Art at least this large (pixels) is worth a tinted copy.
+    static constexpr int kTintMinArea = 256 * 256;
+    // Asks, ahead of need, for tinted(texture(sprite, w, h), rgba) as prepare() asks for the
+    // art (a scene being loaded): the copy is made on the worker and is ready, not made a band
+    // a frame, when the scene's first frames draw it. Call after prepare() of the same art.
+    void prepare_tinted(const SpriteInfo& sprite, float w, float h, uint32_t rgba);
     void set_tinting(bool on) { tinting_ = on; }
     bool tinting() const { return tinting_; }
     // Tinted copies ready (for tests).
@@ -206,6 +213,8 @@ private:
         int other = 0;  // exact keys: the other side's size, 0 for the art's own proportions
     };
     static Key key_of(const SpriteInfo& sprite, float w, float h, bool grey, bool flip_x, bool flip_y, bool exact);
+    // The worker's job for the sprite's rasterisation under key (no file, no tint).
+    RasterWorker::Job raster_job(const SpriteInfo& sprite, const Key& key, bool grey, bool flip_x, bool flip_y) const;
     // Puts the sprite's rasterisation under key on the worker (finish_prepared() makes its texture).
     void queue(const SpriteInfo& sprite, const Key& key, float w, float h, bool grey, bool flip_x, bool flip_y);
     // held: when the art is large enough to be let go while not drawn, gets the file it is
@@ -229,6 +238,7 @@ private:
     // Destroys a texture of the cache and its tinted copies.
     void release(const Texture& t);
     bool copy_tinted(const Texture& base, uint32_t rgba, SDL_Texture* out, int y, int rows);
+    void take_tinted(RasterWorker::Done& d);
 
     SDL_Renderer* renderer_;
     BlitFormats formats_;
@@ -269,12 +279,14 @@ private:
         SDL_Texture* texture = nullptr;
         int rows = 0;  // rows copied so far: usable once all are
         bool ready = false, failed = false;
+        bool prepared = false, drawn = false;  // made ahead by the worker; drawn since
         uint64_t first = 0;  // the frame it was first asked for
         uint64_t used = 0;
         std::size_t bytes = 0;
     };
     std::map<std::pair<SDL_Texture*, uint32_t>, Tinted> tinted_;
     bool tinting_ = false;
+    std::set<std::pair<uint64_t, uint32_t>> tinting_queued_;  // tinted copies on the worker: key, tint
     uint64_t tinted_made_frame_ = 0;  // 1 + the frame a tinted copy was last made in
     std::string disk_dir_;
     bool first_screen_ = true;  // the disk cache is read until the first screen is stored

@@ -233,10 +233,9 @@ void FrameDrawer::draw_image(const SceneObject& canvas, const SceneObject& obj, 
     }
     if (fill >= 1) {
         // Large upright art with a steady tint is drawn from a copy with the tint in its pixels.
-        constexpr int kTintArea = 256 * 256;
         const uint32_t rgba = (uint32_t{byte(c.r)} << 24) | (uint32_t{byte(c.g)} << 16) |
                               (uint32_t{byte(c.b)} << 8) | byte(c.a);
-        if (info && !info->picture && full.angle == 0 && rgba != 0xffffffffu && c.a > 0 && tw * th >= kTintArea)
+        if (info && !info->picture && full.angle == 0 && rgba != 0xffffffffu && c.a > 0 && tw * th >= SpriteArt::kTintMinArea)
             if (SDL_Texture* tinted = art_.tinted({tex, tw, th}, rgba)) {
                 blit(tinted, nullptr, full, {1, 1, 1, 1}, true);
                 return;
