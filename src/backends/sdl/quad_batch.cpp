@@ -17,12 +17,18 @@ bool touch(const BatchItem& a, const BatchItem& b) {
 
 }  // namespace
 
-void batch_order(const std::vector<BatchItem>& items, std::vector<int>& order, int look_ahead) {
+void batch_order(const std::vector<BatchItem>& items, std::vector<int>& order, int look_ahead,
+                 BatchScratch* scratch) {
     const int n = static_cast<int>(items.size());
     order.clear();
     order.reserve(items.size());
+    BatchScratch local;
+    BatchScratch& s = scratch ? *scratch : local;
     // The items not sent yet, in their order, as a list: sent ones are unlinked.
-    std::vector<int> next(items.size() + 1), prev(items.size() + 1);
+    std::vector<int>& next = s.next;
+    std::vector<int>& prev = s.prev;
+    next.resize(items.size() + 1);
+    prev.resize(items.size() + 1);
     for (int i = 0; i <= n; ++i) {
         next[i] = i + 1;
         prev[i] = i - 1;
@@ -34,7 +40,7 @@ void batch_order(const std::vector<BatchItem>& items, std::vector<int>& order, i
     // Index n stands for the list's head: next[n] is the first item left.
     next[n] = n > 0 ? 0 : n;
     if (n > 0) prev[0] = n;
-    std::vector<int> passed;
+    std::vector<int>& passed = s.passed;
     while (next[n] < n) {
         const int first = next[n];
         order.push_back(first);
@@ -141,7 +147,7 @@ void QuadBatch::fill(const SDL_FRect* rects, int count, SDL_Color c, SDL_BlendMo
 }
 
 void QuadBatch::flush() {
-    batch_order(items_, order_);
+    batch_order(items_, order_, kBatchLookAhead, &scratch_);
     last_runs_ = batch_runs(items_, order_);
     last_draws_ = static_cast<int>(draws_.size());
     int clip = -2;  // not set yet

@@ -23,7 +23,13 @@ struct BatchItem {
 // The order to send items in: each item after the first that starts a group pulls forward the
 // later items of the same texture, blend and clip that touch none of the items it passes over.
 // Looks at most `look_ahead` passed-over items beyond a group's start, so the cost stays linear.
-void batch_order(const std::vector<BatchItem>& items, std::vector<int>& order, int look_ahead = 48);
+constexpr int kBatchLookAhead = 48;
+// scratch: lists kept between calls, so a frame's ordering allocates nothing once they have grown.
+struct BatchScratch {
+    std::vector<int> next, prev, passed;
+};
+void batch_order(const std::vector<BatchItem>& items, std::vector<int>& order, int look_ahead = kBatchLookAhead,
+                 BatchScratch* scratch = nullptr);
 // Draw calls the renderer makes sending items in that order: one per run of the same texture,
 // blend and clip.
 int batch_runs(const std::vector<BatchItem>& items, const std::vector<int>& order);
@@ -65,6 +71,7 @@ private:
     std::vector<BatchItem> items_;
     std::vector<SDL_Rect> clips_;
     std::vector<int> order_;
+    BatchScratch scratch_;
     int clip_ = -1;
     int last_runs_ = 0, last_draws_ = 0;
 };
